@@ -1,0 +1,42 @@
+// The failures core functions throw. what() is the short message a user sees;
+// kind() names the failure for the one-line reports of workers and tools.
+// Plain value types; safe on any thread.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace tessaro {
+
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+  // Short name of the failure, e.g. "InvalidArgument".
+  virtual const char* kind() const noexcept { return "Error"; }
+};
+
+#define TESSARO_ERROR_KIND(Name)                                  \
+  class Name : public Error {                                     \
+   public:                                                        \
+    using Error::Error;                                           \
+    const char* kind() const noexcept override { return #Name; } \
+  }
+
+// A value outside what the function accepts ("n_colors must be ≥ 2").
+TESSARO_ERROR_KIND(InvalidArgument);
+// A file or program that does not exist or cannot be read; message is the path.
+TESSARO_ERROR_KIND(FileNotFound);
+// An outside program that ran and failed (non-zero exit status).
+TESSARO_ERROR_KIND(ToolFailed);
+// Reading or writing a file failed.
+TESSARO_ERROR_KIND(IoError);
+// A long operation stopped because its cancel flag was set.
+TESSARO_ERROR_KIND(Cancelled);
+
+#undef TESSARO_ERROR_KIND
+
+// "Kind: message" for any exception: Error subclasses give their kind,
+// cv::Exception gives "OpenCVError", other std::exceptions "Error".
+std::string describe_failure(const std::exception& e);
+
+}  // namespace tessaro

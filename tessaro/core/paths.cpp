@@ -1,0 +1,156 @@
+#include "tessaro/core/paths.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+namespace tessaro::paths {
+
+namespace {
+
+std::mutex& override_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::string& potrace_override() {
+  static std::string value;
+  return value;
+}
+
+std::string env_or_empty(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+std::string platform_name() {
+#if defined(_WIN32)
+  return "win32";
+#elif defined(__APPLE__)
+  return "darwin";
+#else
+  return "linux";
+#endif
+}
+
+bool dir_exists(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_directory(p, ec);
+}
+
+bool is_executable_file(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec) && ::access(p.c_str(), X_OK) == 0;
+}
+
+fs::path installed_data_root() {
+  return (executable_dir() / ".." / TESSARO_DATA_SUBDIR).lexically_normal();
+}
+
+fs::path source_tree() { return fs::path(TESSARO_SOURCE_TREE); }
+
+}  // namespace
+
+fs::path home_dir() {
+  std::string home = env_or_empty("HOME");
+  if (!home.empty()) return fs::path(home);
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return fs::path(pw->pw_dir);
+  return fs::path("/");
+}
+
+fs::path executable_dir() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return fs::current_path(ec);
+  return exe.parent_path();
+}
+
+bool is_frozen() { return dir_exists(installed_data_root()); }
+
+fs::path data_root() {
+  fs::path root = installed_data_root();
+  return dir_exists(root) ? root : executable_dir();
+}
+
+fs::path user_data_dir_for(const std::string& platform, const fs::path& home,
+                           const std::string& env_value) {
+  if (platform.rfind("win", 0) == 0) {
+    fs::path base = env_value.empty() ? home / "AppData" / "Roaming" : fs::path(env_value);
+    return base / APP_DIR_NAME;
+  }
+  if (platform == "darwin") return home / "Library" / "Application Support" / APP_DIR_NAME;
+  fs::path base = env_value.empty() ? home / ".config" : fs::path(env_value);
+  return base / APP_DIR_NAME_FLAT;
+}
+
+fs::path user_data_dir() {
+  const std::string platform = platform_name();
+  const std::string env = env_or_empty(platform == "win32" ? "APPDATA" : "XDG_CONFIG_HOME");
+  fs::path dir = user_data_dir_for(platform, home_dir(), env);
+  fs::create_directories(dir);
+  return dir;
+}
+
+fs::path settings_path() { return user_data_dir() / "settings.json"; }
+
+fs::path palette_dir() {
+  fs::path dir = user_data_dir() / "palettes";
+  fs::create_directories(dir);
+  return dir;
+}
+
+fs::path resources_dir() {
+  if (is_frozen()) {
+    fs::path p = data_root() / "tessaro" / "resources";
+    if (dir_exists(p)) return p;
+  }
+  return source_tree() / "tessaro" / "resources";
+}
+
+fs::path help_dir() {
+  if (is_frozen()) {
+    fs::path p = data_root() / "tessaro" / "help";
+    if (dir_exists(p)) return p;
+  }
+  return source_tree() / "tessaro" / "help";
+}
+
+fs::path default_save_dir_for(const fs::path& home) {
+  if (dir_exists(home / "Documents")) return home / "Documents" / APP_NAME;
+  return home / APP_NAME;
+}
+
+fs::path default_save_dir() { return default_save_dir_for(home_dir()); }
+
+std::string potrace_binary_for(bool frozen, const fs::path& root, const fs::path& exe_dir) {
+  std::vector<fs::path> candidates;
+  if (frozen) {
+    candidates = {root / "potrace", root / "bin" / "potrace", exe_dir / "potrace"};
+  }
+  for (const char* p : {"/opt/homebrew/bin/potrace", "/usr/local/bin/potrace", "/usr/bin/potrace"}) {
+    candidates.emplace_back(p);
+  }
+  for (const fs::path& c : candidates) {
+    if (is_executable_file(c)) return c.string();
+  }
+  return "potrace";
+}
+
+std::string potrace_binary() {
+  {
+    std::lock_guard<std::mutex> lock(override_mutex());
+    if (!potrace_override().empty()) return potrace_override();
+  }
+  return potrace_binary_for(is_frozen(), data_root(), executable_dir());
+}
+
+void set_potrace_override(const std::string& path) {
+  std::lock_guard<std::mutex> lock(override_mutex());
+  potrace_override() = path;
+}
+
+}  // namespace tessaro::paths

@@ -1,0 +1,57 @@
+// Line art: photo -> one-channel ink mask -> SVG outlines traced by potrace.
+// Plain functions without shared state; safe on any thread (each trace uses a
+// temporary directory of its own).
+#pragma once
+
+#include <opencv2/core.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tessaro {
+
+struct PipelineParams {
+  std::string mode = "combined";  // "outline", "edges" or "combined"
+  int blur = 3;                   // bilateral strength; 0 = off
+  int threshold = 128;            // grey level 0-255; negative = Otsu
+  int canny_low = 80;
+  int canny_high = 180;
+  bool invert = false;  // true for a light subject on a dark background
+  int edge_dilate = 1;  // dilation passes over the edge mask
+  int turdsize = 4;     // potrace: drop blobs of up to this many px
+  double alphamax = 1.0;
+  double opttolerance = 0.2;
+};
+
+// Reads an image file (bytes through QFile-free std I/O, decoded by OpenCV)
+// with every channel, alpha included. Samples deeper than 8 bits are scaled to
+// 8 bits; an EXIF orientation tag is applied. Result: 1, 3 or 4 channels of
+// CV_8U, BGR(A) order.
+// Throws FileNotFound(path) when the file cannot be read or decoded.
+cv::Mat load_image(const std::string& path);
+
+// Ink mask of the same size as img_bgr: CV_8UC1, 255 = ink, 0 = paper.
+// img_bgr: 1, 3 or 4 channels of CV_8U. Alpha 0 counts as white paper.
+// Throws InvalidArgument("unknown mode: {mode}").
+cv::Mat preprocess(const cv::Mat& img_bgr, const PipelineParams& p);
+
+// Traces the mask with potrace (paths::potrace_binary()) and returns the SVG
+// text. Throws FileNotFound when potrace cannot be started or writes no output,
+// ToolFailed("{command} exited with status {n}") on a non-zero exit, IoError
+// when the temporary files cannot be written. The temporary directory is
+// removed in every case.
+std::string vectorize(const cv::Mat& binary_img, const PipelineParams& p);
+
+// preprocess followed by vectorize.
+std::pair<cv::Mat, std::string> process(const cv::Mat& img_bgr, const PipelineParams& p);
+
+// The potrace argument list for a trace of in_pbm into out_svg (without the
+// program name), with decimals in their shortest round-trip form.
+std::vector<std::string> potrace_arguments(const PipelineParams& p, const std::string& out_svg,
+                                           const std::string& in_pbm);
+
+// Shortest decimal text that reads back as v, always with a fractional part
+// ("1.0", "0.2", "1.34"). Locale-independent.
+std::string format_decimal(double v);
+
+}  // namespace tessaro

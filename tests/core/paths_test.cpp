@@ -1,0 +1,83 @@
+#include "tessaro/core/paths.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "test_util.h"
+
+namespace tessaro::paths {
+namespace {
+
+TEST(PathsTest, UserDataDirFollowsThePlatformRules) {
+  struct Case {
+    const char* platform;
+    const char* env;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"win32", "", "/h/AppData/Roaming/Tessaro Studio"},
+      {"win32", "/appdata", "/appdata/Tessaro Studio"},
+      {"darwin", "/ignored", "/h/Library/Application Support/Tessaro Studio"},
+      {"linux", "", "/h/.config/TessaroStudio"},
+      {"linux", "/xdg", "/xdg/TessaroStudio"},
+      {"freebsd", "", "/h/.config/TessaroStudio"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(user_data_dir_for(c.platform, "/h", c.env), fs::path(c.expected)) << c.platform;
+  }
+}
+
+TEST(PathsTest, UserDataDirIsCreatedAndStable) {
+  test::TempDir tmp;
+  test::ScopedEnv xdg("XDG_CONFIG_HOME", (tmp.path() / "a" / "b").string());
+  const fs::path first = user_data_dir();
+  EXPECT_EQ(first, tmp.path() / "a" / "b" / "TessaroStudio");
+  EXPECT_TRUE(fs::is_directory(first));
+  EXPECT_EQ(user_data_dir(), first);
+  EXPECT_EQ(settings_path(), first / "settings.json");
+  EXPECT_FALSE(fs::exists(settings_path()));
+  EXPECT_TRUE(fs::is_directory(palette_dir()));
+}
+
+TEST(PathsTest, UnwritableDataDirThrows) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root can write anywhere";
+  test::TempDir tmp;
+  fs::permissions(tmp.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  test::ScopedEnv xdg("XDG_CONFIG_HOME", (tmp.path() / "x").string());
+  EXPECT_THROW(user_data_dir(), fs::filesystem_error);
+  fs::permissions(tmp.path(), fs::perms::owner_all);
+}
+
+TEST(PathsTest, DefaultSaveDirPrefersDocuments) {
+  test::TempDir tmp;
+  EXPECT_EQ(default_save_dir_for(tmp.path()), tmp.path() / "Tessaro Studio");
+  fs::create_directory(tmp.path() / "Documents");
+  EXPECT_EQ(default_save_dir_for(tmp.path()), tmp.path() / "Documents" / "Tessaro Studio");
+}
+
+TEST(PathsTest, PotraceCandidatesMustBeExecutableFiles) {
+  test::TempDir tmp;
+  const fs::path root = tmp.path() / "root";
+  fs::create_directories(root / "bin");
+  // Not executable: passed over.
+  std::ofstream(root / "potrace") << "#!/bin/sh\n";
+  std::ofstream(root / "bin" / "potrace") << "#!/bin/sh\n";
+  fs::permissions(root / "bin" / "potrace", fs::perms::owner_all);
+  EXPECT_EQ(potrace_binary_for(true, root, tmp.path()), (root / "bin" / "potrace").string());
+  // Not frozen: only the fixed system locations are probed.
+  const std::string system = potrace_binary_for(false, root, tmp.path());
+  EXPECT_TRUE(system == "potrace" || system.rfind("/", 0) == 0) << system;
+  EXPECT_NE(system, (root / "bin" / "potrace").string());
+}
+
+TEST(PathsTest, BuildTreeIsNotFrozenAndFallsBackToTheSourceTree) {
+  EXPECT_FALSE(is_frozen());
+  EXPECT_EQ(resources_dir().filename(), "resources");
+  EXPECT_EQ(help_dir().filename(), "help");
+  EXPECT_TRUE(fs::exists(resources_dir() / "icon.png"));
+}
+
+}  // namespace
+}  // namespace tessaro::paths
