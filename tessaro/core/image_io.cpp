@@ -1,5 +1,6 @@
 #include "tessaro/core/image_io.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -144,19 +145,26 @@ cv::Mat to_8bit(const cv::Mat& img) {
   switch (img.depth()) {
     case CV_8U: out = img; break;
     case CV_8S: img.convertTo(out, CV_8U, 1.0, 128.0); break;
-    case CV_16U: {
-      // Keep the high byte: a truncating division by 256.
-      cv::Mat shifted;
-      img.convertTo(shifted, CV_32S);
-      shifted /= 256;
-      shifted.convertTo(out, CV_8U);
-      break;
-    }
+    case CV_16U:
     case CV_16S: {
-      cv::Mat shifted;
-      img.convertTo(shifted, CV_32S, 1.0, 32768.0);
-      shifted /= 256;
-      shifted.convertTo(out, CV_8U);
+      // Many files keep 10-, 12- or 8-bit data in 16-bit samples. Take the
+      // bits actually used (up to the highest set bit of the largest sample)
+      // and keep their top 8, truncating; full 16-bit data keeps its high byte.
+      const int offset = img.depth() == CV_16S ? 32768 : 0;
+      cv::Mat wide;
+      img.convertTo(wide, CV_32S, 1.0, offset);
+      double hi = 0;
+      cv::minMaxLoc(wide.reshape(1), nullptr, &hi);
+      int bits = 0;
+      while (bits < 16 && (1 << bits) <= static_cast<int>(hi)) ++bits;
+      const int shift = std::max(0, bits - 8);
+      out.create(img.size(), CV_MAKETYPE(CV_8U, img.channels()));
+      const int n = img.cols * img.channels();
+      for (int y = 0; y < img.rows; ++y) {
+        const int32_t* s = wide.ptr<int32_t>(y);
+        uint8_t* d = out.ptr<uint8_t>(y);
+        for (int i = 0; i < n; ++i) d[i] = static_cast<uint8_t>(s[i] >> shift);
+      }
       break;
     }
     default: {

@@ -20,8 +20,10 @@ int exif_orientation(const std::vector<uint8_t>& bytes);
 cv::Mat apply_orientation(const cv::Mat& img, int orientation);
 
 // Any depth and channel count as decoded -> CV_8U with 1, 3 or 4 channels.
-// 16-bit samples keep their high byte; floating-point samples are taken as
-// 0.0-1.0 and truncated; grey+alpha becomes BGRA.
+// 16-bit samples keep the top 8 of the bits in use (8-bit data stored in
+// 16-bit samples stays as it is, 12-bit data is shifted by 4, full 16-bit data
+// keeps its high byte); floating-point samples are taken as 0.0-1.0 and
+// truncated; grey+alpha becomes BGRA.
 cv::Mat to_8bit(const cv::Mat& img);
 
 }  // namespace tessaro

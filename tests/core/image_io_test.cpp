@@ -1,0 +1,161 @@
+#include "tessaro/core/image_io.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+
+#include "tessaro/core/errors.h"
+#include "tessaro/core/pipeline.h"
+#include "test_util.h"
+
+namespace tessaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A big-endian TIFF structure holding one IFD0 entry: orientation.
+std::vector<uint8_t> exif_tiff(int orientation) {
+  return {'M', 'M', 0, 42, 0, 0, 0, 8,  // header, IFD0 at 8
+          0, 1,                          // one entry
+          0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, static_cast<uint8_t>(orientation), 0, 0,
+          0, 0, 0, 0};  // no next IFD
+}
+
+// JPEG bytes with an APP1 Exif segment carrying the orientation.
+std::vector<uint8_t> jpeg_with_orientation(const cv::Mat& img, int orientation) {
+  std::vector<uint8_t> jpeg;
+  cv::imencode(".jpg", img, jpeg, {cv::IMWRITE_JPEG_QUALITY, 100});
+  std::vector<uint8_t> app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  const std::vector<uint8_t> tiff = exif_tiff(orientation);
+  app1.insert(app1.end(), tiff.begin(), tiff.end());
+  const size_t len = app1.size() - 2;
+  app1[2] = static_cast<uint8_t>(len >> 8);
+  app1[3] = static_cast<uint8_t>(len & 0xFF);
+  jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+  return jpeg;
+}
+
+// PNG bytes with an eXIf chunk before the image data.
+std::vector<uint8_t> png_with_orientation(const cv::Mat& img, int orientation) {
+  std::vector<uint8_t> png;
+  cv::imencode(".png", img, png);
+  const std::vector<uint8_t> tiff = exif_tiff(orientation);
+  std::vector<uint8_t> chunk = {0, 0, 0, static_cast<uint8_t>(tiff.size()), 'e', 'X', 'I', 'f'};
+  chunk.insert(chunk.end(), tiff.begin(), tiff.end());
+  chunk.insert(chunk.end(), {0, 0, 0, 0});  // CRC: not checked by readers of the tag
+  png.insert(png.begin() + 33, chunk.begin(), chunk.end());  // after the 8-byte magic and IHDR
+  return png;
+}
+
+void write_file(const fs::path& p, const std::vector<uint8_t>& bytes) {
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                           static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(ImageIoTest, ReadsEveryChannelCountAt8Bits) {
+  struct Case {
+    const char* name;
+    int channels, width, height;
+  };
+  const Case cases[] = {{"astronaut.png", 3, 512, 512},  {"horse.png", 4, 400, 328},
+                        {"camera.png", 1, 512, 512},     {"chessboard_GRAY_U16.tif", 1, 200, 200},
+                        {"wood-l.webp", 3, 4096, 4096}};
+  for (const Case& c : cases) {
+    const cv::Mat img = load_image(test::testdata(c.name));
+    EXPECT_EQ(img.depth(), CV_8U) << c.name;
+    EXPECT_EQ(img.channels(), c.channels) << c.name;
+    EXPECT_EQ(img.cols, c.width) << c.name;
+    EXPECT_EQ(img.rows, c.height) << c.name;
+  }
+}
+
+TEST(ImageIoTest, SixteenBitSamplesKeepTheTopBitsInUse) {
+  struct Case {
+    std::vector<uint16_t> samples;
+    std::vector<uint8_t> expected;
+  };
+  const Case cases[] = {
+      {{0, 255, 256, 65535}, {0, 0, 1, 255}},  // full 16-bit data: high byte
+      {{0, 128, 4095}, {0, 8, 255}},           // 12-bit data: shifted by 4
+      {{0, 7, 255}, {0, 7, 255}},              // 8-bit data in 16-bit samples: unchanged
+  };
+  for (const Case& c : cases) {
+    cv::Mat deep(1, static_cast<int>(c.samples.size()), CV_16UC1, const_cast<uint16_t*>(c.samples.data()));
+    const cv::Mat out = to_8bit(deep);
+    ASSERT_EQ(out.type(), CV_8UC1);
+    EXPECT_EQ(std::vector<uint8_t>(out.datastart, out.dataend), c.expected);
+  }
+  // The chessboard stores 0 and 255 in 16-bit samples: still black and white.
+  double lo, hi;
+  cv::minMaxLoc(load_image(test::testdata("chessboard_GRAY_U16.tif")), &lo, &hi);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 255);
+}
+
+TEST(ImageIoTest, UnreadableFilesFailWithThePath) {
+  test::TempDir tmp;
+  const fs::path text_png = tmp.path() / "notes.png";
+  std::ofstream(text_png) << "just some text, not a picture\n";
+  for (const std::string& path : std::vector<std::string>{test::testdata("truncated.jpg"), text_png.string(),
+                                  (tmp.path() / "missing.jpg").string()}) {
+    try {
+      load_image(path);
+      FAIL() << path << " accepted";
+    } catch (const FileNotFound& e) {
+      EXPECT_EQ(e.what(), path);
+    }
+  }
+}
+
+TEST(ImageIoTest, OrientationTagTurnsThePhotoUpright) {
+  // Stored sideways: left half black, right half white. Orientation 6 means
+  // "rotate 90 degrees clockwise to display", so upright the top is black.
+  cv::Mat stored(40, 80, CV_8UC3, cv::Scalar(255, 255, 255));
+  stored(cv::Rect(0, 0, 40, 40)).setTo(cv::Scalar(0, 0, 0));
+  test::TempDir tmp;
+  const fs::path jpg = tmp.path() / "rotated.jpg";
+  write_file(jpg, jpeg_with_orientation(stored, 6));
+  const cv::Mat img = load_image(jpg.string());
+  ASSERT_EQ(img.cols, 40);
+  ASSERT_EQ(img.rows, 80);
+  EXPECT_LT(img.at<cv::Vec3b>(10, 20)[0], 30);
+  EXPECT_GT(img.at<cv::Vec3b>(70, 20)[0], 225);
+
+  // A PNG with alpha keeps its alpha channel when turned (orientation 8: 90 degrees counter-clockwise).
+  cv::Mat bgra(40, 80, CV_8UC4, cv::Scalar(0, 0, 255, 255));
+  bgra(cv::Rect(0, 0, 40, 40)).setTo(cv::Scalar(0, 0, 0, 0));
+  const fs::path png = tmp.path() / "rotated.png";
+  write_file(png, png_with_orientation(bgra, 8));
+  const cv::Mat turned = load_image(png.string());
+  ASSERT_EQ(turned.channels(), 4);
+  ASSERT_EQ(turned.size(), cv::Size(40, 80));
+  EXPECT_EQ(turned.at<cv::Vec4b>(70, 20)[3], 0);    // transparent half now at the bottom
+  EXPECT_EQ(turned.at<cv::Vec4b>(10, 20)[3], 255);
+}
+
+TEST(ImageIoTest, OrientationTable) {
+  cv::Mat img = (cv::Mat_<uint8_t>(2, 3) << 1, 2, 3, 4, 5, 6);
+  struct Case {
+    int orientation;
+    std::vector<uint8_t> expected;  // row by row
+    int rows;
+  };
+  const Case cases[] = {{1, {1, 2, 3, 4, 5, 6}, 2}, {2, {3, 2, 1, 6, 5, 4}, 2},
+                        {3, {6, 5, 4, 3, 2, 1}, 2}, {4, {4, 5, 6, 1, 2, 3}, 2},
+                        {5, {1, 4, 2, 5, 3, 6}, 3}, {6, {4, 1, 5, 2, 6, 3}, 3},
+                        {7, {6, 3, 5, 2, 4, 1}, 3}, {8, {3, 6, 2, 5, 1, 4}, 3}};
+  for (const Case& c : cases) {
+    const cv::Mat out = apply_orientation(img, c.orientation).clone();
+    EXPECT_EQ(out.rows, c.rows) << c.orientation;
+    EXPECT_EQ(std::vector<uint8_t>(out.datastart, out.dataend), c.expected) << c.orientation;
+  }
+}
+
+TEST(ImageIoTest, CameraPhotoWithoutOrientationIsUnchanged) {
+  const cv::Mat img = load_image(test::testdata("TwoWings.jpg"));
+  EXPECT_EQ(img.size(), cv::Size(2560, 1600));
+}
+
+}  // namespace
+}  // namespace tessaro

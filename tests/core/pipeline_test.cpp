@@ -1,0 +1,173 @@
+#include "tessaro/core/pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "tessaro/core/errors.h"
+#include "tessaro/core/image_io.h"
+#include "tessaro/core/paths.h"
+#include "tessaro/core/render.h"
+#include "test_util.h"
+
+namespace tessaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+PipelineParams outline_params(int threshold, int blur = 0) {
+  PipelineParams p;
+  p.mode = "outline";
+  p.threshold = threshold;
+  p.blur = blur;
+  return p;
+}
+
+cv::Mat grey_ramp() {
+  cv::Mat img(16, 256, CV_8UC1);
+  for (int y = 0; y < img.rows; ++y)
+    for (int x = 0; x < img.cols; ++x) img.at<uint8_t>(y, x) = static_cast<uint8_t>(x);
+  return img;
+}
+
+TEST(PreprocessTest, ThresholdExtremes) {
+  const cv::Mat ramp = grey_ramp();
+  EXPECT_EQ(cv::countNonZero(preprocess(ramp, outline_params(255))), ramp.rows * ramp.cols);
+  // Threshold 0: only grey 0 is ink.
+  const cv::Mat mask0 = preprocess(ramp, outline_params(0));
+  EXPECT_EQ(cv::countNonZero(mask0), ramp.rows);
+  EXPECT_EQ(mask0.at<uint8_t>(0, 0), 255);
+  EXPECT_EQ(mask0.at<uint8_t>(0, 1), 0);
+  // Invert: the light side is ink.
+  PipelineParams inv = outline_params(127);
+  inv.invert = true;
+  const cv::Mat mask_inv = preprocess(ramp, inv);
+  EXPECT_EQ(mask_inv.at<uint8_t>(0, 127), 0);
+  EXPECT_EQ(mask_inv.at<uint8_t>(0, 128), 255);
+}
+
+TEST(PreprocessTest, NegativeThresholdUsesOtsu) {
+  cv::Mat img(20, 20, CV_8UC1, cv::Scalar(40));
+  img(cv::Rect(0, 0, 10, 20)).setTo(200);
+  const cv::Mat mask = preprocess(img, outline_params(-1));
+  EXPECT_EQ(mask.at<uint8_t>(5, 15), 255);  // dark half is ink
+  EXPECT_EQ(mask.at<uint8_t>(5, 2), 0);
+}
+
+TEST(PreprocessTest, TransparentPixelsArePaper) {
+  cv::Mat img(10, 10, CV_8UC4, cv::Scalar(0, 0, 0, 0));  // black but fully transparent
+  img(cv::Rect(0, 0, 5, 10)).setTo(cv::Scalar(0, 0, 0, 255));
+  const cv::Mat mask = preprocess(img, outline_params(128));
+  EXPECT_EQ(cv::countNonZero(mask(cv::Rect(5, 0, 5, 10))), 0);
+  EXPECT_EQ(cv::countNonZero(mask(cv::Rect(0, 0, 5, 10))), 50);
+}
+
+TEST(PreprocessTest, BlurDiameterFollowsStrength) {
+  const cv::Mat img = load_image(test::testdata("camera.png"));
+  for (auto [blur, d] : {std::pair{1, 3}, std::pair{10, 21}}) {
+    cv::Mat smoothed, expected;
+    cv::bilateralFilter(img, smoothed, d, 50, 50);
+    cv::threshold(smoothed, expected, 100, 255, cv::THRESH_BINARY_INV);
+    const cv::Mat mask = preprocess(img, outline_params(100, blur));
+    EXPECT_EQ(cv::countNonZero(mask != expected), 0) << "blur " << blur;
+  }
+}
+
+TEST(PreprocessTest, ModesAndTheirParameters) {
+  const cv::Mat img = load_image(test::testdata("astronaut.png"));
+  PipelineParams edges;
+  edges.mode = "edges";
+  PipelineParams edges_other = edges;
+  edges_other.threshold = 3;
+  edges_other.invert = true;
+  EXPECT_EQ(cv::countNonZero(preprocess(img, edges) != preprocess(img, edges_other)), 0);
+
+  PipelineParams outline = outline_params(128, 3);
+  PipelineParams outline_other = outline;
+  outline_other.canny_low = 1;
+  outline_other.edge_dilate = 5;
+  const cv::Mat silhouette = preprocess(img, outline);
+  EXPECT_EQ(cv::countNonZero(silhouette != preprocess(img, outline_other)), 0);
+
+  PipelineParams combined = outline;
+  combined.mode = "combined";
+  cv::Mat expected;
+  cv::bitwise_or(silhouette, preprocess(img, [&] { auto e = outline; e.mode = "edges"; return e; }()),
+                 expected);
+  EXPECT_EQ(cv::countNonZero(preprocess(img, combined) != expected), 0);
+
+  PipelineParams bad;
+  bad.mode = "sketch";
+  try {
+    preprocess(img, bad);
+    FAIL() << "unknown mode accepted";
+  } catch (const InvalidArgument& e) {
+    EXPECT_STREQ(e.what(), "unknown mode: sketch");
+  }
+}
+
+TEST(VectorizeTest, PotraceArguments) {
+  PipelineParams p;
+  p.turdsize = 0;
+  p.alphamax = 0.0;
+  p.opttolerance = 0.0;
+  EXPECT_EQ(potrace_arguments(p, "o.svg", "i.pbm"),
+            (std::vector<std::string>{"-s", "-t", "0", "-a", "0.0", "-O", "0.0", "-o", "o.svg", "i.pbm"}));
+  const std::pair<double, const char*> decimals[] = {{1.0, "1.0"}, {1.34, "1.34"}, {0.2, "0.2"},
+                                                     {0.05, "0.05"}, {2.0, "2.0"}};
+  for (auto [v, text] : decimals) EXPECT_EQ(format_decimal(v), text);
+}
+
+TEST(VectorizeTest, TracedSquareRendersBackInPlace) {
+  cv::Mat mask(60, 80, CV_8UC1, cv::Scalar(0));
+  mask(cv::Rect(20, 10, 30, 30)).setTo(255);
+  const std::string svg = vectorize(mask, PipelineParams{});
+  ASSERT_NE(svg.find("<svg"), std::string::npos);
+  const cv::Mat rgba = render_svg_to_rgba(svg, 80, 60);
+  EXPECT_LT(rgba.at<cv::Vec4b>(25, 35)[0], 10);   // inside: ink
+  EXPECT_EQ(rgba.at<cv::Vec4b>(5, 5)[0], 255);    // outside: paper
+  EXPECT_EQ(rgba.at<cv::Vec4b>(50, 70)[0], 255);
+}
+
+TEST(VectorizeTest, MissingPotraceFailsAndCleansUp) {
+  test::TempDir tmp;
+  test::ScopedEnv tmpdir("TMPDIR", tmp.path().string());
+  paths::set_potrace_override((tmp.path() / "no-such-potrace").string());
+  cv::Mat mask(8, 8, CV_8UC1, cv::Scalar(255));
+  EXPECT_THROW(vectorize(mask, PipelineParams{}), FileNotFound);
+  paths::set_potrace_override("");
+  EXPECT_TRUE(fs::is_empty(tmp.path()));
+  // A successful trace leaves nothing behind either.
+  vectorize(mask, PipelineParams{});
+  EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
+TEST(VectorizeTest, FailingPotraceNamesTheCommand) {
+  test::TempDir tmp;
+  paths::set_potrace_override("/bin/false");
+  cv::Mat mask(8, 8, CV_8UC1, cv::Scalar(0));
+  try {
+    vectorize(mask, PipelineParams{});
+    paths::set_potrace_override("");
+    FAIL() << "failure reported as success";
+  } catch (const ToolFailed& e) {
+    EXPECT_NE(std::string(e.what()).find("/bin/false -s -t 4"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("status 1"), std::string::npos) << e.what();
+  }
+  paths::set_potrace_override("");
+}
+
+TEST(ProcessTest, RealPhotosOfEveryChannelCount) {
+  for (const char* name : {"astronaut.png", "horse.png", "camera.png", "chessboard_GRAY_U16.tif"}) {
+    const cv::Mat img = load_image(test::testdata(name));
+    auto [mask, svg] = process(img, PipelineParams{});
+    EXPECT_EQ(mask.size(), img.size()) << name;
+    EXPECT_EQ(mask.type(), CV_8UC1) << name;
+    EXPECT_NE(svg.find("</svg>"), std::string::npos) << name;
+  }
+}
+
+}  // namespace
+}  // namespace tessaro
