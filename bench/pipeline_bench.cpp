@@ -1,0 +1,39 @@
+// Line art on a 16.8-megapixel photo: preprocess then vectorize with the
+// default parameters, as the line-art worker runs them.
+#include <chrono>
+
+#include "bench_util.h"
+#include "tessaro/core/pipeline.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void BM_LineArt_Wood(benchmark::State& state) {
+  const cv::Mat img = tessaro::load_image(tessaro::bench::testdata("wood-l.webp"));
+  const tessaro::PipelineParams params;
+  double preprocess_s = 0, vectorize_s = 0;
+  size_t svg_bytes = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    cv::Mat mask = tessaro::preprocess(img, params);
+    const auto t1 = Clock::now();
+    std::string svg = tessaro::vectorize(mask, params);
+    const auto t2 = Clock::now();
+    preprocess_s += std::chrono::duration<double>(t1 - t0).count();
+    vectorize_s += std::chrono::duration<double>(t2 - t1).count();
+    svg_bytes = svg.size();
+    benchmark::DoNotOptimize(svg);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["preprocess_s"] = preprocess_s / n;
+  state.counters["vectorize_s"] = vectorize_s / n;
+  state.counters["vectorize_share"] = vectorize_s / (preprocess_s + vectorize_s);
+  state.counters["svg_MB"] = static_cast<double>(svg_bytes) / 1e6;
+  tessaro::bench::report_peak_memory(state);
+}
+BENCHMARK(BM_LineArt_Wood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
