@@ -47,11 +47,19 @@ bool is_executable_file(const fs::path& p) {
   return fs::is_regular_file(p, ec) && ::access(p.c_str(), X_OK) == 0;
 }
 
-fs::path installed_data_root() {
-  return (executable_dir() / ".." / TESSARO_DATA_SUBDIR).lexically_normal();
+fs::path source_tree() { return fs::path(TESSARO_SOURCE_TREE); }
+
+fs::path installed_data_root(const fs::path& exe_dir) {
+  return (exe_dir / ".." / TESSARO_DATA_SUBDIR).lexically_normal();
 }
 
-fs::path source_tree() { return fs::path(TESSARO_SOURCE_TREE); }
+fs::path data_dir_for(const fs::path& exe_dir, const char* name) {
+  if (is_frozen_at(exe_dir)) {
+    fs::path p = data_root_at(exe_dir) / "tessaro" / name;
+    if (dir_exists(p)) return p;
+  }
+  return source_tree() / "tessaro" / name;
+}
 
 }  // namespace
 
@@ -69,12 +77,20 @@ fs::path executable_dir() {
   return exe.parent_path();
 }
 
-bool is_frozen() { return dir_exists(installed_data_root()); }
+bool is_frozen_at(const fs::path& exe_dir) { return dir_exists(installed_data_root(exe_dir)); }
 
-fs::path data_root() {
-  fs::path root = installed_data_root();
-  return dir_exists(root) ? root : executable_dir();
+fs::path data_root_at(const fs::path& exe_dir) {
+  fs::path root = installed_data_root(exe_dir);
+  return dir_exists(root) ? root : exe_dir;
 }
+
+bool is_frozen() { return is_frozen_at(executable_dir()); }
+
+fs::path data_root() { return data_root_at(executable_dir()); }
+
+fs::path resources_dir_at(const fs::path& exe_dir) { return data_dir_for(exe_dir, "resources"); }
+
+fs::path help_dir_at(const fs::path& exe_dir) { return data_dir_for(exe_dir, "help"); }
 
 fs::path user_data_dir_for(const std::string& platform, const fs::path& home,
                            const std::string& env_value) {
@@ -103,21 +119,9 @@ fs::path palette_dir() {
   return dir;
 }
 
-fs::path resources_dir() {
-  if (is_frozen()) {
-    fs::path p = data_root() / "tessaro" / "resources";
-    if (dir_exists(p)) return p;
-  }
-  return source_tree() / "tessaro" / "resources";
-}
+fs::path resources_dir() { return resources_dir_at(executable_dir()); }
 
-fs::path help_dir() {
-  if (is_frozen()) {
-    fs::path p = data_root() / "tessaro" / "help";
-    if (dir_exists(p)) return p;
-  }
-  return source_tree() / "tessaro" / "help";
-}
+fs::path help_dir() { return help_dir_at(executable_dir()); }
 
 fs::path default_save_dir_for(const fs::path& home) {
   if (dir_exists(home / "Documents")) return home / "Documents" / APP_NAME;

@@ -56,6 +56,12 @@ fs::path default_save_dir_for(const fs::path& home);
 // First regular, executable file among the candidates, else "potrace".
 std::string potrace_binary_for(bool frozen, const fs::path& data_root, const fs::path& exe_dir);
 
+// The same answers for a program whose executable lives in exe_dir.
+bool is_frozen_at(const fs::path& exe_dir);
+fs::path data_root_at(const fs::path& exe_dir);
+fs::path resources_dir_at(const fs::path& exe_dir);
+fs::path help_dir_at(const fs::path& exe_dir);
+
 // The home directory: $HOME, else the password database entry.
 fs::path home_dir();
 // Directory of the running executable.

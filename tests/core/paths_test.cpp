@@ -41,13 +41,13 @@ TEST(PathsTest, UserDataDirIsCreatedAndStable) {
   EXPECT_TRUE(fs::is_directory(palette_dir()));
 }
 
-TEST(PathsTest, UnwritableDataDirThrows) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root can write anywhere";
+TEST(PathsTest, DataDirThatCannotBeCreatedThrows) {
+  // A regular file where a parent directory should be: fails even for root.
   test::TempDir tmp;
-  fs::permissions(tmp.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  test::ScopedEnv xdg("XDG_CONFIG_HOME", (tmp.path() / "x").string());
+  std::ofstream(tmp.path() / "file") << "x";
+  test::ScopedEnv xdg("XDG_CONFIG_HOME", (tmp.path() / "file" / "config").string());
   EXPECT_THROW(user_data_dir(), fs::filesystem_error);
-  fs::permissions(tmp.path(), fs::perms::owner_all);
+  EXPECT_THROW(palette_dir(), fs::filesystem_error);
 }
 
 TEST(PathsTest, DefaultSaveDirPrefersDocuments) {
@@ -77,6 +77,26 @@ TEST(PathsTest, BuildTreeIsNotFrozenAndFallsBackToTheSourceTree) {
   EXPECT_EQ(resources_dir().filename(), "resources");
   EXPECT_EQ(help_dir().filename(), "help");
   EXPECT_TRUE(fs::exists(resources_dir() / "icon.png"));
+}
+
+TEST(PathsTest, InstalledLayoutIsFrozen) {
+  test::TempDir prefix;
+  const fs::path bin = prefix.path() / "bin";
+  const fs::path data = prefix.path() / "share" / "tessaro-studio";
+  fs::create_directories(bin);
+  fs::create_directories(data);
+  EXPECT_TRUE(is_frozen_at(bin));
+  EXPECT_EQ(data_root_at(bin), data);
+  // The data root lacks tessaro/resources: the source tree answers, unchecked.
+  EXPECT_EQ(resources_dir_at(bin).parent_path().filename(), "tessaro");
+  EXPECT_NE(resources_dir_at(bin).string().rfind(prefix.path().string(), 0), 0u);
+  fs::create_directories(data / "tessaro" / "resources");
+  fs::create_directories(data / "tessaro" / "help");
+  EXPECT_EQ(resources_dir_at(bin), data / "tessaro" / "resources");
+  EXPECT_EQ(help_dir_at(bin), data / "tessaro" / "help");
+  // A build tree has no share/tessaro-studio beside it.
+  EXPECT_FALSE(is_frozen_at(prefix.path()));
+  EXPECT_EQ(data_root_at(prefix.path()), prefix.path());
 }
 
 }  // namespace

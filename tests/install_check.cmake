@@ -1,0 +1,22 @@
+# Installs the build into a fresh prefix and checks that the installed program
+# has everything it needs: executables, resources, help pages, desktop entry
+# and icon. Run by CTest with -DBUILD_DIR=... -DPREFIX=...
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${rc}")
+endif()
+foreach(f bin/tessaro-studio
+          share/tessaro-studio/tessaro/resources/icon.png
+          share/tessaro-studio/tessaro/resources/banner.jpg
+          share/applications/tessaro-studio.desktop
+          share/icons/hicolor/256x256/apps/tessaro-studio.png)
+  if(NOT EXISTS "${PREFIX}/${f}")
+    message(FATAL_ERROR "missing after install: ${f}")
+  endif()
+endforeach()
+if(NOT IS_DIRECTORY "${PREFIX}/share/tessaro-studio/tessaro/help")
+  message(FATAL_ERROR "missing after install: the help directory")
+endif()
+file(REMOVE_RECURSE "${PREFIX}")
