@@ -1,0 +1,268 @@
+#include "tessaro/core/settings.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "tessaro/core/errors.h"
+
+namespace tessaro {
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+const char* kind_name(const json& v) {
+  switch (v.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return "true/false";
+    case json::value_t::string: return "text";
+    case json::value_t::array: return "a list";
+    case json::value_t::object: return "an object";
+    default: return "a number";
+  }
+}
+
+// Reads the keys of one section; every failure names "section.key".
+class SectionReader {
+ public:
+  SectionReader(const json& root, const char* section, std::vector<std::string>* notes)
+      : section_(section), notes_(notes) {
+    auto it = root.find(section);
+    if (it == root.end()) return;
+    if (!it->is_object()) {
+      throw InvalidArgument("\"" + section_ + "\" must be an object, not " + kind_name(*it));
+    }
+    obj_ = &*it;
+  }
+
+  // Integer key: truncated toward zero, then clamped to [lo, hi].
+  void integer(const char* key, int& out, int lo, int hi) const {
+    const json* v = find(key);
+    if (!v) return;
+    double d = number_of(*v, key);
+    out = static_cast<int>(std::clamp(std::trunc(d), double(lo), double(hi)));
+  }
+
+  // Float key shown by a control in units of per_unit file units: clamped to
+  // the control's [lo, hi], rounded to its decimals, and converted back.
+  void decimal(const char* key, double& out, double lo, double hi, int decimals,
+               double per_unit = 1.0) const {
+    const json* v = find(key);
+    if (!v) return;
+    double shown = std::clamp(number_of(*v, key) / per_unit, lo, hi);
+    out = round_to_decimals(shown, decimals) * per_unit;
+  }
+
+  void boolean(const char* key, bool& out) const {
+    const json* v = find(key);
+    if (!v) return;
+    if (v->is_boolean()) out = v->get<bool>();
+    else if (v->is_number()) out = v->get<double>() != 0.0;
+    else throw InvalidArgument("\"" + name(key) + "\" must be true or false, not " + kind_name(*v));
+  }
+
+  // Text key: the value must be text; a text outside choices keeps out.
+  void text(const char* key, std::string& out, const std::vector<std::string>& choices) const {
+    const json* v = find(key);
+    if (!v) return;
+    if (!v->is_string()) {
+      throw InvalidArgument("\"" + name(key) + "\" must be text, not " + kind_name(*v));
+    }
+    std::string s = v->get<std::string>();
+    if (choices.empty() || std::find(choices.begin(), choices.end(), s) != choices.end()) {
+      out = s;
+    } else {
+      note("\"" + name(key) + "\": unknown value \"" + s + "\" ignored; keeping \"" + out + "\"");
+    }
+  }
+
+  // Three numbers, each truncated and clamped to 0-255; anything else is ignored.
+  void rgb(const char* key, std::array<int, 3>& out) const {
+    const json* v = find(key);
+    if (!v) return;
+    bool ok = v->is_array() && v->size() == 3 &&
+              std::all_of(v->begin(), v->end(), [](const json& c) { return c.is_number(); });
+    if (!ok) {
+      note("\"" + name(key) + "\" is not three numbers; ignored");
+      return;
+    }
+    for (int i = 0; i < 3; ++i) {
+      out[i] = static_cast<int>(std::clamp(std::trunc((*v)[i].get<double>()), 0.0, 255.0));
+    }
+  }
+
+ private:
+  const json* find(const char* key) const {
+    if (!obj_) return nullptr;
+    auto it = obj_->find(key);
+    return it == obj_->end() ? nullptr : &*it;
+  }
+
+  std::string name(const char* key) const { return section_ + "." + key; }
+
+  double number_of(const json& v, const char* key) const {
+    if (!v.is_number()) {
+      throw InvalidArgument("\"" + name(key) + "\" must be a number, not " + kind_name(v));
+    }
+    return v.get<double>();
+  }
+
+  void note(const std::string& text) const {
+    if (notes_) notes_->push_back(text);
+  }
+
+  // What a decimal spin box keeps of a value: the decimal text of the exact
+  // binary value at that precision, read back.
+  static double round_to_decimals(double v, int decimals) {
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    double out = v;
+    std::from_chars(buf, res.ptr, out);
+    return out == 0.0 ? 0.0 : out;  // no "-0.0" in files
+  }
+
+  std::string section_;
+  std::vector<std::string>* notes_;
+  const json* obj_ = nullptr;
+};
+
+std::string strip_json_prefix(const std::string& what) {
+  // nlohmann messages start with "[json.exception.parse_error.101] ".
+  auto pos = what.find("] ");
+  return pos == std::string::npos ? what : what.substr(pos + 2);
+}
+
+}  // namespace
+
+Settings parse_settings(const std::string& json_text, const Settings& base,
+                        std::vector<std::string>* notes) {
+  json root;
+  try {
+    root = json::parse(json_text);
+  } catch (const json::exception& e) {
+    throw InvalidArgument("invalid JSON: " + strip_json_prefix(e.what()));
+  }
+  if (!root.is_object()) {
+    throw InvalidArgument(std::string("settings must be a JSON object, not ") + kind_name(root));
+  }
+
+  Settings s = base;
+  std::vector<std::string> local_notes;
+
+  SectionReader pl(root, "pipeline", &local_notes);
+  PipelineParams& p = s.pipeline;
+  pl.text("mode", p.mode, {"combined", "outline", "edges"});
+  pl.integer("threshold", p.threshold, 0, 255);
+  pl.integer("blur", p.blur, 0, 10);
+  pl.integer("canny_low", p.canny_low, 0, 255);
+  pl.integer("canny_high", p.canny_high, 0, 255);
+  pl.boolean("invert", p.invert);
+  pl.integer("turdsize", p.turdsize, 0, 200);
+  pl.decimal("alphamax", p.alphamax, 0.0, 1.34, 2);
+  pl.decimal("opttolerance", p.opttolerance, 0.0, 2.0, 2);
+  pl.boolean("autorun", s.autorun);
+
+  SectionReader pn(root, "paneling", &local_notes);
+  PanelingSettings& g = s.paneling;
+  pn.decimal("height_cm", g.height_cm, 5.0, 600.0, 2);
+  pn.text("orientation", g.orientation, {"portrait", "landscape"});
+  pn.decimal("margin_mm", g.margin_mm, 0.0, 30.0, 2);
+  pn.decimal("overlap_mm", g.overlap_mm, 0.0, 50.0, 2);
+  pn.boolean("marks", g.marks);
+  pn.boolean("grid_enabled", g.grid_enabled);
+  pn.decimal("grid_spacing_mm", g.grid_spacing_mm, 0.5, 100.0, 1, 10.0);  // the control shows cm
+  pn.rgb("grid_color_rgb", g.grid_color_rgb);
+
+  SectionReader co(root, "color", &local_notes);
+  ColorSettings& c = s.color;
+  co.boolean("enable", c.enable);
+  co.integer("n_colors", c.n_colors, 2, 16);
+  co.integer("min_area_px", c.min_area_px, 0, 50000);
+  co.text("palette", c.palette, {});
+  co.boolean("allow_mix", c.allow_mix);
+  co.boolean("allow_modulator", c.allow_modulator);
+  co.boolean("pdf_numbers", c.pdf_numbers);
+  co.boolean("pdf_legend", c.pdf_legend);
+  co.boolean("pdf_preview", c.pdf_preview);
+
+  if (notes) notes->insert(notes->end(), local_notes.begin(), local_notes.end());
+  return s;
+}
+
+Settings read_settings_file(const fs::path& path, const Settings& base,
+                            std::vector<std::string>* notes) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) throw FileNotFound(path.string());
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) throw FileNotFound(path.string());
+  try {
+    return parse_settings(text, base, notes);
+  } catch (const InvalidArgument& e) {
+    throw InvalidArgument(path.filename().string() + ": " + e.what());
+  }
+}
+
+std::string format_settings(const Settings& s) {
+  const PipelineParams& p = s.pipeline;
+  const PanelingSettings& g = s.paneling;
+  const ColorSettings& c = s.color;
+  ordered_json d;
+  d["version"] = SETTINGS_VERSION;
+  d["pipeline"] = {{"mode", p.mode},
+                   {"threshold", p.threshold},
+                   {"blur", p.blur},
+                   {"canny_low", p.canny_low},
+                   {"canny_high", p.canny_high},
+                   {"invert", p.invert},
+                   {"turdsize", p.turdsize},
+                   {"alphamax", p.alphamax},
+                   {"opttolerance", p.opttolerance},
+                   {"autorun", s.autorun}};
+  d["paneling"] = {{"height_cm", g.height_cm},
+                   {"orientation", g.orientation},
+                   {"margin_mm", g.margin_mm},
+                   {"overlap_mm", g.overlap_mm},
+                   {"marks", g.marks},
+                   {"grid_enabled", g.grid_enabled},
+                   {"grid_spacing_mm", g.grid_spacing_mm},
+                   {"grid_color_rgb", g.grid_color_rgb}};
+  d["color"] = {{"enable", c.enable},
+                {"n_colors", c.n_colors},
+                {"min_area_px", c.min_area_px},
+                {"palette", c.palette},
+                {"allow_mix", c.allow_mix},
+                {"allow_modulator", c.allow_modulator},
+                {"pdf_numbers", c.pdf_numbers},
+                {"pdf_legend", c.pdf_legend},
+                {"pdf_preview", c.pdf_preview}};
+  // Text that is not valid UTF-8 (a hand-made palette name) is written with
+  // replacement characters rather than failing the whole file.
+  return d.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
+
+void write_settings_file(const fs::path& path, const Settings& s) {
+  const std::string text = format_settings(s);
+  QSaveFile file(QFile::decodeName(path.c_str()));
+  if (!file.open(QIODevice::WriteOnly)) {
+    throw IoError(path.string() + ": " + file.errorString().toStdString());
+  }
+  if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
+    std::string why = file.errorString().toStdString();
+    file.cancelWriting();
+    throw IoError(path.string() + ": " + why);
+  }
+}
+
+}  // namespace tessaro

@@ -1,0 +1,86 @@
+// The settings file: every parameter of the line-art, sheet and tint controls
+// as one JSON object, read with the same conversions and ranges as the
+// controls and written whole. Used by the window and by tessaro-cli.
+// Plain functions over values; safe on any thread.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tessaro/core/pipeline.h"
+
+namespace tessaro {
+
+inline constexpr int SETTINGS_VERSION = 1;
+
+// Lengths in canonical units: centimetres for the height, millimetres for the rest.
+struct PanelingSettings {
+  double height_cm = 170.0;             // 5.0 to 600.0, 2 decimals
+  std::string orientation = "portrait";  // "portrait" or "landscape"
+  double margin_mm = 5.0;                // 0.0 to 30.0, 2 decimals
+  double overlap_mm = 12.0;              // 0.0 to 50.0, 2 decimals
+  bool marks = true;
+  bool grid_enabled = false;
+  double grid_spacing_mm = 100.0;  // 5.0 to 1000.0, whole millimetres (the control counts 0.1 cm)
+  std::array<int, 3> grid_color_rgb{200, 60, 60};
+};
+
+struct ColorSettings {
+  bool enable = false;
+  int n_colors = 8;       // 2 to 16
+  int min_area_px = 800;  // 0 to 50000
+  // The palette drop-down's display text; resolved to a palette by the caller.
+  std::string palette = "Maimeri Polycolor (set of 25)";
+  bool allow_mix = true;
+  bool allow_modulator = false;
+  bool pdf_numbers = true;
+  bool pdf_legend = true;
+  bool pdf_preview = true;
+};
+
+struct Settings {
+  // mode, threshold (0-255), blur (0-10), canny_low/high (0-255), invert,
+  // turdsize (0-200), alphamax (0.00-1.34), opttolerance (0.00-2.00);
+  // edge_dilate is not stored and keeps its default.
+  PipelineParams pipeline;
+  bool autorun = true;
+  PanelingSettings paneling;
+  ColorSettings color;
+};
+
+// Applies a settings JSON text on top of base and returns the result. Only
+// keys present change a value; a missing section counts as empty, unknown
+// sections and keys and "version" are ignored. Integer keys take the number
+// truncated toward zero (127.9 -> 127), float keys the number, boolean keys
+// true/false or a number (non-zero = true); every value is then clamped to its
+// control's range and decimal values are rounded to the control's decimals.
+// A text key with an unknown value ("mode", "orientation") keeps the base
+// value, and a "grid_color_rgb" that is not three numbers is ignored; each such
+// case adds a one-line note to *notes when notes is given. Components of the
+// grid colour are clamped to 0-255.
+// Throws InvalidArgument when the text is not JSON ("invalid JSON: {why}"),
+// the top level or a section is not an object ("\"paneling\" must be an
+// object"), or a value has the wrong kind ("\"color.n_colors\" must be a
+// number"). Nothing is applied then.
+Settings parse_settings(const std::string& json_text, const Settings& base = Settings{},
+                        std::vector<std::string>* notes = nullptr);
+
+// Reads a settings file (UTF-8) and applies it as parse_settings does.
+// Throws FileNotFound(path) when the file cannot be read, and InvalidArgument
+// with the message "{file name}: {why}" when its content is refused.
+Settings read_settings_file(const std::filesystem::path& path, const Settings& base = Settings{},
+                            std::vector<std::string>* notes = nullptr);
+
+// The settings file text: one JSON object with "version" first and the keys
+// in their fixed order, two-space indentation, non-ASCII characters as they
+// are, floats always with a fractional part (170.0), a final newline.
+std::string format_settings(const Settings& s);
+
+// Writes format_settings(s) to path whole: a temporary file beside it renamed
+// over it, so a failure leaves the old file as it was.
+// Throws IoError("{path}: {why}") when it cannot be written.
+void write_settings_file(const std::filesystem::path& path, const Settings& s);
+
+}  // namespace tessaro

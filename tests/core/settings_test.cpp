@@ -1,0 +1,249 @@
+#include "tessaro/core/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "core/test_util.h"
+#include "tessaro/core/errors.h"
+
+namespace tessaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void spit(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+TEST(SettingsTest, DefaultsAreTheControlsInitialValues) {
+  const std::string expected = R"json({
+  "version": 1,
+  "pipeline": {
+    "mode": "combined",
+    "threshold": 128,
+    "blur": 3,
+    "canny_low": 80,
+    "canny_high": 180,
+    "invert": false,
+    "turdsize": 4,
+    "alphamax": 1.0,
+    "opttolerance": 0.2,
+    "autorun": true
+  },
+  "paneling": {
+    "height_cm": 170.0,
+    "orientation": "portrait",
+    "margin_mm": 5.0,
+    "overlap_mm": 12.0,
+    "marks": true,
+    "grid_enabled": false,
+    "grid_spacing_mm": 100.0,
+    "grid_color_rgb": [
+      200,
+      60,
+      60
+    ]
+  },
+  "color": {
+    "enable": false,
+    "n_colors": 8,
+    "min_area_px": 800,
+    "palette": "Maimeri Polycolor (set of 25)",
+    "allow_mix": true,
+    "allow_modulator": false,
+    "pdf_numbers": true,
+    "pdf_legend": true,
+    "pdf_preview": true
+  }
+}
+)json";
+  EXPECT_EQ(format_settings(Settings{}), expected);
+  EXPECT_EQ(Settings{}.pipeline.edge_dilate, PipelineParams{}.edge_dilate);
+}
+
+TEST(SettingsTest, OnlyPresentKeysChange) {
+  // Also: no "version" at all, and an unknown section and key, load the same way.
+  Settings s = parse_settings(R"({"paneling": {"height_cm": 60}, "extra": 1, "color": {"what": 2}})");
+  Settings expected;
+  expected.paneling.height_cm = 60.0;
+  EXPECT_EQ(format_settings(s), format_settings(expected));
+
+  Settings base;
+  base.color.n_colors = 12;
+  base.pipeline.mode = "edges";
+  Settings s2 = parse_settings(R"({"version": 2, "pipeline": {"blur": 7}})", base);
+  EXPECT_EQ(s2.color.n_colors, 12);
+  EXPECT_EQ(s2.pipeline.mode, "edges");
+  EXPECT_EQ(s2.pipeline.blur, 7);
+}
+
+TEST(SettingsTest, ConversionsAndClampingFollowTheControls) {
+  Settings s = parse_settings(R"({
+    "pipeline": {"threshold": 300, "blur": -4, "canny_low": 127.9, "canny_high": -0.5,
+                 "turdsize": 1e9, "alphamax": 2.0, "opttolerance": 0.123, "invert": 1},
+    "paneling": {"height_cm": 0.5, "margin_mm": 4.567, "overlap_mm": 99,
+                 "grid_spacing_mm": 123.46, "grid_color_rgb": [300, -5, 7.9]},
+    "color": {"n_colors": 40, "min_area_px": 799.99, "enable": 0}
+  })");
+  EXPECT_EQ(s.pipeline.threshold, 255);
+  EXPECT_EQ(s.pipeline.blur, 0);
+  EXPECT_EQ(s.pipeline.canny_low, 127);  // truncated, not rounded
+  EXPECT_EQ(s.pipeline.canny_high, 0);
+  EXPECT_EQ(s.pipeline.turdsize, 200);
+  EXPECT_DOUBLE_EQ(s.pipeline.alphamax, 1.34);
+  EXPECT_DOUBLE_EQ(s.pipeline.opttolerance, 0.12);  // two decimals, as the spin box
+  EXPECT_TRUE(s.pipeline.invert);
+  EXPECT_DOUBLE_EQ(s.paneling.height_cm, 5.0);
+  EXPECT_DOUBLE_EQ(s.paneling.margin_mm, 4.57);
+  EXPECT_DOUBLE_EQ(s.paneling.overlap_mm, 50.0);
+  EXPECT_DOUBLE_EQ(s.paneling.grid_spacing_mm, 123.0);  // the control holds 12.3 cm
+  EXPECT_EQ(s.paneling.grid_color_rgb, (std::array<int, 3>{255, 0, 7}));
+  EXPECT_EQ(s.color.n_colors, 16);
+  EXPECT_EQ(s.color.min_area_px, 799);
+  EXPECT_FALSE(s.color.enable);
+
+  Settings low = parse_settings(R"({"paneling": {"grid_spacing_mm": 1, "margin_mm": -3}})");
+  EXPECT_DOUBLE_EQ(low.paneling.grid_spacing_mm, 5.0);
+  EXPECT_DOUBLE_EQ(low.paneling.margin_mm, 0.0);
+  EXPECT_FALSE(std::signbit(low.paneling.margin_mm));
+}
+
+TEST(SettingsTest, UnknownChoicesAndBadColourAreIgnoredWithANote) {
+  std::vector<std::string> notes;
+  Settings s = parse_settings(
+      R"({"pipeline": {"mode": "sketch"}, "paneling": {"orientation": "Landscape",
+          "grid_color_rgb": [1, 2]}, "color": {"palette": "No such palette"}})",
+      Settings{}, &notes);
+  EXPECT_EQ(s.pipeline.mode, "combined");
+  EXPECT_EQ(s.paneling.orientation, "portrait");  // exact text only
+  EXPECT_EQ(s.paneling.grid_color_rgb, (std::array<int, 3>{200, 60, 60}));
+  EXPECT_EQ(s.color.palette, "No such palette");  // resolved by the caller
+  ASSERT_EQ(notes.size(), 3u);
+  EXPECT_NE(notes[0].find("pipeline.mode"), std::string::npos) << notes[0];
+  EXPECT_NE(notes[2].find("grid_color_rgb"), std::string::npos) << notes[2];
+
+  Settings t = parse_settings(R"({"paneling": {"grid_color_rgb": ["a", 2, 3]}})");
+  EXPECT_EQ(t.paneling.grid_color_rgb, (std::array<int, 3>{200, 60, 60}));
+}
+
+TEST(SettingsTest, WrongKindsAreRefusedNamingTheKey) {
+  struct Case {
+    const char* json;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"color": {"n_colors": "eight"}})", "\"color.n_colors\" must be a number, not text"},
+      {R"({"pipeline": {"alphamax": null}})", "\"pipeline.alphamax\" must be a number, not null"},
+      {R"({"paneling": {"height_cm": true}})", "\"paneling.height_cm\" must be a number, not true/false"},
+      {R"({"paneling": {"marks": "yes"}})", "\"paneling.marks\" must be true or false, not text"},
+      {R"({"pipeline": {"mode": 2}})", "\"pipeline.mode\" must be text, not a number"},
+      {R"({"color": {"palette": ["x"]}})", "\"color.palette\" must be text, not a list"},
+      {R"({"paneling": [1, 2]})", "\"paneling\" must be an object, not a list"},
+      {R"([1, 2])", "settings must be a JSON object, not a list"},
+  };
+  for (const Case& c : cases) {
+    try {
+      parse_settings(c.json);
+      ADD_FAILURE() << "accepted " << c.json;
+    } catch (const InvalidArgument& e) {
+      EXPECT_EQ(std::string(e.what()), c.message) << c.json;
+    }
+  }
+  try {
+    parse_settings("{\"color\": ");
+    ADD_FAILURE() << "accepted broken JSON";
+  } catch (const InvalidArgument& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("invalid JSON: ", 0), 0u) << e.what();
+  }
+}
+
+TEST(SettingsTest, HostileInputIsRefusedNotCrashed) {
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  EXPECT_THROW(parse_settings(deep), InvalidArgument);
+  EXPECT_THROW(parse_settings(std::string("{\"color\": {\"palette\": \"\xff\"}}")), InvalidArgument);
+  EXPECT_THROW(parse_settings(""), InvalidArgument);
+  Settings huge = parse_settings(R"({"paneling": {"height_cm": 1e308}, "color": {"n_colors": -1e308}})");
+  EXPECT_DOUBLE_EQ(huge.paneling.height_cm, 600.0);
+  EXPECT_EQ(huge.color.n_colors, 2);
+}
+
+TEST(SettingsTest, FileRoundTripKeepsEveryValueAndText) {
+  test::TempDir dir;
+  Settings s;
+  s.pipeline.mode = "edges";
+  s.pipeline.threshold = 17;
+  s.pipeline.alphamax = 0.35;
+  s.autorun = false;
+  s.paneling.height_cm = 66.93 * 2.54;  // as the window saves after showing inches
+  s.paneling.orientation = "landscape";
+  s.paneling.grid_enabled = true;
+  s.paneling.grid_spacing_mm = 100.076;
+  s.paneling.grid_color_rgb = {1, 2, 3};
+  s.color.enable = true;
+  s.color.palette = "\U0001F4C1 Café – ocre";
+  fs::path path = dir.path() / "settings.json";
+  write_settings_file(path, s);
+
+  const std::string text = slurp(path);
+  EXPECT_NE(text.find("\"palette\": \"\U0001F4C1 Café – ocre\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"height_cm\": 170.0022"), std::string::npos) << text;
+  auto parsed = nlohmann::json::parse(text);
+  EXPECT_TRUE(parsed["paneling"]["height_cm"].is_number_float());
+  EXPECT_TRUE(parsed["color"]["n_colors"].is_number_integer());
+
+  // Read back over a different base: every key comes from the file. Lengths
+  // pass the controls' decimals again, as in the window.
+  Settings other;
+  other.color.n_colors = 3;
+  Settings back = read_settings_file(path, other);
+  EXPECT_EQ(back.pipeline.mode, "edges");
+  EXPECT_EQ(back.pipeline.threshold, 17);
+  EXPECT_DOUBLE_EQ(back.pipeline.alphamax, 0.35);
+  EXPECT_FALSE(back.autorun);
+  EXPECT_DOUBLE_EQ(back.paneling.height_cm, 170.0);
+  EXPECT_EQ(back.paneling.orientation, "landscape");
+  EXPECT_TRUE(back.paneling.grid_enabled);
+  EXPECT_DOUBLE_EQ(back.paneling.grid_spacing_mm, 100.0);
+  EXPECT_EQ(back.paneling.grid_color_rgb, (std::array<int, 3>{1, 2, 3}));
+  EXPECT_TRUE(back.color.enable);
+  EXPECT_EQ(back.color.n_colors, 8);
+  EXPECT_EQ(back.color.palette, s.color.palette);
+}
+
+TEST(SettingsTest, FileErrorsNameTheFileAndLeaveTheOldFile) {
+  test::TempDir dir;
+  fs::path path = dir.path() / "mine.json";
+  EXPECT_THROW(read_settings_file(path), FileNotFound);
+  EXPECT_THROW(read_settings_file(dir.path()), FileNotFound);
+
+  spit(path, R"({"color": {"min_area_px": "big"}})");
+  try {
+    read_settings_file(path);
+    ADD_FAILURE() << "accepted";
+  } catch (const InvalidArgument& e) {
+    EXPECT_EQ(std::string(e.what()), "mine.json: \"color.min_area_px\" must be a number, not text");
+  }
+
+  // A directory standing where the file should go, or a missing folder, is
+  // refused without leaving anything behind.
+  fs::create_directory(dir.path() / "taken.json");
+  EXPECT_THROW(write_settings_file(dir.path() / "taken.json", Settings{}), IoError);
+  EXPECT_THROW(write_settings_file(dir.path() / "no" / "such.json", Settings{}), IoError);
+  EXPECT_TRUE(fs::is_directory(dir.path() / "taken.json"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+
+  // Writing over an existing file replaces it whole.
+  write_settings_file(path, Settings{});
+  EXPECT_EQ(slurp(path), format_settings(Settings{}));
+}
+
+}  // namespace
+}  // namespace tessaro
