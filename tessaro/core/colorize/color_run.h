@@ -1,0 +1,45 @@
+// The whole colour run of the colour worker and the command-line program:
+// quantize, absorb small patches, coverage, number the regions, match the
+// tints. Reads its inputs only; meant for a worker thread.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include <atomic>
+#include <vector>
+
+#include "tessaro/core/colorize/match.h"
+#include "tessaro/core/colorize/quantize.h"
+#include "tessaro/core/colorize/regions.h"
+#include "tessaro/core/palette/palette.h"
+
+namespace tessaro {
+
+struct ColorRunParams {
+  int n_colors = 8;       // 2..16 from the window
+  int min_area_px = 800;  // smallest region that keeps its own number, px
+  bool allow_mix = true;
+  bool allow_modulator = false;  // counts only with allow_mix
+};
+
+struct ColorResult {
+  // qr.labels is the absorbed label map and qr.coverage its shares, so the
+  // zone boundaries, the preview, the numbers and the legend all describe the
+  // same regions.
+  QuantizeResult qr;
+  cv::Mat comp_map;  // component ids of qr.labels
+  std::vector<Region> regions;
+  MatchList matches;
+  int source_w_px = 0, source_h_px = 0;  // size of the image the result is for
+  std::vector<int> merged_per_pass;      // small components absorbed per pass
+};
+
+// img: the cropped source, CV_8U with 1, 3 or 4 channels. Steps in this order:
+// quantize, merge_small_regions, coverage of the absorbed map,
+// region_centroids, match_clusters. cancel may be null; when it is set the run
+// throws Cancelled("colour run cancelled") between steps. Every error of the
+// steps reaches the caller unchanged; no partial result.
+ColorResult run_color(const cv::Mat& img, const ColorRunParams& p, const Palette& palette,
+                      const std::atomic<bool>* cancel = nullptr);
+
+}  // namespace tessaro

@@ -1,0 +1,58 @@
+// Cluster-to-paint matching: for every tint the nearest paint of a palette and,
+// when clearly closer, a mix of two paints or of two paints and a white, black
+// or grey. Reads its inputs only; any thread.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tessaro/core/palette/palette.h"
+
+namespace tessaro {
+
+struct SingleMatch {
+  int index = -1;    // paint index in the palette
+  std::string name;  // the paint's label()
+  double dE = 0.0;
+};
+
+struct MixMatch {
+  int i = -1, j = -1;  // i < j
+  double frac_i = 0.0;  // multiple of 0.05 in [0.1, 0.9]; paint j takes 1 - frac_i
+  double dE = 0.0;
+  std::string name_i, name_j;
+  Rgb rgb_i{}, rgb_j{};
+};
+
+struct Mix3Match {
+  int i = -1, j = -1, m = -1;  // chromatic i < j, modulator m
+  double frac_i = 0.0, frac_j = 0.0;
+  double frac_m = 0.0;  // multiple of 0.05 in [0, 0.6]; the three sum to 1
+  double dE = 0.0;
+  std::string name_i, name_j, name_m;
+  Rgb rgb_i{}, rgb_j{}, rgb_m{};
+};
+
+// One per tint. With an empty palette all three are absent; otherwise single
+// is present, mix only when it beats single by more than MIX2_MARGIN, mix3
+// only when it beats the better of the two by more than MIX3_MARGIN.
+struct MatchRecord {
+  std::optional<SingleMatch> single;
+  std::optional<MixMatch> mix;
+  std::optional<Mix3Match> mix3;
+};
+using MatchList = std::vector<MatchRecord>;
+
+inline constexpr double MIX2_MARGIN = 0.5;
+inline constexpr double MIX3_MARGIN = 0.7;
+
+// centers_rgb: K x 3 CV_8U tint colours (QuantizeResult::centers_rgb); the
+// targets are their Lab values. Returns K records in tint order.
+// allow_modulator counts only together with allow_mix.
+MatchList match_clusters(const cv::Mat& centers_rgb, const Palette& palette, bool allow_mix = true,
+                         bool allow_modulator = false);
+
+}  // namespace tessaro

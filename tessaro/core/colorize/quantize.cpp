@@ -1,0 +1,187 @@
+#include "tessaro/core/colorize/quantize.h"
+
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <random>
+
+#include "tessaro/core/errors.h"
+
+namespace tessaro {
+
+namespace {
+
+// Unbiased draw in [0, bound) from the raw 64-bit stream; std distributions
+// differ between standard libraries, this does not.
+uint64_t draw_below(std::mt19937_64& gen, uint64_t bound) {
+  const uint64_t limit = UINT64_MAX - UINT64_MAX % bound;
+  uint64_t v;
+  do {
+    v = gen();
+  } while (v >= limit);
+  return v % bound;
+}
+
+// Restores OpenCV's per-thread generator when the call ends, so quantize
+// neither depends on nor disturbs what other code drew from it.
+class FixedOpenCvRng {
+ public:
+  explicit FixedOpenCvRng(uint64_t state) : saved_(cv::theRNG().state) {
+    cv::theRNG().state = state;
+  }
+  ~FixedOpenCvRng() { cv::theRNG().state = saved_; }
+  FixedOpenCvRng(const FixedOpenCvRng&) = delete;
+  FixedOpenCvRng& operator=(const FixedOpenCvRng&) = delete;
+
+ private:
+  uint64_t saved_;
+};
+
+// Labels a run of pixels of an 8-bit Lab image with the nearest centre
+// (squared distance in float; the lowest index wins on equal distances).
+void assign_rows(const cv::Mat& lab8, const cv::Mat& centers, cv::Mat& labels, int y0, int y1) {
+  const int k = centers.rows;
+  std::vector<float> c(static_cast<size_t>(k) * 3);
+  for (int i = 0; i < k; ++i) {
+    for (int ch = 0; ch < 3; ++ch) c[i * 3 + ch] = centers.at<float>(i, ch);
+  }
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* src = lab8.ptr<uint8_t>(y);
+    int32_t* dst = labels.ptr<int32_t>(y);
+    for (int x = 0; x < lab8.cols; ++x) {
+      const float l = src[3 * x], a = src[3 * x + 1], b = src[3 * x + 2];
+      int best = 0;
+      float best_d = 0.0f;
+      for (int i = 0; i < k; ++i) {
+        const float d0 = l - c[i * 3], d1 = a - c[i * 3 + 1], d2 = b - c[i * 3 + 2];
+        const float d = d0 * d0 + d1 * d1 + d2 * d2;
+        if (i == 0 || d < best_d) {
+          best_d = d;
+          best = i;
+        }
+      }
+      dst[x] = best;
+    }
+  }
+}
+
+}  // namespace
+
+cv::Mat to_bgr(const cv::Mat& img) {
+  if (img.channels() == 1) {
+    cv::Mat out;
+    cv::cvtColor(img, out, cv::COLOR_GRAY2BGR);
+    return out;
+  }
+  if (img.channels() == 4) {
+    cv::Mat out(img.size(), CV_8UC3);
+    for (int y = 0; y < img.rows; ++y) {
+      const uint8_t* src = img.ptr<uint8_t>(y);
+      uint8_t* dst = out.ptr<uint8_t>(y);
+      for (int x = 0; x < img.cols; ++x) {
+        const float alpha = static_cast<float>(src[4 * x + 3]) / 255.0f;
+        const float paper = 255.0f * (1.0f - alpha);
+        for (int ch = 0; ch < 3; ++ch) {
+          const float v = static_cast<float>(src[4 * x + ch]) * alpha + paper;
+          dst[3 * x + ch] = static_cast<uint8_t>(v);
+        }
+      }
+    }
+    return out;
+  }
+  return img;
+}
+
+std::vector<int64_t> sample_pixel_indices(int64_t n, int sample_max, uint64_t seed) {
+  std::vector<int64_t> out;
+  if (n <= sample_max) {
+    out.resize(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i) out[static_cast<size_t>(i)] = i;
+    return out;
+  }
+  std::mt19937_64 gen(seed);
+  std::vector<bool> taken(static_cast<size_t>(n), false);
+  out.reserve(static_cast<size_t>(sample_max));
+  while (static_cast<int>(out.size()) < sample_max) {
+    const auto i = static_cast<int64_t>(draw_below(gen, static_cast<uint64_t>(n)));
+    if (taken[static_cast<size_t>(i)]) continue;
+    taken[static_cast<size_t>(i)] = true;
+    out.push_back(i);
+  }
+  return out;
+}
+
+std::vector<float> label_coverage(const cv::Mat& labels, int k) {
+  std::vector<int64_t> counts(static_cast<size_t>(k), 0);
+  for (int y = 0; y < labels.rows; ++y) {
+    const int32_t* row = labels.ptr<int32_t>(y);
+    for (int x = 0; x < labels.cols; ++x) {
+      if (row[x] >= 0 && row[x] < k) ++counts[static_cast<size_t>(row[x])];
+    }
+  }
+  const float total = static_cast<float>(labels.total());
+  std::vector<float> out(static_cast<size_t>(k), 0.0f);
+  if (labels.total() == 0) return out;
+  for (int i = 0; i < k; ++i) out[static_cast<size_t>(i)] = static_cast<float>(counts[i]) / total;
+  return out;
+}
+
+QuantizeResult quantize(const cv::Mat& img, int n_colors, int sample_max, int attempts,
+                        uint64_t seed) {
+  if (n_colors < 2) throw InvalidArgument("n_colors must be \u2265 2");
+  const int ch = img.channels();
+  if (img.depth() != CV_8U || (ch != 1 && ch != 3 && ch != 4) || img.dims != 2) {
+    throw InvalidArgument("image must have 8-bit samples with 1, 3 or 4 channels");
+  }
+  const cv::Mat bgr = to_bgr(img);
+  cv::Mat lab8;
+  cv::cvtColor(bgr, lab8, cv::COLOR_BGR2Lab);
+  if (!lab8.isContinuous()) lab8 = lab8.clone();
+
+  const int64_t n = static_cast<int64_t>(lab8.total());
+  const std::vector<int64_t> idx = sample_pixel_indices(n, sample_max, seed);
+  cv::Mat sample(static_cast<int>(idx.size()), 3, CV_32F);
+  const uint8_t* px = lab8.ptr<uint8_t>(0);
+  for (size_t r = 0; r < idx.size(); ++r) {
+    float* dst = sample.ptr<float>(static_cast<int>(r));
+    for (int c = 0; c < 3; ++c) dst[c] = px[idx[r] * 3 + c];
+  }
+
+  cv::Mat sample_labels, centers;
+  {
+    FixedOpenCvRng fixed(0x7E55A20C0105ULL ^ seed);
+    cv::kmeans(sample, n_colors, sample_labels,
+               cv::TermCriteria(cv::TermCriteria::EPS + cv::TermCriteria::MAX_ITER, 30, 0.5),
+               attempts, cv::KMEANS_PP_CENTERS, centers);
+  }
+  centers.convertTo(centers, CV_32F);
+
+  QuantizeResult qr;
+  qr.labels.create(lab8.size(), CV_32S);
+  cv::parallel_for_(cv::Range(0, lab8.rows), [&](const cv::Range& r) {
+    assign_rows(lab8, centers, qr.labels, r.start, r.end);
+  });
+  qr.centers_lab = centers;
+  qr.centers_rgb = lab_to_rgb(centers.reshape(3, n_colors)).reshape(1, n_colors);
+  qr.coverage = label_coverage(qr.labels, n_colors);
+  return qr;
+}
+
+cv::Mat posterize(const QuantizeResult& qr) {
+  cv::Mat out(qr.labels.size(), CV_8UC3);
+  const int k = qr.centers_rgb.rows;
+  for (int y = 0; y < qr.labels.rows; ++y) {
+    const int32_t* src = qr.labels.ptr<int32_t>(y);
+    uint8_t* dst = out.ptr<uint8_t>(y);
+    for (int x = 0; x < qr.labels.cols; ++x) {
+      const int l = src[x] >= 0 && src[x] < k ? src[x] : 0;
+      const uint8_t* c = qr.centers_rgb.ptr<uint8_t>(l);
+      dst[3 * x] = c[0];
+      dst[3 * x + 1] = c[1];
+      dst[3 * x + 2] = c[2];
+    }
+  }
+  return out;
+}
+
+}  // namespace tessaro

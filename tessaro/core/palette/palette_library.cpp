@@ -1,0 +1,93 @@
+#include "tessaro/core/palette/palette_library.h"
+
+#include <QChar>
+#include <QList>
+#include <QString>
+
+#include <algorithm>
+#include <system_error>
+
+#include "tessaro/core/errors.h"
+#include "tessaro/core/palette/builtin_palettes.h"
+#include "tessaro/core/paths.h"
+
+namespace tessaro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const USER_PREFIX = "\U0001F4C1 ";  // folder sign and a space
+
+}  // namespace
+
+std::string palette_slug(const std::string& name) {
+  std::u32string s;
+  for (char32_t c : QString::fromStdString(name).toUcs4()) {
+    const bool keep = QChar::isLetterOrNumber(c) || c == U'-' || c == U'_' || c == U' ';
+    s.push_back(keep ? c : U'_');
+  }
+  const size_t first = s.find_first_not_of(U' ');
+  if (first == std::u32string::npos) return "palette";
+  s = s.substr(first, s.find_last_not_of(U' ') - first + 1);
+  std::replace(s.begin(), s.end(), U' ', U'_');
+  if (s.size() > 64) s.resize(64);
+  return QString::fromUcs4(s.data(), static_cast<qsizetype>(s.size())).toStdString();
+}
+
+std::vector<fs::path> user_palette_files(const fs::path& dir) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return files;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return {};
+    const fs::path& p = it->path();
+    std::error_code type_ec;
+    if (p.extension() == ".json" && fs::is_regular_file(p, type_ec)) files.push_back(p);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<PaletteChoice> palette_choices(const fs::path& dir) {
+  std::vector<PaletteChoice> out;
+  for (size_t k = 0; k < BUILTIN_PALETTES.size(); ++k) {
+    out.push_back({BUILTIN_DISPLAY_NAMES[k], BUILTIN_PALETTES[k].key});
+  }
+  for (const fs::path& file : user_palette_files(dir)) {
+    try {
+      const Palette pal = Palette::load(file);
+      out.push_back({USER_PREFIX + pal.name, fs::absolute(file).string()});
+    } catch (const std::exception&) {
+      // A stored file that cannot be read is simply not offered.
+    }
+  }
+  return out;
+}
+
+Palette palette_by_display_name(const std::string& display_name, const fs::path& dir) {
+  for (size_t k = 0; k < BUILTIN_PALETTES.size(); ++k) {
+    if (display_name == BUILTIN_DISPLAY_NAMES[k]) return BUILTIN_PALETTES[k].make();
+  }
+  const std::string prefix = USER_PREFIX;
+  if (display_name.compare(0, prefix.size(), prefix) == 0) {
+    for (const fs::path& file : user_palette_files(dir)) {
+      try {
+        Palette pal = Palette::load(file);
+        if (prefix + pal.name == display_name) return pal;
+      } catch (const std::exception&) {
+      }
+    }
+  }
+  throw InvalidArgument("unknown palette: " + display_name);
+}
+
+Palette palette_by_display_name(const std::string& display_name) {
+  for (size_t k = 0; k < BUILTIN_PALETTES.size(); ++k) {
+    if (display_name == BUILTIN_DISPLAY_NAMES[k]) return BUILTIN_PALETTES[k].make();
+  }
+  return palette_by_display_name(display_name, paths::palette_dir());
+}
+
+}  // namespace tessaro

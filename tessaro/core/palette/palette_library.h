@@ -1,0 +1,49 @@
+// The palette choices a user picks from: the four built-ins under their
+// drop-down captions, then every palette file stored in the user palette
+// directory (paths::palette_dir()). Reads the file system on every call; any
+// thread.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tessaro/core/palette/palette.h"
+
+namespace tessaro {
+
+// Drop-down captions of the built-ins, in BUILTIN_PALETTES order.
+inline constexpr const char* BUILTIN_DISPLAY_NAMES[4] = {
+    "Maimeri Polycolor (set of 25)",
+    "Maimeri Acrilico 200ml (kit 98)",
+    "Generic multi-brand (30)",
+    "Custom (empty)",
+};
+
+struct PaletteChoice {
+  std::string display_name;  // caption: a built-in's, or "📁 {palette name}"
+  std::string data;          // built-in key, or the stored file's absolute path
+};
+
+// File-name stem for a palette name: every character that is not a Unicode
+// letter or digit, "-", "_" or a space becomes "_"; outer spaces are trimmed;
+// "palette" when nothing is left; spaces become "_"; at most 64 characters.
+// "Tubi/Miei" -> "Tubi_Miei".
+std::string palette_slug(const std::string& name);
+
+// The regular "*.json" files of dir, sorted by path; empty when dir cannot be
+// listed.
+std::vector<std::filesystem::path> user_palette_files(const std::filesystem::path& dir);
+
+// The built-ins, then one "📁 {name}" entry per readable stored file of dir
+// (unreadable files are skipped silently).
+std::vector<PaletteChoice> palette_choices(const std::filesystem::path& dir);
+
+// The palette a caption names: a fresh built-in for a built-in caption, else
+// the first stored file of dir (or of paths::palette_dir()) whose entry is
+// "📁 {name}" with that text. Throws InvalidArgument("unknown palette: {text}").
+Palette palette_by_display_name(const std::string& display_name);
+Palette palette_by_display_name(const std::string& display_name,
+                                const std::filesystem::path& dir);
+
+}  // namespace tessaro
