@@ -21,6 +21,7 @@ Lab rgb_to_lab(const Rgb& rgb) {
 }
 
 cv::Mat rgb_to_lab(const cv::Mat& rgb) {
+  if (rgb.channels() != 3) throw InvalidArgument("rgb_to_lab: need an image of 3 channels");
   cv::Mat rgb8;
   if (rgb.depth() == CV_8U) {
     rgb8 = rgb;
@@ -58,7 +59,7 @@ Rgb lab_to_rgb(const Lab& lab) {
 }
 
 cv::Mat lab_to_rgb(const cv::Mat& lab) {
-  CV_Assert(lab.channels() == 3);
+  if (lab.channels() != 3) throw InvalidArgument("lab_to_rgb: need an image of 3 channels");
   cv::Mat lab64;
   lab.convertTo(lab64, CV_64F);
   cv::Mat lab8(lab.size(), CV_8UC3);

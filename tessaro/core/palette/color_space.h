@@ -24,7 +24,8 @@ Lab rgb_to_lab(const Rgb& rgb);
 // Lab of an H x W image of RGB colours (3 channels, any depth; values are
 // truncated to 8 bits first and must lie in 0..255). Result: H x W CV_32FC3.
 // A list of N colours is passed as an N x 1 x 3 image. An image without 3
-// channels is rejected by OpenCV (cv::Exception).
+// channels (such as a plain N x 3 array) throws
+// InvalidArgument("rgb_to_lab: need an image of 3 channels").
 cv::Mat rgb_to_lab(const cv::Mat& rgb);
 
 // RGB of one Lab triple: each value clipped to [0, 255] and truncated
@@ -32,7 +33,8 @@ cv::Mat rgb_to_lab(const cv::Mat& rgb);
 Rgb lab_to_rgb(const Lab& lab);
 
 // RGB of an H x W image of Lab triples (3 channels, any depth), clipped and
-// truncated as above. Result: H x W CV_8UC3 in RGB order.
+// truncated as above. Result: H x W CV_8UC3 in RGB order. Throws
+// InvalidArgument("lab_to_rgb: need an image of 3 channels").
 cv::Mat lab_to_rgb(const cv::Mat& lab);
 
 // Euclidean distance between two Lab triples, computed in float.
