@@ -1,15 +1,4 @@
-#include <QApplication>
-#include <QMainWindow>
+// Tessaro Studio: the desktop program's entry point. It takes no options.
+#include "tessaro/gui/app.h"
 
-#include "tessaro/core/paths.h"
-
-int main() {
-  int argc = 1;
-  char name[] = "tessaro-studio";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
-  QMainWindow w;
-  w.setWindowTitle(QString::fromUtf8(tessaro::APP_TITLE));
-  w.show();
-  return app.exec();
-}
+int main() { return tessaro::run_application(); }

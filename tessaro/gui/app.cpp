@@ -1,0 +1,106 @@
+#include "tessaro/gui/app.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <QIcon>
+#include <QPixmap>
+#include <QScreen>
+#include <QSplashScreen>
+#include <QTimer>
+#include <memory>
+
+#include "tessaro/core/paths.h"
+#include "tessaro/gui/main_window.h"
+
+namespace tessaro {
+
+const char* const COMPACT_QSS =
+    "* { font-size: 11px; }\n"
+    "QGroupBox { font-size: 11px; font-weight: bold; margin-top: 6px; padding-top: 4px;"
+    " border: 1px solid rgba(127,127,127,0.35); border-radius: 3px; }\n"
+    "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 3px; }\n"
+    "QPushButton { padding: 2px 8px; min-height: 18px; }\n"
+    "QComboBox, QSpinBox, QDoubleSpinBox, QLineEdit { min-height: 18px; padding: 0 4px; }\n"
+    "QCheckBox { spacing: 4px; }\n"
+    "QCheckBox::indicator { width: 13px; height: 13px; }\n"
+    "QLabel { padding: 0; }\n"
+    "QSlider::groove:horizontal { height: 4px; }\n"
+    "QSlider::handle:horizontal { width: 12px; margin: -5px 0; }\n"
+    "QToolTip { font-size: 11px; padding: 3px 6px; }\n"
+    "QHeaderView::section, QTableView, QListView { font-size: 11px; }\n"
+    "QScrollBar:vertical, QScrollBar:horizontal { background: transparent; }\n"
+    "QScrollBar:vertical { width: 10px; }\n"
+    "QScrollBar:horizontal { height: 10px; }\n";
+
+int banner_display_width(int banner_w_px, std::optional<int> available_width_px) {
+  if (!available_width_px) return banner_w_px;
+  const int limit = static_cast<int>(*available_width_px * 0.6);
+  return banner_w_px > limit ? limit : banner_w_px;
+}
+
+void apply_application_look(QApplication& app) {
+  QFont font = QApplication::font();
+  font.setPointSize(11);
+  QApplication::setFont(font);
+  app.setStyleSheet(QString::fromUtf8(COMPACT_QSS));
+}
+
+namespace {
+
+QString resource_file(const char* name) {
+  const QString path = QString::fromStdString((paths::resources_dir() / name).string());
+  return QFileInfo(path).isFile() ? path : QString();
+}
+
+std::unique_ptr<QSplashScreen> show_splash(const QString& banner_path) {
+  if (banner_path.isEmpty()) return nullptr;
+  QPixmap banner(banner_path);
+  if (banner.isNull()) return nullptr;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const int width = banner_display_width(banner.width(), screen->availableGeometry().width());
+    if (width != banner.width()) banner = banner.scaledToWidth(width, Qt::SmoothTransformation);
+  }
+  auto splash = std::make_unique<QSplashScreen>(banner, Qt::WindowStaysOnTopHint);
+  splash->show();
+  QApplication::processEvents();
+  return splash;
+}
+
+}  // namespace
+
+int run_application() {
+  // The program takes no options: only its name reaches the application.
+  static int argc = 1;
+  static char name[] = "tessaro-studio";
+  static char* argv[] = {name, nullptr};
+  std::unique_ptr<QApplication> owned;
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (app == nullptr) {
+    owned = std::make_unique<QApplication>(argc, argv);
+    app = owned.get();
+  }
+
+  const QString name_text = QString::fromUtf8(APP_NAME);
+  QApplication::setApplicationName(name_text);
+  QApplication::setApplicationDisplayName(name_text);
+  QApplication::setOrganizationName(name_text);
+
+  const QString icon_path = resource_file("icon.png");
+  if (!icon_path.isEmpty()) QApplication::setWindowIcon(QIcon(icon_path));
+  std::unique_ptr<QSplashScreen> splash = show_splash(resource_file("banner.jpg"));
+
+  apply_application_look(*app);
+
+  MainWindow window;
+  if (!icon_path.isEmpty()) window.setWindowIcon(QIcon(icon_path));
+  window.show();
+  if (splash) {
+    splash->raise();
+    QSplashScreen* s = splash.get();
+    QTimer::singleShot(SPLASH_MS, s, [s, &window] { s->finish(&window); });
+  }
+  return app->exec();
+}
+
+}  // namespace tessaro

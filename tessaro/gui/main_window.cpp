@@ -1,0 +1,260 @@
+#include "tessaro/gui/main_window.h"
+
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "tessaro/core/paths.h"
+#include "tessaro/gui/dialogs/dialogs.h"
+#include "tessaro/gui/views/crop_view.h"
+#include "tessaro/gui/views/form_rows.h"
+#include "tessaro/gui/views/zoom_view.h"
+#include "tessaro/gui/workers/process_worker.h"
+
+namespace tessaro {
+
+namespace {
+
+const char* const HELP_BUTTON_QSS =
+    "QPushButton { background: #4a90e2; color: white; font-weight: bold; font-size: 10px;"
+    " padding: 0px 9px; border-radius: 3px; border: none; }"
+    " QPushButton:hover { background: #66a6f0; }"
+    " QPushButton:pressed { background: #3a7bc8; }";
+
+const char* const SIDEBAR_QSS =
+    "QGroupBox { margin-top: 5px; padding-top: 3px; } QFormLayout { vertical-spacing: 8px; }";
+
+std::optional<QSize> real_available_screen() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    return screen->availableGeometry().size();
+  }
+  return std::nullopt;
+}
+
+// A group box whose title is shown exactly as given ("&" is no shortcut).
+QGroupBox* sidebar_group(QString title) {
+  return new QGroupBox(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
+}
+
+// The sidebar's scroll area. It is at least SIDEBAR_MIN_WIDTH_PX wide, and
+// never narrower than its groups need (plus a vertical scroll bar), since the
+// horizontal scroll bar is off and anything wider would be cut off: with
+// wider fonts the spin boxes' arrows would disappear.
+class SidebarScroll : public QScrollArea {
+ public:
+  QSize minimumSizeHint() const override {
+    QSize hint = QScrollArea::minimumSizeHint();
+    int needed = SIDEBAR_MIN_WIDTH_PX;
+    if (widget() != nullptr) {
+      needed = std::max(needed, widget()->minimumSizeHint().width() +
+                                    verticalScrollBar()->sizeHint().width() + 2 * frameWidth());
+    }
+    hint.setWidth(needed);
+    return hint;
+  }
+};
+
+void set_group_margins(QLayout* layout) {
+  layout->setContentsMargins(6, SIDEBAR_BOX_TOP_PADDING_PX, 6, SIDEBAR_BOX_BOTTOM_PADDING_PX);
+}
+
+}  // namespace
+
+QFormLayout* new_group_form(QGroupBox* group) {
+  auto* form = new QFormLayout(group);
+  set_group_margins(form);
+  form->setVerticalSpacing(SIDEBAR_ROW_SPACING_PX);
+  form->setHorizontalSpacing(6);
+  return form;
+}
+
+QVBoxLayout* new_group_box(QGroupBox* group) {
+  auto* box = new QVBoxLayout(group);
+  set_group_margins(box);
+  box->setSpacing(3);
+  return box;
+}
+
+WindowSizing initial_window_sizing(std::optional<QSize> available_px) {
+  if (!available_px) return {QSize(1180, 740), std::nullopt};
+  const int w = std::min(1200, static_cast<int>(available_px->width() * 0.92));
+  const int h = std::min(760, static_cast<int>(available_px->height() * 0.9));
+  return {QSize(w, h), QSize(820, 520)};
+}
+
+MainWindow::MainWindow() : MainWindow(Options{}) {}
+
+MainWindow::MainWindow(Options options) : dialogs_(std::move(options.dialogs)) {
+  if (!dialogs_) dialogs_ = std::make_shared<QtDialogs>();
+
+  setWindowTitle(QString::fromUtf8(APP_TITLE));
+  const WindowSizing sizing = initial_window_sizing(
+      options.available_screen ? options.available_screen() : real_available_screen());
+  if (sizing.minimum) setMinimumSize(*sizing.minimum);
+  resize(sizing.size);
+
+  build_ui();
+
+  debounce_ = new QTimer(this);
+  debounce_->setSingleShot(true);
+  debounce_->setInterval(LINE_ART_DEBOUNCE_MS);
+  connect(debounce_, &QTimer::timeout, this, &MainWindow::run_pipeline);
+
+  auto_load_settings();
+}
+
+MainWindow::~MainWindow() {
+  // A trace still going on is awaited here rather than abandoned: potrace then
+  // finishes and removes its temporary directory, and the thread object is
+  // never destroyed while it runs. The window is already hidden by then.
+  if (proc_worker_) {
+    disconnect(proc_worker_, nullptr, this, nullptr);
+    proc_worker_->wait();
+  }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  save_settings_on_close();
+  QMainWindow::closeEvent(event);
+}
+
+void MainWindow::build_ui() {
+  auto* central = new QWidget;
+  auto* root = new QVBoxLayout(central);
+  root->setContentsMargins(6, 6, 6, 6);
+  root->setSpacing(4);
+
+  auto* top = new QHBoxLayout;
+  top->setContentsMargins(0, 0, 0, 0);
+  top->setSpacing(6);
+  top->addStretch(1);
+  btn_help = new QPushButton(QStringLiteral("HELP"));
+  btn_help->setToolTip(
+      QStringLiteral("Open the help wiki (concepts, controls, step-by-step guide)"));
+  btn_help->setFixedHeight(20);
+  btn_help->setStyleSheet(QString::fromUtf8(HELP_BUTTON_QSS));
+  connect(btn_help, &QPushButton::clicked, this, &MainWindow::open_help);
+  top->addWidget(btn_help);
+  root->addLayout(top);
+
+  auto* splitter = new QSplitter(Qt::Horizontal);
+  root->addWidget(splitter, 1);
+  QWidget* sidebar = build_sidebar();
+  splitter->addWidget(sidebar);
+  splitter->addWidget(build_tabs());
+  splitter->setStretchFactor(0, 0);
+  splitter->setStretchFactor(1, 3);
+  splitter->setHandleWidth(5);
+  splitter->setCollapsible(0, false);
+  splitter->setSizes({MAIN_SPLITTER_INITIAL_SIZES[0], MAIN_SPLITTER_INITIAL_SIZES[1]});
+
+  setCentralWidget(central);
+  build_status_bar();
+  update_mode_enables();
+}
+
+QWidget* MainWindow::build_sidebar() {
+  auto* scroll = new SidebarScroll;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+  auto* content = new QWidget;
+  content->setStyleSheet(QString::fromUtf8(SIDEBAR_QSS));
+  auto* v = new QVBoxLayout(content);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(4);
+
+  grp_source = sidebar_group(QStringLiteral("1. Source image"));
+  build_source_group(grp_source);
+  grp_outline = sidebar_group(QStringLiteral("2. Outline extraction"));
+  build_outline_group(grp_outline);
+  // The rows of groups 3 to 5 come with the paneling, tints and export
+  // features, which fill these layouts.
+  grp_paneling = sidebar_group(QStringLiteral("3. A4 paneling"));
+  form_paneling = new_group_form(grp_paneling);
+  grp_tints = sidebar_group(QStringLiteral("4. Tints & acrylics"));
+  form_tints = new_group_form(grp_tints);
+  grp_export = sidebar_group(QStringLiteral("5. Export"));
+  box_export = new_group_box(grp_export);
+
+  for (QGroupBox* g : {grp_source, grp_outline, grp_paneling, grp_tints, grp_export}) {
+    v->addWidget(g);
+  }
+  v->addStretch(1);
+  scroll->setWidget(content);
+  return scroll;
+}
+
+QWidget* MainWindow::build_tabs() {
+  auto* pane = new QWidget;
+  auto* v = new QVBoxLayout(pane);
+  v->setContentsMargins(0, 0, 0, 0);
+  tabs = new QTabWidget;
+  v->addWidget(tabs);
+
+  view_src = new CropView;
+  tabs->addTab(view_src, QStringLiteral("Source"));
+
+  view_zones = new ZoomView;
+  view_zones->set_placeholder(QString());
+  const TonedViewTab zones =
+      toned_view_tab(view_zones, QStringLiteral("Zone tone:"), 40,
+                     QStringLiteral("Grey of the zone boundaries (0 = black, 255 = white)"),
+                     [this](int value) { on_zone_grey_changed(value); });
+  sld_zone_grey = zones.slider;
+  lbl_zone_grey = zones.value_label;
+  tabs->addTab(zones.tab, QStringLiteral("Zones"));
+
+  view_vec = new ZoomView;
+  view_vec->set_placeholder(QString());
+  const TonedViewTab vec =
+      toned_view_tab(view_vec, QStringLiteral("Outline tone:"), 0,
+                     QStringLiteral("Grey of the outlines (0 = black, 255 = white)"),
+                     [this](int value) { on_outline_grey_changed(value); });
+  sld_outline_grey = vec.slider;
+  lbl_outline_grey = vec.value_label;
+  tabs->addTab(vec.tab, QStringLiteral("Vector"));
+
+  view_tints = new ZoomView;
+  tabs->addTab(view_tints, QStringLiteral("Tints"));
+
+  view_grid = new ZoomView;
+  view_grid->set_placeholder(QString());
+  tabs->addTab(view_grid, QStringLiteral("A4 grid"));
+
+  connect(view_src, &CropView::crop_changed, this, &MainWindow::on_crop_changed);
+  connect(view_src, &CropView::crop_preview, this, &MainWindow::on_crop_preview);
+  for (ZoomView* view :
+       {static_cast<ZoomView*>(view_src), view_zones, view_vec, view_grid, view_tints}) {
+    connect(view, &ZoomView::file_dropped, this, &MainWindow::load_image_path);
+  }
+  return pane;
+}
+
+void MainWindow::build_status_bar() {
+  progress = new QProgressBar;
+  progress->setMaximumWidth(260);
+  progress->setRange(0, 100);
+  progress->setValue(0);
+  progress->setTextVisible(true);
+  status_msg = new QLabel(QStringLiteral("Ready."));
+  statusBar()->addWidget(status_msg);
+  statusBar()->addPermanentWidget(progress);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,236 @@
+// The main window: a sidebar of five numbered groups beside five preview tabs,
+// and the working state behind them (photo, crop, line-art result, workers).
+// Its handlers live in one main_window_<area>.cpp per feature area; this
+// header and main_window.cpp hold the frame and the wiring.
+// GUI thread only: workers report back through queued signals.
+#pragma once
+
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+#include <QRect>
+#include <QRectF>
+#include <QSize>
+#include <array>
+#include <functional>
+#include <memory>
+#include <opencv2/core.hpp>
+#include <optional>
+#include <string>
+
+#include "tessaro/core/pipeline.h"
+#include "tessaro/gui/workers/process_worker.h"
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QFormLayout;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QTabWidget;
+class QTimer;
+class QVBoxLayout;
+
+namespace tessaro {
+
+class CropView;
+class Dialogs;
+class ZoomView;
+
+inline constexpr int SIDEBAR_ROW_SPACING_PX = 8;
+inline constexpr int SIDEBAR_BOX_TOP_PADDING_PX = 14;
+inline constexpr int SIDEBAR_BOX_BOTTOM_PADDING_PX = 14;
+inline constexpr int SIDEBAR_MIN_WIDTH_PX = 370;
+inline constexpr int TINTS_SIDE_MIN_WIDTH_PX = 260;
+inline constexpr std::array<int, 2> MAIN_SPLITTER_INITIAL_SIZES = {320, 880};
+
+// Line-art debounce and the longer side of the outline preview.
+inline constexpr int LINE_ART_DEBOUNCE_MS = 350;
+inline constexpr int PREVIEW_MAX_SIDE_PX = 1600;
+
+// The window's opening size for a primary screen whose available area is
+// available_px (absent: no screen): min(1200, 92 % of the width) by
+// min(760, 90 % of the height), truncated, with a minimum of 820 x 520;
+// without a screen 1180 x 740 and no minimum.
+struct WindowSizing {
+  QSize size;
+  std::optional<QSize> minimum;
+};
+WindowSizing initial_window_sizing(std::optional<QSize> available_px);
+
+// The layout of a sidebar group, with the sidebar's margins and spacing:
+// a form (rows) or a vertical box.
+QFormLayout* new_group_form(QGroupBox* group);
+QVBoxLayout* new_group_box(QGroupBox* group);
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    // Message boxes and file dialogs go through this; null means Qt's own.
+    std::shared_ptr<Dialogs> dialogs;
+    // The primary screen's available size; null means ask the real screen.
+    std::function<std::optional<QSize>()> available_screen;
+  };
+
+  MainWindow();
+  explicit MainWindow(Options options);
+  // Waits for a line-art run still going on (its result is dropped), so no
+  // worker outlives the window its signals reach.
+  ~MainWindow() override;
+
+  // ---- Frame widgets ----
+  QPushButton* btn_help = nullptr;
+  QLabel* lbl_file = nullptr;
+  QTabWidget* tabs = nullptr;
+  CropView* view_src = nullptr;
+  ZoomView* view_zones = nullptr;
+  ZoomView* view_vec = nullptr;
+  ZoomView* view_grid = nullptr;   // becomes the A4 grid overlay view
+  ZoomView* view_tints = nullptr;  // becomes the Tints tab's picture view
+  QSlider* sld_zone_grey = nullptr;
+  QLabel* lbl_zone_grey = nullptr;
+  QSlider* sld_outline_grey = nullptr;
+  QLabel* lbl_outline_grey = nullptr;
+  QProgressBar* progress = nullptr;
+  QLabel* status_msg = nullptr;
+
+  // Sidebar groups, in order, and the layouts later rows go into.
+  QGroupBox* grp_source = nullptr;
+  QGroupBox* grp_outline = nullptr;
+  QGroupBox* grp_paneling = nullptr;
+  QGroupBox* grp_tints = nullptr;
+  QGroupBox* grp_export = nullptr;
+  QFormLayout* form_paneling = nullptr;
+  QFormLayout* form_tints = nullptr;
+  QVBoxLayout* box_export = nullptr;
+
+  // ---- "1. Source image": crop row ----
+  QPushButton* btn_reset_crop = nullptr;
+  QLabel* lbl_crop = nullptr;
+
+  // ---- "2. Outline extraction" ----
+  QComboBox* cmb_mode = nullptr;
+  QSlider* sld_threshold = nullptr;
+  QLabel* lbl_threshold = nullptr;
+  QSlider* sld_blur = nullptr;
+  QLabel* lbl_blur = nullptr;
+  QSlider* sld_canny_low = nullptr;
+  QLabel* lbl_canny_low = nullptr;
+  QSlider* sld_canny_high = nullptr;
+  QLabel* lbl_canny_high = nullptr;
+  QCheckBox* chk_invert = nullptr;
+  QSpinBox* spn_turdsize = nullptr;
+  QDoubleSpinBox* spn_alphamax = nullptr;
+  QDoubleSpinBox* spn_opttol = nullptr;
+  QCheckBox* chk_autorun = nullptr;
+  QPushButton* btn_process = nullptr;
+
+  // ---- Working state (read only from outside) ----
+  // The photo exactly as loaded (1, 3 or 4 channels, BGR(A)); empty before.
+  const cv::Mat& image() const { return img_bgr_; }
+  // The crop in whole image pixels; absent until a photo is loaded.
+  const std::optional<QRect>& crop_rect() const { return crop_rect_; }
+  // Last line-art mask (CV_8UC1, 255 = ink, the cropped size) and SVG text.
+  const cv::Mat& binary() const { return binary_; }
+  const std::string& svg() const { return svg_; }
+  // The SVG rendered at preview size (RGBA, untinted) and the shown pixmap.
+  const cv::Mat& svg_preview_rgba() const { return svg_preview_rgba_; }
+  const QPixmap& svg_preview_px() const { return svg_preview_px_; }
+  // The last line-art worker, and whether a run is going on (from its start
+  // until its end has been handled here).
+  ProcessWorker* proc_worker() const { return proc_worker_; }
+  bool pipeline_busy() const { return pipeline_busy_; }
+  QTimer* debounce_timer() const { return debounce_; }
+  Dialogs& dialogs() const { return *dialogs_; }
+
+  // The cropped photo (rows and columns of the crop; shares the pixels), or
+  // absent before a photo is loaded.
+  std::optional<cv::Mat> cropped_image() const;
+  // (width, height) of the crop in px, or absent before a photo is loaded.
+  std::optional<QSize> crop_dims() const;
+  // The line-art parameters shown by the group's controls.
+  PipelineParams current_params() const;
+
+  // Reads a photo and starts a line-art run; on failure an "Error" box
+  // "Cannot open:\n{message}" and nothing else changes. Every preview's
+  // file_dropped reaches here.
+  void load_image_path(const QString& path);
+
+  // A crop rectangle in fractional pixels -> whole pixels within a
+  // max_w x max_h image: each edge rounded on its own (ties to even), x and y
+  // at least 0, width and height at least 1 and never past the border.
+  static QRect qrect_to_px(const QRectF& rect, int max_w, int max_h);
+  // Outline preview size for a w x h mask: the longer side at most
+  // PREVIEW_MAX_SIDE_PX, never scaled up, each side at least 1.
+  static QSize preview_size(int w, int h);
+
+ signals:
+  // A line-art worker was started.
+  void pipeline_started();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // Frame (main_window.cpp).
+  void build_ui();
+  QWidget* build_sidebar();
+  QWidget* build_tabs();
+  void build_status_bar();
+
+  // "1. Source image" and cropping (main_window_crop.cpp).
+  void build_source_group(QGroupBox* group);
+  void on_crop_changed(const QRectF& rect);
+  void on_crop_preview(const QRectF& rect);
+  void reset_crop();
+  void refresh_crop_label();
+
+  // "2. Outline extraction" and the line-art loop (main_window_lineart.cpp).
+  void build_outline_group(QGroupBox* group);
+  void schedule();
+  void update_mode_enables();
+  void run_pipeline();
+  void on_pipeline_done(const cv::Mat& binary, const std::string& svg);
+  void on_pipeline_fail(const QString& report);
+  void on_pipeline_thread_finished();
+  void on_outline_grey_changed(int value);
+  void render_outline_preview();
+
+  // Calls into features that join later (main_window_hooks.cpp): each is
+  // called at its moment already and does nothing, or only the part that
+  // exists, until its feature lands.
+  void sync_width_from_height();                    // subject size
+  void update_layout();                             // A4 layout summary
+  bool color_enabled() const;                       // tints switch
+  void run_colorize();                              // colour worker
+  void on_zone_grey_changed(int value);             // Zones tab tone
+  void enable_outputs();                            // export and SVG buttons
+  void draw_grid_on_preview(cv::Mat& tinted_rgba);  // reference grid
+  void show_on_grid_view(const QPixmap& px);        // A4 grid tab base picture
+  void auto_load_settings();                        // settings at start
+  void save_settings_on_close();                    // settings at close
+  void open_help();                                 // "HELP" button
+
+  std::shared_ptr<Dialogs> dialogs_;
+
+  cv::Mat img_bgr_;
+  std::optional<QRect> crop_rect_;
+  cv::Mat binary_;
+  std::string svg_;
+  cv::Mat svg_preview_rgba_;
+  QPixmap svg_preview_px_;
+
+  QPointer<ProcessWorker> proc_worker_;
+  bool pipeline_busy_ = false;
+  // A run was asked for while one was going on: run once more when it ends.
+  bool pipeline_rerun_ = false;
+  QTimer* debounce_ = nullptr;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,88 @@
+// "1. Source image" and cropping: the file label, the crop row and the
+// window's handling of the Source view's crop signals.
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "tessaro/gui/main_window.h"
+#include "tessaro/gui/views/crop_view.h"
+#include "tessaro/gui/views/help_icon.h"
+
+namespace tessaro {
+
+void MainWindow::build_source_group(QGroupBox* group) {
+  QVBoxLayout* box = new_group_box(group);
+
+  lbl_file = new QLabel(QStringLiteral("Drag & drop an image into the preview \u2192"));
+  lbl_file->setWordWrap(true);
+  lbl_file->setStyleSheet(QStringLiteral("color: #888;"));
+  box->addWidget(lbl_file);
+
+  auto* row = new QHBoxLayout;
+  btn_reset_crop = new QPushButton(QStringLiteral("Reset crop"));
+  btn_reset_crop->setToolTip(QStringLiteral("Reset the crop to the full image"));
+  btn_reset_crop->setEnabled(false);
+  connect(btn_reset_crop, &QPushButton::clicked, this, &MainWindow::reset_crop);
+  lbl_crop = new QLabel(QStringLiteral("crop: \u2014"));
+  lbl_crop->setStyleSheet(QStringLiteral("color: #888;"));
+  row->addWidget(btn_reset_crop);
+  row->addWidget(lbl_crop, 1);
+  row->addWidget(new HelpIcon(QStringLiteral("ctrl_source")));
+  box->addLayout(row);
+}
+
+QRect MainWindow::qrect_to_px(const QRectF& rect, int max_w, int max_h) {
+  const int x = std::max(0, static_cast<int>(std::nearbyint(rect.left())));
+  const int y = std::max(0, static_cast<int>(std::nearbyint(rect.top())));
+  int w = static_cast<int>(std::nearbyint(rect.width()));
+  int h = static_cast<int>(std::nearbyint(rect.height()));
+  w = std::max(1, std::min(w, max_w - x));
+  h = std::max(1, std::min(h, max_h - y));
+  return QRect(x, y, w, h);
+}
+
+void MainWindow::on_crop_changed(const QRectF& rect) {
+  if (img_bgr_.empty()) return;
+  crop_rect_ = qrect_to_px(rect, img_bgr_.cols, img_bgr_.rows);
+  refresh_crop_label();
+  sync_width_from_height();
+  update_layout();
+  run_pipeline();
+  if (color_enabled()) run_colorize();
+}
+
+void MainWindow::on_crop_preview(const QRectF& rect) {
+  if (img_bgr_.empty()) return;
+  crop_rect_ = qrect_to_px(rect, img_bgr_.cols, img_bgr_.rows);
+  refresh_crop_label();
+  update_layout();
+}
+
+void MainWindow::reset_crop() {
+  if (img_bgr_.empty()) return;
+  view_src->reset_crop();
+}
+
+void MainWindow::refresh_crop_label() {
+  if (!crop_rect_ || img_bgr_.empty()) {
+    lbl_crop->setText(QStringLiteral("crop: \u2014"));
+    return;
+  }
+  const QRect& c = *crop_rect_;
+  if (c == QRect(0, 0, img_bgr_.cols, img_bgr_.rows)) {
+    lbl_crop->setText(
+        QStringLiteral("crop: full image (%1\u00d7%2 px)").arg(img_bgr_.cols).arg(img_bgr_.rows));
+  } else {
+    lbl_crop->setText(QStringLiteral("crop: %1\u00d7%2 px @ (%3,%4)")
+                          .arg(c.width())
+                          .arg(c.height())
+                          .arg(c.x())
+                          .arg(c.y()));
+  }
+}
+
+}  // namespace tessaro

@@ -1,0 +1,48 @@
+// Where the features still to come join the window. Each function below is
+// already called at its moment by the frame, the line-art loop and the crop
+// handlers; the feature that owns it replaces its body (or moves it into its
+// own main_window_<area>.cpp) when it lands.
+#include <QLabel>
+
+#include "tessaro/gui/main_window.h"
+#include "tessaro/gui/views/zoom_view.h"
+
+namespace tessaro {
+
+// Subject size: recompute the width from the height and the crop's aspect.
+void MainWindow::sync_width_from_height() {}
+
+// A4 paneling: recompute the layout, its summary and the A4 grid overlay.
+void MainWindow::update_layout() {}
+
+// Tints: whether colour extraction is switched on.
+bool MainWindow::color_enabled() const { return false; }
+
+// Tints: start a colour run (debounced runs come from its own timer).
+void MainWindow::run_colorize() {}
+
+// Zones tab tone slider: the value label now; the zones redraw joins with
+// the tints.
+void MainWindow::on_zone_grey_changed(int value) { lbl_zone_grey->setText(QString::number(value)); }
+
+// Export: enable the PDF and SVG buttons after a line-art result.
+void MainWindow::enable_outputs() {}
+
+// Reference grid: draw it into the tinted outline preview when switched on.
+void MainWindow::draw_grid_on_preview(cv::Mat& /*tinted_rgba*/) {}
+
+// A4 grid tab: its base picture (the overlay view's set_base once it lands).
+void MainWindow::show_on_grid_view(const QPixmap& px) { view_grid->set_pixmap(px); }
+
+// Settings: apply the standard settings file, silently, at the end of
+// construction. Use usable_settings_path(): a read-only home gives none.
+void MainWindow::auto_load_settings() {}
+
+// Settings: write the standard settings file, silently, when the window
+// closes.
+void MainWindow::save_settings_on_close() {}
+
+// Help: open the help window on the overview.
+void MainWindow::open_help() {}
+
+}  // namespace tessaro

@@ -1,0 +1,300 @@
+// The line-art loop: the "2. Outline extraction" group, loading a photo, the
+// debounce, the ProcessWorker runs and the outline preview.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
+#include <algorithm>
+#include <exception>
+#include <opencv2/imgproc.hpp>
+
+#include "tessaro/core/render.h"
+#include "tessaro/gui/dialogs/dialogs.h"
+#include "tessaro/gui/main_window.h"
+#include "tessaro/gui/views/crop_view.h"
+#include "tessaro/gui/views/form_rows.h"
+#include "tessaro/gui/views/pixmap.h"
+#include "tessaro/gui/workers/process_worker.h"
+
+namespace tessaro {
+
+namespace {
+
+QString slider_text(const QString& name, int value) {
+  return QStringLiteral("%1: %2").arg(name).arg(value);
+}
+
+// The photo in RGB order for display; alpha is dropped, grey expanded.
+cv::Mat display_rgb(const cv::Mat& bgr) {
+  cv::Mat rgb;
+  switch (bgr.channels()) {
+    case 1:
+      cv::cvtColor(bgr, rgb, cv::COLOR_GRAY2RGB);
+      break;
+    case 4:
+      cv::cvtColor(bgr, rgb, cv::COLOR_BGRA2RGB);
+      break;
+    default:
+      cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+  }
+  return rgb;
+}
+
+}  // namespace
+
+void MainWindow::build_outline_group(QGroupBox* group) {
+  QFormLayout* form = new_group_form(group);
+
+  cmb_mode = new QComboBox;
+  cmb_mode->addItems(
+      {QStringLiteral("combined"), QStringLiteral("outline"), QStringLiteral("edges")});
+  cmb_mode->setToolTip(QStringLiteral("Outline / edges / combined extraction strategy"));
+  form->addRow(label_with_help(QStringLiteral("mode"), QStringLiteral("ctrl_mode")), cmb_mode);
+
+  struct SliderRow {
+    QSlider*& slider;
+    QLabel*& label;
+    int lo, hi, value;
+    const char* name;
+    const char* topic;
+    const char* tooltip;
+  };
+  const SliderRow slider_rows[] = {
+      {sld_threshold, lbl_threshold, 0, 255, 128, "threshold", "ctrl_threshold",
+       "Threshold for binarisation (outline/combined modes)"},
+      {sld_blur, lbl_blur, 0, 10, 3, "blur", "ctrl_blur",
+       "Bilateral filter strength before binarisation"},
+      {sld_canny_low, lbl_canny_low, 0, 255, 80, "Canny low", "ctrl_canny",
+       "Canny lower threshold"},
+      {sld_canny_high, lbl_canny_high, 0, 255, 180, "Canny high", "ctrl_canny",
+       "Canny upper threshold"},
+  };
+  for (const SliderRow& row : slider_rows) {
+    const LabelledSlider s = make_slider(row.lo, row.hi, row.value, QString::fromUtf8(row.name));
+    row.slider = s.slider;
+    row.label = s.label;
+    s.slider->setToolTip(QString::fromUtf8(row.tooltip));
+    form->addRow(dyn_label_with_help(s.label, QString::fromUtf8(row.topic)), s.slider);
+  }
+
+  chk_invert = new QCheckBox(QStringLiteral("invert (light subject on dark background)"));
+  form->addRow(QString(), check_row_with_help(chk_invert, QStringLiteral("ctrl_invert")));
+
+  spn_turdsize = new QSpinBox;
+  spn_turdsize->setRange(0, 200);
+  spn_turdsize->setSingleStep(1);
+  spn_turdsize->setValue(4);
+  spn_turdsize->setToolTip(QStringLiteral("Discard specks smaller than N pixels"));
+  form->addRow(label_with_help(QStringLiteral("potrace turdsize"), QStringLiteral("ctrl_potrace")),
+               spn_turdsize);
+
+  spn_alphamax = new QDoubleSpinBox;
+  spn_alphamax->setDecimals(2);
+  spn_alphamax->setRange(0.0, 1.34);
+  spn_alphamax->setSingleStep(0.05);
+  spn_alphamax->setValue(1.0);
+  spn_alphamax->setToolTip(QStringLiteral("Corner smoothness (0 = sharp, 1.34 = round)"));
+  form->addRow(label_with_help(QStringLiteral("potrace alphamax"), QStringLiteral("ctrl_potrace")),
+               spn_alphamax);
+
+  spn_opttol = new QDoubleSpinBox;
+  spn_opttol->setDecimals(2);
+  spn_opttol->setRange(0.0, 2.0);
+  spn_opttol->setSingleStep(0.05);
+  spn_opttol->setValue(0.2);
+  spn_opttol->setToolTip(QStringLiteral("Curve optimisation tolerance"));
+  form->addRow(label_with_help(QStringLiteral("potrace opttol"), QStringLiteral("ctrl_potrace")),
+               spn_opttol);
+
+  chk_autorun = new QCheckBox(QStringLiteral("auto-reprocess on changes"));
+  chk_autorun->setChecked(true);
+  chk_autorun->setToolTip(
+      QStringLiteral("Re-run the pipeline automatically after each change (350 ms debounce)"));
+  form->addRow(QString(), check_row_with_help(chk_autorun, QStringLiteral("ctrl_autorun")));
+
+  btn_process = new QPushButton(QStringLiteral("Reprocess now"));
+  btn_process->setToolTip(QStringLiteral("Force one pipeline run"));
+  form->addRow(QString(), btn_process);
+
+  // Wiring: every change (each intermediate slider value too) restarts the
+  // debounce; the value labels follow their sliders.
+  connect(cmb_mode, &QComboBox::currentTextChanged, this, [this] {
+    schedule();
+    update_mode_enables();
+  });
+  for (const SliderRow& row : slider_rows) {
+    QLabel* label = row.label;
+    const QString name = QString::fromUtf8(row.name);
+    connect(row.slider, &QSlider::valueChanged, this, [this, label, name](int value) {
+      label->setText(slider_text(name, value));
+      schedule();
+    });
+  }
+  connect(chk_invert, &QCheckBox::toggled, this, [this] { schedule(); });
+  connect(spn_turdsize, &QSpinBox::valueChanged, this, [this] { schedule(); });
+  connect(spn_alphamax, &QDoubleSpinBox::valueChanged, this, [this] { schedule(); });
+  connect(spn_opttol, &QDoubleSpinBox::valueChanged, this, [this] { schedule(); });
+  connect(btn_process, &QPushButton::clicked, this, &MainWindow::run_pipeline);
+}
+
+std::optional<cv::Mat> MainWindow::cropped_image() const {
+  if (img_bgr_.empty()) return std::nullopt;
+  if (!crop_rect_) return img_bgr_;
+  const cv::Rect whole(0, 0, img_bgr_.cols, img_bgr_.rows);
+  const cv::Rect crop =
+      cv::Rect(crop_rect_->x(), crop_rect_->y(), crop_rect_->width(), crop_rect_->height()) & whole;
+  if (crop.empty()) return img_bgr_;
+  return img_bgr_(crop);
+}
+
+std::optional<QSize> MainWindow::crop_dims() const {
+  if (img_bgr_.empty()) return std::nullopt;
+  if (!crop_rect_) return QSize(img_bgr_.cols, img_bgr_.rows);
+  return crop_rect_->size();
+}
+
+PipelineParams MainWindow::current_params() const {
+  PipelineParams p;
+  p.mode = cmb_mode->currentText().toStdString();
+  p.blur = sld_blur->value();
+  p.threshold = sld_threshold->value();
+  p.canny_low = sld_canny_low->value();
+  p.canny_high = sld_canny_high->value();
+  p.invert = chk_invert->isChecked();
+  p.turdsize = spn_turdsize->value();
+  p.alphamax = spn_alphamax->value();
+  p.opttolerance = spn_opttol->value();
+  return p;
+}
+
+void MainWindow::load_image_path(const QString& path) {
+  cv::Mat img;
+  QPixmap shown;
+  try {
+    img = load_image(path.toStdString());
+    shown = array_to_qpixmap(display_rgb(img));
+  } catch (const std::exception& e) {
+    dialogs_->critical(this, QStringLiteral("Error"),
+                       QStringLiteral("Cannot open:\n") + QString::fromStdString(e.what()));
+    return;
+  }
+
+  img_bgr_ = img;
+  lbl_file->setText(QStringLiteral("%1  (%2\u00d7%3 px)")
+                        .arg(QFileInfo(path).fileName())
+                        .arg(img.cols)
+                        .arg(img.rows));
+  view_src->set_pixmap(shown);
+  crop_rect_ = QRect(0, 0, img.cols, img.rows);
+  btn_reset_crop->setEnabled(true);
+  refresh_crop_label();
+
+  sync_width_from_height();
+  update_layout();
+  run_pipeline();
+  if (color_enabled()) run_colorize();
+}
+
+void MainWindow::schedule() {
+  if (chk_autorun->isChecked() && !img_bgr_.empty()) debounce_->start();
+}
+
+void MainWindow::update_mode_enables() {
+  const QString mode = cmb_mode->currentText();
+  const bool threshold_on = mode == "outline" || mode == "combined";
+  const bool canny_on = mode == "edges" || mode == "combined";
+  sld_threshold->setEnabled(threshold_on);
+  lbl_threshold->setEnabled(threshold_on);
+  for (QWidget* w :
+       {static_cast<QWidget*>(sld_canny_low), static_cast<QWidget*>(lbl_canny_low),
+        static_cast<QWidget*>(sld_canny_high), static_cast<QWidget*>(lbl_canny_high)}) {
+    w->setEnabled(canny_on);
+  }
+}
+
+void MainWindow::run_pipeline() {
+  const std::optional<cv::Mat> img = cropped_image();
+  if (!img) return;
+  if (pipeline_busy_) {
+    // One worker at a time; the latest image, crop and parameters get their
+    // run as soon as this one ends.
+    pipeline_rerun_ = true;
+    return;
+  }
+
+  status_msg->setText(QStringLiteral("Processing\u2026"));
+  btn_process->setEnabled(false);
+  const PipelineParams params = current_params();
+
+  if (proc_worker_) {
+    // Its end has been handled already; only its last instructions may be
+    // left to run.
+    proc_worker_->wait();
+    proc_worker_->deleteLater();
+  }
+  auto* worker = new ProcessWorker(*img, params, this);
+  connect(worker, &ProcessWorker::finished_ok, this, &MainWindow::on_pipeline_done);
+  connect(worker, &ProcessWorker::failed, this, &MainWindow::on_pipeline_fail);
+  connect(worker, &QThread::finished, this, &MainWindow::on_pipeline_thread_finished);
+  proc_worker_ = worker;
+  pipeline_busy_ = true;
+  emit pipeline_started();
+  worker->start();
+}
+
+void MainWindow::on_pipeline_thread_finished() {
+  pipeline_busy_ = false;
+  btn_process->setEnabled(true);
+  if (pipeline_rerun_) {
+    pipeline_rerun_ = false;
+    run_pipeline();
+  }
+}
+
+QSize MainWindow::preview_size(int w, int h) {
+  const double scale = std::min(1.0, static_cast<double>(PREVIEW_MAX_SIDE_PX) / std::max(w, h));
+  return QSize(std::max(1, static_cast<int>(w * scale)), std::max(1, static_cast<int>(h * scale)));
+}
+
+void MainWindow::on_pipeline_done(const cv::Mat& binary, const std::string& svg) {
+  binary_ = binary;
+  svg_ = svg;
+  const QSize size = preview_size(binary.cols, binary.rows);
+  try {
+    svg_preview_rgba_ = render_svg_to_rgba(svg_, size.width(), size.height());
+    render_outline_preview();
+    status_msg->setText(QStringLiteral("Ready."));
+  } catch (const std::exception& e) {
+    status_msg->setText(QStringLiteral("SVG render error: ") + QString::fromStdString(e.what()));
+  }
+  enable_outputs();
+  update_layout();
+}
+
+void MainWindow::on_pipeline_fail(const QString& report) {
+  status_msg->setText(QStringLiteral("Pipeline error (see dialog)"));
+  dialogs_->critical(this, QStringLiteral("Processing error"), report);
+}
+
+void MainWindow::on_outline_grey_changed(int value) {
+  lbl_outline_grey->setText(QString::number(value));
+  render_outline_preview();
+}
+
+void MainWindow::render_outline_preview() {
+  if (svg_preview_rgba_.empty()) return;
+  cv::Mat tinted = tint_svg_render(svg_preview_rgba_, sld_outline_grey->value());
+  draw_grid_on_preview(tinted);
+  svg_preview_px_ = array_to_qpixmap(tinted);
+  view_vec->set_pixmap(svg_preview_px_);
+  show_on_grid_view(svg_preview_px_);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,65 @@
+// CropView: the Source preview with a yellow crop frame whose sides and
+// corners are dragged to limit the subject; everything outside is darkened.
+// Scene coordinates are image pixels. GUI thread only.
+#pragma once
+
+#include <QCursor>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+#include "tessaro/gui/views/zoom_view.h"
+
+class QGraphicsItem;
+
+namespace tessaro {
+
+class CropView : public ZoomView {
+  Q_OBJECT
+
+ public:
+  // Side of the handle squares and the hit tolerance, in image pixels.
+  static constexpr double HANDLE = 10.0;
+
+  explicit CropView(QWidget* parent = nullptr);
+
+  // ZoomView's behaviour, then the crop becomes the whole picture (empty
+  // without one); emits nothing.
+  void set_pixmap(const QPixmap& pix) override;
+  // The crop in image pixels (fractional).
+  QRectF crop_rect() const { return crop_; }
+  // Crop back to the whole picture and emit crop_changed; nothing without a
+  // picture.
+  void reset_crop();
+
+  // The part of the frame at scene point p: "l", "r", "t", "b", "tl", "tr",
+  // "bl", "br", or "" for none. Where both sides are near (a crop narrower or
+  // lower than 2 * HANDLE), the left and the top win.
+  QString edge_at(const QPointF& p) const;
+  // The part being dragged, "" when idle.
+  const QString& drag_edge() const { return drag_edge_; }
+
+ signals:
+  // On every pointer move during a drag.
+  void crop_preview(const QRectF& rect);
+  // When a drag ends and when the crop is reset.
+  void crop_changed(const QRectF& rect);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void rebuild_overlay();
+  void apply_drag(const QPointF& p);
+  QRectF full_rect() const;
+
+  QRectF crop_;
+  QList<QGraphicsItem*> overlay_items_;
+  QString drag_edge_;
+  QRectF crop_origin_;
+  QCursor default_cursor_;
+};
+
+}  // namespace tessaro

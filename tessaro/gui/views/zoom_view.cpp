@@ -1,0 +1,161 @@
+#include "tessaro/gui/views/zoom_view.h"
+
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QMimeData>
+#include <QPainter>
+#include <QUrl>
+#include <QWheelEvent>
+
+namespace tessaro {
+
+namespace {
+
+const QColor DROP_YELLOW(255, 210, 0);
+
+}  // namespace
+
+std::optional<QString> first_dropped_image(const QMimeData* mime) {
+  if (mime == nullptr || !mime->hasUrls()) return std::nullopt;
+  for (const QUrl& url : mime->urls()) {
+    const QString path = url.toLocalFile();
+    if (path.isEmpty()) continue;
+    const QString lower = path.toLower();
+    for (const QString& ext : DROP_EXTS) {
+      if (lower.endsWith(ext)) return path;
+    }
+  }
+  return std::nullopt;
+}
+
+ZoomView::ZoomView(QWidget* parent)
+    : QGraphicsView(parent), scene_(new QGraphicsScene(this)), item_(new QGraphicsPixmapItem) {
+  scene_->addItem(item_);
+  setScene(scene_);
+  setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing);
+  item_->setTransformationMode(Qt::SmoothTransformation);
+  setDragMode(QGraphicsView::ScrollHandDrag);
+  setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
+  setResizeAnchor(QGraphicsView::AnchorUnderMouse);
+  setAcceptDrops(true);
+}
+
+void ZoomView::set_pixmap(const QPixmap& pix) {
+  if (pix.isNull()) {
+    item_->setPixmap(QPixmap());
+    viewport()->update();
+    return;
+  }
+  item_->setPixmap(pix);
+  scene_->setSceneRect(QRectF(pix.rect()));
+  fit();
+}
+
+void ZoomView::fit() {
+  if (!has_pixmap()) return;
+  fitInView(item_, Qt::KeepAspectRatio);
+  // A hidden tab has no settled size yet; fit again once it is shown.
+  fit_pending_ = !isVisible();
+}
+
+QPixmap ZoomView::pixmap() const { return item_->pixmap(); }
+
+bool ZoomView::has_pixmap() const { return !item_->pixmap().isNull(); }
+
+void ZoomView::set_placeholder(const QString& text) {
+  placeholder_ = text;
+  viewport()->update();
+}
+
+void ZoomView::set_drop_active(bool on) {
+  drop_active_ = on;
+  viewport()->update();
+}
+
+void ZoomView::wheelEvent(QWheelEvent* event) {
+  // Trackpads send events with a vertical delta of 0 at the start and end of
+  // each gesture, and horizontal scrolling sends nothing else: those must not
+  // zoom.
+  const int dy = event->angleDelta().y();
+  if (dy > 0) {
+    scale(ZOOM_STEP, ZOOM_STEP);
+  } else if (dy < 0) {
+    scale(1.0 / ZOOM_STEP, 1.0 / ZOOM_STEP);
+  }
+  event->accept();
+}
+
+void ZoomView::dragEnterEvent(QDragEnterEvent* event) {
+  if (first_dropped_image(event->mimeData())) {
+    set_drop_active(true);
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void ZoomView::dragMoveEvent(QDragMoveEvent* event) {
+  if (first_dropped_image(event->mimeData())) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void ZoomView::dragLeaveEvent(QDragLeaveEvent* event) {
+  set_drop_active(false);
+  event->accept();
+}
+
+void ZoomView::dropEvent(QDropEvent* event) {
+  set_drop_active(false);
+  const std::optional<QString> path = first_dropped_image(event->mimeData());
+  if (!path) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  emit file_dropped(*path);
+}
+
+void ZoomView::paintEvent(QPaintEvent* event) {
+  QGraphicsView::paintEvent(event);
+  const bool empty = !has_pixmap();
+  if (!(empty || drop_active_)) return;
+  if (placeholder_.isEmpty() && !drop_active_) return;
+
+  QPainter p(viewport());
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRect area = viewport()->rect();
+  if (drop_active_) {
+    QPen pen(DROP_YELLOW, 2, Qt::DashLine);
+    p.setPen(pen);
+    QColor fill = DROP_YELLOW;
+    fill.setAlpha(25);
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(area.adjusted(6, 6, -6, -6)), 10, 10);
+  }
+  if (empty && !placeholder_.isEmpty()) {
+    QFont font = p.font();
+    font.setPointSize(13);
+    p.setFont(font);
+    p.setPen(QColor(150, 150, 150));
+    p.drawText(area, Qt::AlignCenter, placeholder_);
+  }
+}
+
+void ZoomView::showEvent(QShowEvent* event) {
+  QGraphicsView::showEvent(event);
+  if (fit_pending_) fit();
+}
+
+void ZoomView::resizeEvent(QResizeEvent* event) {
+  QGraphicsView::resizeEvent(event);
+  if (fit_pending_ && isVisible()) fit();
+}
+
+}  // namespace tessaro

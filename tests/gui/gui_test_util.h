@@ -1,0 +1,111 @@
+// Helpers for the widget tests: a Dialogs that answers at once and records
+// what it was asked, the test photos, drops and waiting for line-art runs.
+#pragma once
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "tessaro/gui/dialogs/dialogs.h"
+#include "tessaro/gui/main_window.h"
+#include "tessaro/gui/views/zoom_view.h"
+
+namespace tessaro::test {
+
+inline QString testdata(const char* name) {
+  return QString::fromUtf8(TESSARO_TESTDATA) + QLatin1Char('/') + QString::fromUtf8(name);
+}
+
+// Records every call; questions are answered No, file dialogs cancelled and
+// the colour dialog cancelled unless an answer was queued.
+class FakeDialogs : public Dialogs {
+ public:
+  struct Call {
+    QString kind, title, text;
+  };
+  std::vector<Call> calls;
+  std::deque<bool> question_answers;
+  std::deque<QString> file_answers;
+  std::deque<QColor> color_answers;
+
+  void critical(QWidget*, const QString& title, const QString& text) override {
+    calls.push_back({"critical", title, text});
+  }
+  void warning(QWidget*, const QString& title, const QString& text) override {
+    calls.push_back({"warning", title, text});
+  }
+  void information(QWidget*, const QString& title, const QString& text) override {
+    calls.push_back({"information", title, text});
+  }
+  bool question(QWidget*, const QString& title, const QString& text) override {
+    calls.push_back({"question", title, text});
+    return take(question_answers, false);
+  }
+  QString save_file_name(QWidget*, const QString& title, const QString& preset,
+                         const QString&) override {
+    calls.push_back({"save_file_name", title, preset});
+    return take(file_answers, QString());
+  }
+  QString open_file_name(QWidget*, const QString& title, const QString& start,
+                         const QString&) override {
+    calls.push_back({"open_file_name", title, start});
+    return take(file_answers, QString());
+  }
+  QColor color(QWidget*, const QColor&, const QString& title) override {
+    calls.push_back({"color", title, QString()});
+    return take(color_answers, QColor());
+  }
+
+ private:
+  template <typename T>
+  static T take(std::deque<T>& answers, T fallback) {
+    if (answers.empty()) return fallback;
+    T v = answers.front();
+    answers.pop_front();
+    return v;
+  }
+};
+
+// Points the per-user data directory at a fresh temporary directory, so no
+// test reads or writes the real settings.
+inline void isolate_user_data(QTemporaryDir& dir) {
+  qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+}
+
+inline std::unique_ptr<MainWindow> make_window(std::shared_ptr<FakeDialogs> dialogs,
+                                               QSize screen = QSize(1280, 800)) {
+  MainWindow::Options options;
+  options.dialogs = std::move(dialogs);
+  options.available_screen = [screen] { return std::optional<QSize>(screen); };
+  return std::make_unique<MainWindow>(options);
+}
+
+// Waits until no line-art run is going on (nor a queued re-run).
+inline bool wait_idle(const MainWindow& w, int timeout_ms = 60000) {
+  return QTest::qWaitFor([&w] { return !w.pipeline_busy(); }, timeout_ms);
+}
+
+inline QMimeData* mime_with_urls(const QList<QUrl>& urls) {
+  auto* mime = new QMimeData;
+  mime->setUrls(urls);
+  return mime;
+}
+
+// Delivers a drop of urls to the view, as the desktop would; returns whether
+// the view accepted it.
+inline bool drop_on(ZoomView* view, const QList<QUrl>& urls) {
+  std::unique_ptr<QMimeData> mime(mime_with_urls(urls));
+  const QPointF at(10, 10);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(view->viewport(), &enter);
+  QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(view->viewport(), &drop);
+  return drop.isAccepted();
+}
+
+}  // namespace tessaro::test
