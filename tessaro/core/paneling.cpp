@@ -1,0 +1,69 @@
+#include "tessaro/core/paneling.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tessaro/core/errors.h"
+
+namespace tessaro {
+
+namespace {
+
+// Sheets along one axis; a double so that absurd subjects cannot overflow.
+double sheets_along(double total, double usable, double step) {
+  if (total <= usable) return 1.0;
+  return 1.0 + std::ceil((total - usable) / step);
+}
+
+}  // namespace
+
+RectMm PanelLayout::tile_rect_mm(int col, int row) const {
+  RectMm r;
+  r.x = col * step_x();
+  r.y = row * step_y();
+  r.w = std::min(usable_w(), target_w_mm - r.x);
+  r.h = std::min(usable_h(), target_h_mm - r.y);
+  return r;
+}
+
+PanelLayout compute_layout(int source_w_px, int source_h_px, double target_h_cm,
+                           const std::string& orientation, double margin_mm, double overlap_mm) {
+  if (source_w_px <= 0 || source_h_px <= 0) {
+    throw InvalidArgument("source dimensions must be positive");
+  }
+  if (!(target_h_cm > 0.0)) throw InvalidArgument("target_h_cm must be positive");
+
+  PanelLayout l;
+  const double aspect = static_cast<double>(source_w_px) / static_cast<double>(source_h_px);
+  l.target_h_mm = target_h_cm * 10.0;
+  l.target_w_mm = l.target_h_mm * aspect;
+  if (orientation == "portrait") {
+    l.sheet_w_mm = A4_W_MM;
+    l.sheet_h_mm = A4_H_MM;
+  } else if (orientation == "landscape") {
+    l.sheet_w_mm = A4_H_MM;
+    l.sheet_h_mm = A4_W_MM;
+  } else {
+    throw InvalidArgument(orientation);
+  }
+  l.orientation = orientation;
+  l.margin_mm = margin_mm;
+  l.overlap_mm = overlap_mm;
+  if (!(l.usable_w() > overlap_mm) || !(l.usable_h() > overlap_mm)) {
+    throw InvalidArgument("margin/overlap leave no room on sheet");
+  }
+  const double cols = sheets_along(l.target_w_mm, l.usable_w(), l.step_x());
+  const double rows = sheets_along(l.target_h_mm, l.usable_h(), l.step_y());
+  const double n = cols * rows;
+  if (!(n <= MAX_SHEETS)) {
+    const std::string count = std::isfinite(n) && n < 1e15
+                                  ? std::to_string(static_cast<long long>(n))
+                                  : std::string("more than a million billion");
+    throw InvalidArgument("too many sheets (" + count + "); reduce the subject size");
+  }
+  l.cols = static_cast<int>(cols);
+  l.rows = static_cast<int>(rows);
+  return l;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,96 @@
+#include "tessaro/core/paneling.h"
+
+#include <gtest/gtest.h>
+
+#include "tessaro/core/errors.h"
+
+namespace tessaro {
+namespace {
+
+TEST(PanelingTest, GridSizes) {
+  struct Case {
+    int w_px, h_px;
+    double height_cm;
+    const char* orient;
+    int cols, rows;
+  };
+  const Case cases[] = {
+      {1000, 1000, 170.0, "portrait", 9, 7},   {1000, 1000, 170.0, "landscape", 7, 9},
+      {3000, 4000, 170.0, "portrait", 7, 7},   {3000, 4000, 170.0, "landscape", 5, 9},
+      {500, 500, 20.0, "portrait", 1, 1},      {500, 500, 28.7, "portrait", 2, 1},
+      {500, 500, 28.71, "portrait", 2, 2},     {2000, 1000, 60.0, "portrait", 7, 3},
+  };
+  for (const Case& c : cases) {
+    const PanelLayout l = compute_layout(c.w_px, c.h_px, c.height_cm, c.orient);
+    EXPECT_EQ(l.cols, c.cols) << c.w_px << "x" << c.h_px << " " << c.height_cm << " " << c.orient;
+    EXPECT_EQ(l.rows, c.rows) << c.w_px << "x" << c.h_px << " " << c.height_cm << " " << c.orient;
+    EXPECT_EQ(l.n_sheets(), c.cols * c.rows);
+    EXPECT_EQ(l.orientation, c.orient);
+  }
+}
+
+TEST(PanelingTest, WindowsOfTheSquareExample) {
+  const PanelLayout l = compute_layout(1000, 1000, 170.0);
+  EXPECT_DOUBLE_EQ(l.target_w_mm, 1700.0);
+  EXPECT_DOUBLE_EQ(l.usable_w(), 200.0);
+  EXPECT_DOUBLE_EQ(l.usable_h(), 287.0);
+  EXPECT_DOUBLE_EQ(l.step_x(), 188.0);
+  EXPECT_DOUBLE_EQ(l.step_y(), 275.0);
+  const RectMm last_col = l.tile_rect_mm(8, 0);
+  EXPECT_DOUBLE_EQ(last_col.x, 1504.0);
+  EXPECT_DOUBLE_EQ(last_col.w, 196.0);
+  const RectMm last_row = l.tile_rect_mm(0, 6);
+  EXPECT_DOUBLE_EQ(last_row.y, 1650.0);
+  EXPECT_DOUBLE_EQ(last_row.h, 50.0);
+  // Neighbours share exactly the overlap and the windows reach the far edges.
+  for (int c = 0; c + 1 < l.cols; ++c) {
+    const RectMm a = l.tile_rect_mm(c, 0), b = l.tile_rect_mm(c + 1, 0);
+    EXPECT_NEAR(a.x + a.w - b.x, 12.0, 1e-9);
+  }
+  EXPECT_DOUBLE_EQ(last_col.x + last_col.w, 1700.0);
+}
+
+TEST(PanelingTest, MarginAndOverlap) {
+  // A 3 in margin leaves portrait windows 57.6 mm wide.
+  EXPECT_THROW(compute_layout(1000, 1000, 100.0, "portrait", 76.2, 57.6), InvalidArgument);
+  const PanelLayout l = compute_layout(1000, 1000, 100.0, "portrait", 76.2, 0.0);
+  EXPECT_NEAR(l.step_x(), 57.6, 1e-9);
+  // Without overlap the windows meet edge to edge.
+  const RectMm a = l.tile_rect_mm(0, 0), b = l.tile_rect_mm(1, 0);
+  EXPECT_NEAR(a.x + a.w, b.x, 1e-9);
+}
+
+TEST(PanelingTest, Errors) {
+  struct Case {
+    int w_px, h_px;
+    double height_cm;
+    const char* orient;
+    double margin, overlap;
+    const char* message;
+  };
+  const Case cases[] = {
+      {0, 100, 170, "portrait", 5, 12, "source dimensions must be positive"},
+      {100, -1, 170, "portrait", 5, 12, "source dimensions must be positive"},
+      {100, 100, 0, "portrait", 5, 12, "target_h_cm must be positive"},
+      {100, 100, -3, "portrait", 5, 12, "target_h_cm must be positive"},
+      {100, 100, 170, "sideways", 5, 12, "sideways"},
+      {100, 100, 170, "portrait", 76.2, 57.6, "margin/overlap leave no room on sheet"},
+      {100, 100, 170, "portrait", 105, 0, "margin/overlap leave no room on sheet"},
+      // A thin crop: 6.8 km wide at 170 cm.
+      {4000, 1, 170, "portrait", 5, 12, "too many sheets (253197); reduce the subject size"},
+      {2000, 1000, 600, "portrait", 30, 50, "too many sheets (3840); reduce the subject size"},
+  };
+  for (const Case& c : cases) {
+    try {
+      compute_layout(c.w_px, c.h_px, c.height_cm, c.orient, c.margin, c.overlap);
+      ADD_FAILURE() << "no error for " << c.message;
+    } catch (const InvalidArgument& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+  // The largest subject the controls allow still lays out.
+  EXPECT_EQ(compute_layout(1000, 1000, 600.0, "portrait", 30, 50).n_sheets(), 60 * 32);
+}
+
+}  // namespace
+}  // namespace tessaro
