@@ -1,0 +1,34 @@
+// Internal to colorize: the 4-connected components of a label map, found in
+// one sweep over horizontal runs of equal labels. Components are numbered
+// 0, 1, 2, ... by their first pixel in raster order, which is also the order
+// in which OpenCV's connectedComponents numbers the components of one tint.
+// Not part of the public interface; any thread.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include <cstdint>
+#include <vector>
+
+namespace tessaro::colorize_internal {
+
+struct Components {
+  int rows = 0, cols = 0;
+  // Runs in raster order: row y, columns [x0, x1), component comp.
+  std::vector<int32_t> run_y, run_x0, run_x1, run_comp;
+  // Per component: tint, pixel count, bounding box (inclusive).
+  std::vector<int32_t> tint, area, left, top, right, bottom;
+  // The runs of component c are runs[run_start[c] .. run_start[c + 1]), in raster order.
+  std::vector<int32_t> run_start, runs;
+
+  int count() const { return static_cast<int>(tint.size()); }
+};
+
+// labels: H x W CV_32S with values 0..max_tint. Throws
+// InvalidArgument("label map must be a non-negative CV_32S image") otherwise.
+Components find_components(const cv::Mat& labels);
+
+// H x W CV_32S image holding ids[c] at every pixel of component c.
+cv::Mat component_image(const Components& comps, const std::vector<int32_t>& ids);
+
+}  // namespace tessaro::colorize_internal

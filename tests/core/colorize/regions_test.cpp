@@ -1,0 +1,233 @@
+#include "tessaro/core/colorize/regions.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include "core/colorize/regions_reference.h"
+#include "core/test_util.h"
+#include "tessaro/core/errors.h"
+#include "tessaro/core/image_io.h"
+
+namespace tessaro {
+namespace {
+
+cv::Mat map_of(std::initializer_list<std::initializer_list<int>> rows) {
+  cv::Mat m(static_cast<int>(rows.size()), static_cast<int>(rows.begin()->size()), CV_32S);
+  int y = 0;
+  for (const auto& r : rows) {
+    int x = 0;
+    for (int v : r) m.at<int>(y, x++) = v;
+    ++y;
+  }
+  return m;
+}
+
+QuantizeResult result_of(const cv::Mat& labels, int k) {
+  QuantizeResult qr;
+  qr.labels = labels;
+  qr.centers_rgb = cv::Mat::zeros(k, 3, CV_8U);
+  qr.centers_lab = cv::Mat::zeros(k, 3, CV_32F);
+  qr.coverage.assign(k, 0.0f);
+  return qr;
+}
+
+bool same(const cv::Mat& a, const cv::Mat& b) {
+  return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
+void expect_same_regions(const std::vector<Region>& got, const std::vector<Region>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t k = 0; k < got.size(); ++k) {
+    EXPECT_EQ(got[k].region_id, want[k].region_id);
+    EXPECT_EQ(got[k].cluster, want[k].cluster) << k;
+    EXPECT_EQ(got[k].centroid_xy, want[k].centroid_xy) << k;
+    EXPECT_EQ(got[k].area_px, want[k].area_px) << k;
+  }
+}
+
+TEST(MergeTest, NothingMergesBelowTwoPixels) {
+  const cv::Mat labels = map_of({{0, 1, 0}, {1, 0, 1}});
+  for (int min_area : {0, 1}) {
+    const MergeResult m = merge_small_regions(result_of(labels, 2), min_area);
+    EXPECT_TRUE(same(m.labels, labels));
+    EXPECT_NE(m.labels.data, labels.data);
+    EXPECT_TRUE(same(m.comp_map, map_of({{1, 4, 2}, {5, 3, 6}})));
+    EXPECT_TRUE(m.merged_per_pass.empty());
+  }
+  EXPECT_EQ(region_centroids(cv::Mat(), labels, 0).size(), 6u);
+}
+
+TEST(MergeTest, VotesOfTheRing) {
+  struct Case {
+    const char* what;
+    cv::Mat labels;
+    int min_area;
+    cv::Mat expected;
+  };
+  const Case cases[] = {
+      {"5 against 5 votes: the lower tint",
+       map_of({{1, 1, 1, 1}, {1, 0, 0, 3}, {3, 3, 3, 3}}), 3,
+       map_of({{1, 1, 1, 1}, {1, 1, 1, 3}, {3, 3, 3, 3}})},
+      {"6 votes of tint 3 against 4",
+       map_of({{1, 1, 1, 1}, {3, 0, 0, 3}, {3, 3, 3, 3}}), 3,
+       map_of({{1, 1, 1, 1}, {3, 3, 3, 3}, {3, 3, 3, 3}})},
+      {"own tint at the corners does not vote",
+       map_of({{0, 0, 1, 0, 0},
+               {0, 0, 1, 0, 0},
+               {2, 2, 0, 2, 2},
+               {0, 0, 1, 0, 0},
+               {0, 0, 1, 0, 0}}),
+       2,
+       map_of({{0, 0, 1, 0, 0},
+               {0, 0, 1, 0, 0},
+               {2, 2, 1, 2, 2},
+               {0, 0, 1, 0, 0},
+               {0, 0, 1, 0, 0}})},
+      {"exactly min_area stays, one less merges",
+       map_of({{0, 0, 0, 0, 0, 0}, {0, 1, 1, 1, 0, 2}, {0, 0, 0, 0, 0, 2}}), 3,
+       map_of({{0, 0, 0, 0, 0, 0}, {0, 1, 1, 1, 0, 0}, {0, 0, 0, 0, 0, 0}})},
+      {"smallest first, later merges see earlier ones",
+       map_of({{1, 1, 1, 1, 1}, {3, 0, 0, 2, 1}, {3, 3, 3, 3, 1}}), 3,
+       map_of({{1, 1, 1, 1, 1}, {3, 1, 1, 1, 1}, {3, 3, 3, 3, 1}})},
+      {"one tint only: the ring is empty", map_of({{2, 2}, {2, 2}}), 100,
+       map_of({{2, 2}, {2, 2}})},
+  };
+  for (const Case& c : cases) {
+    const MergeResult m = merge_small_regions(result_of(c.labels, 4), c.min_area);
+    EXPECT_TRUE(same(m.labels, c.expected)) << c.what << "\n" << m.labels;
+    EXPECT_TRUE(same(m.comp_map, label_components(m.labels))) << c.what;
+  }
+}
+
+TEST(MergeTest, PassLimitLeavesSmallComponentsUnnumbered) {
+  // The centre pixel goes to tint 1, which touches it only at the corners, so
+  // it stays a component of its own and needs a second pass (to tint 2).
+  const cv::Mat labels = map_of({{1, 1, 1, 2, 1, 1, 1},
+                                 {1, 1, 1, 2, 1, 1, 1},
+                                 {1, 1, 1, 2, 1, 1, 1},
+                                 {3, 3, 3, 0, 4, 4, 4},
+                                 {1, 1, 1, 5, 1, 1, 1},
+                                 {1, 1, 1, 5, 1, 1, 1},
+                                 {1, 1, 1, 5, 1, 1, 1}});
+  const MergeResult full = merge_small_regions(result_of(labels, 6), 2);
+  EXPECT_EQ(full.merged_per_pass, (std::vector<int>{1, 1}));
+  EXPECT_EQ(full.labels.at<int>(3, 3), 2);
+
+  const MergeResult one = merge_small_regions(result_of(labels, 6), 2, 1);
+  EXPECT_EQ(one.merged_per_pass, std::vector<int>{1});
+  EXPECT_EQ(one.labels.at<int>(3, 3), 1);
+  for (const Region& r : region_centroids(one.comp_map, one.labels, 2)) {
+    EXPECT_NE(r.centroid_xy, cv::Point(3, 3));
+    EXPECT_GE(r.area_px, 2);
+  }
+}
+
+TEST(NumberingTest, DarkestTintFirstThenLargest) {
+  // Tint 1 and tint 2 are equally dark; tint 2 has more pixels.
+  const cv::Mat labels = map_of({{0, 0, 1, 2, 2},
+                                 {0, 0, 1, 2, 2},
+                                 {1, 1, 1, 2, 0},
+                                 {2, 1, 0, 0, 2}});
+  const cv::Mat lab = (cv::Mat_<float>(3, 3) << 200, 128, 128, 50, 128, 128, 50, 120, 140);
+  const std::vector<Region> r = region_centroids(cv::Mat(), labels, 0, lab);
+  std::vector<std::pair<int, int>> got;
+  for (const Region& x : r) got.push_back({x.cluster, x.area_px});
+  EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{2, 5}, {2, 1}, {2, 1}, {1, 6}, {0, 4}, {0, 2}, {0, 1}}));
+  for (size_t k = 0; k < r.size(); ++k) EXPECT_EQ(r[k].region_id, int(k) + 1);
+
+  std::vector<int> by_index;
+  for (const Region& x : region_centroids(cv::Mat(), labels, 2)) by_index.push_back(x.cluster);
+  EXPECT_EQ(by_index, (std::vector<int>{0, 0, 1, 2}));
+  EXPECT_EQ(region_centroids(cv::Mat(), labels, 4, lab).size(), 3u);
+  // Too few rows of centres: index order too.
+  EXPECT_EQ(region_centroids(cv::Mat(), labels, 2, lab.rowRange(0, 2))[0].cluster, 0);
+}
+
+TEST(NumberingTest, LabelPointsStayOffBorders) {
+  EXPECT_EQ(region_centroids(cv::Mat(), map_of({{0, 0, 0}, {0, 1, 0}}), 0)[1].centroid_xy,
+            cv::Point(1, 1));
+  // A full rectangle: its centre, or the first of the central pixels.
+  cv::Mat rect(5, 5, CV_32S, cv::Scalar(0));
+  EXPECT_EQ(region_centroids(cv::Mat(), rect, 0)[0].centroid_xy, cv::Point(2, 2));
+  cv::Mat wide(3, 5, CV_32S, cv::Scalar(0));
+  EXPECT_EQ(region_centroids(cv::Mat(), wide, 0)[0].centroid_xy, cv::Point(1, 1));
+  cv::Mat square(4, 4, CV_32S, cv::Scalar(0));
+  EXPECT_EQ(region_centroids(cv::Mat(), square, 0)[0].centroid_xy, cv::Point(1, 1));
+
+  cv::Mat halves(100, 100, CV_32S, cv::Scalar(0));
+  halves.rowRange(50, 100).setTo(1);
+  const std::vector<Region> r = region_centroids(cv::Mat(), halves, 0);
+  ASSERT_EQ(r.size(), 2u);
+  for (const Region& x : r) {
+    EXPECT_GE(std::abs(x.centroid_xy.y - 50) , 20) << x.cluster;
+    EXPECT_GE(x.centroid_xy.x, 20);
+    EXPECT_LE(x.centroid_xy.x, 80);
+    EXPECT_EQ(halves.at<int>(x.centroid_xy), x.cluster);
+  }
+}
+
+TEST(LabelComponentsTest, IdsByTintWithoutGaps) {
+  const cv::Mat labels = map_of({{2, 0, 2}, {2, 0, 2}, {0, 2, 0}});
+  EXPECT_TRUE(same(label_components(labels), map_of({{4, 1, 5}, {4, 1, 5}, {2, 6, 3}})));
+  EXPECT_THROW(label_components(map_of({{0, -1}})), InvalidArgument);
+  EXPECT_THROW(label_components(cv::Mat(2, 2, CV_8U, cv::Scalar(0))), InvalidArgument);
+}
+
+// Blobs of k tints with speckle: many small components of every size.
+cv::Mat random_map(uint64_t seed, int w, int h, int k, int cell) {
+  cv::RNG rng(seed);
+  cv::Mat coarse(h / cell + 1, w / cell + 1, CV_32S);
+  rng.fill(coarse, cv::RNG::UNIFORM, 0, k);
+  cv::Mat labels;
+  cv::resize(coarse, labels, cv::Size(w, h), 0, 0, cv::INTER_NEAREST);
+  for (int n = 0; n < w * h / 6; ++n) {
+    labels.at<int>(rng.uniform(0, h), rng.uniform(0, w)) = rng.uniform(0, k);
+  }
+  return labels;
+}
+
+TEST(RegionsEquivalenceTest, SameAsThePlainReading) {
+  struct Case {
+    uint64_t seed;
+    int w, h, k, cell, min_area;
+  };
+  const Case cases[] = {
+      {1, 40, 30, 2, 1, 3},   {2, 64, 48, 3, 4, 6},  {3, 80, 60, 5, 6, 12},
+      {4, 97, 31, 4, 3, 30},  {5, 50, 50, 8, 5, 25}, {6, 120, 90, 3, 10, 200},
+      {7, 33, 70, 6, 2, 2},
+  };
+  for (const Case& c : cases) {
+    const cv::Mat labels = random_map(c.seed, c.w, c.h, c.k, c.cell);
+    const QuantizeResult qr = result_of(labels, c.k);
+    const MergeResult got = merge_small_regions(qr, c.min_area);
+    const MergeResult want = test::reference_merge_small_regions(qr, c.min_area);
+    EXPECT_TRUE(same(got.labels, want.labels)) << c.seed;
+    EXPECT_TRUE(same(got.comp_map, want.comp_map)) << c.seed;
+    EXPECT_EQ(got.merged_per_pass, want.merged_per_pass) << c.seed;
+    cv::Mat lab(c.k, 3, CV_32F);
+    cv::RNG(c.seed).fill(lab, cv::RNG::UNIFORM, 0, 4);  // many equal L values
+    lab.col(0).forEach<float>([](float& v, const int*) { v = std::floor(v); });
+    SCOPED_TRACE(c.seed);
+    expect_same_regions(region_centroids(got.comp_map, got.labels, c.min_area, lab),
+                        test::reference_region_centroids(want.labels, c.min_area, lab));
+    expect_same_regions(region_centroids(cv::Mat(), labels, 0),
+                        test::reference_region_centroids(labels, 0));
+  }
+}
+
+TEST(RegionsEquivalenceTest, SameAsThePlainReadingOnAPhoto) {
+  const cv::Mat img = read_image_file(test::testdata("astronaut.png"));
+  const QuantizeResult qr = quantize(img, 8);
+  for (int min_area : {20, 300}) {
+    const MergeResult got = merge_small_regions(qr, min_area);
+    const MergeResult want = test::reference_merge_small_regions(qr, min_area);
+    EXPECT_TRUE(same(got.labels, want.labels));
+    EXPECT_TRUE(same(got.comp_map, want.comp_map));
+    EXPECT_EQ(got.merged_per_pass, want.merged_per_pass);
+    expect_same_regions(region_centroids(got.comp_map, got.labels, min_area, qr.centers_lab),
+                        test::reference_region_centroids(want.labels, min_area, qr.centers_lab));
+  }
+}
+
+}  // namespace
+}  // namespace tessaro
