@@ -1,0 +1,75 @@
+#include "tessaro/core/colorize/color_run.h"
+
+#include <gtest/gtest.h>
+
+#include "core/test_util.h"
+#include "tessaro/core/errors.h"
+#include "tessaro/core/image_io.h"
+#include "tessaro/core/palette/builtin_palettes.h"
+
+namespace tessaro {
+namespace {
+
+bool same(const cv::Mat& a, const cv::Mat& b) {
+  return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
+TEST(ColorRunTest, EveryPartDescribesTheAbsorbedRegions) {
+  const cv::Mat img = read_image_file(test::testdata("coffee.png"));
+  ColorRunParams p;
+  p.n_colors = 6;
+  p.min_area_px = 150;
+  p.allow_modulator = true;
+  const ColorResult r = run_color(img, p, builtin_maimeri_acrilico_200ml());
+  EXPECT_EQ(r.source_w_px, img.cols);
+  EXPECT_EQ(r.source_h_px, img.rows);
+
+  const QuantizeResult raw = quantize(img, 6);
+  EXPECT_TRUE(same(r.qr.centers_lab, raw.centers_lab));
+  const MergeResult merged = merge_small_regions(raw, 150);
+  ASSERT_FALSE(same(merged.labels, raw.labels));  // the photo has small patches
+  EXPECT_TRUE(same(r.qr.labels, merged.labels));
+  EXPECT_TRUE(same(r.comp_map, merged.comp_map));
+  EXPECT_EQ(r.merged_per_pass, merged.merged_per_pass);
+  EXPECT_EQ(r.qr.coverage, label_coverage(merged.labels, 6));
+
+  ASSERT_FALSE(r.regions.empty());
+  for (const Region& reg : r.regions) {
+    EXPECT_GE(reg.area_px, 150);
+    EXPECT_EQ(r.qr.labels.at<int>(reg.centroid_xy), reg.cluster) << reg.region_id;
+  }
+  ASSERT_EQ(r.matches.size(), 6u);
+  for (const MatchRecord& m : r.matches) EXPECT_TRUE(m.single);
+
+  const ColorResult again = run_color(img, p, builtin_maimeri_acrilico_200ml());
+  EXPECT_TRUE(same(again.qr.labels, r.qr.labels));
+  ASSERT_EQ(again.regions.size(), r.regions.size());
+  for (size_t k = 0; k < r.regions.size(); ++k) {
+    EXPECT_EQ(again.regions[k].centroid_xy, r.regions[k].centroid_xy);
+    EXPECT_EQ(again.regions[k].cluster, r.regions[k].cluster);
+  }
+}
+
+TEST(ColorRunTest, OptionsErrorsAndCancel) {
+  const cv::Mat img = read_image_file(test::testdata("horse.png"));
+  ColorRunParams p;
+  p.n_colors = 3;
+  p.allow_mix = false;
+  p.allow_modulator = true;  // counts only with mixes
+  for (const MatchRecord& m : run_color(img, p, builtin_generic()).matches) {
+    EXPECT_FALSE(m.mix);
+    EXPECT_FALSE(m.mix3);
+  }
+  for (const MatchRecord& m : run_color(img, p, Palette{}).matches) EXPECT_FALSE(m.single);
+
+  p.n_colors = 1;
+  EXPECT_THROW(run_color(img, p, builtin_generic()), InvalidArgument);
+  p.n_colors = 3;
+  std::atomic<bool> cancel{true};
+  EXPECT_THROW(run_color(img, p, builtin_generic(), &cancel), Cancelled);
+  cancel = false;
+  EXPECT_NO_THROW(run_color(img, p, builtin_generic(), &cancel));
+}
+
+}  // namespace
+}  // namespace tessaro
