@@ -1,0 +1,350 @@
+// The line-art loop with real photos and the real potrace: loading, the
+// debounce, one worker at a time with a catch-up run, failures, closing.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <opencv2/core.hpp>
+
+#include "gui/gui_test_util.h"
+#include "tessaro/core/paths.h"
+#include "tessaro/core/pipeline.h"
+#include "tessaro/gui/views/crop_view.h"
+
+using namespace tessaro;
+
+namespace {
+
+// The mask a direct run over the window's current crop and parameters gives.
+cv::Mat expected_mask(const MainWindow& w) {
+  return preprocess(*w.cropped_image(), w.current_params());
+}
+
+bool same_mask(const cv::Mat& a, const cv::Mat& b) {
+  return a.size() == b.size() && a.type() == b.type() && cv::countNonZero(a != b) == 0;
+}
+
+QStringList warnings_seen;
+
+void record_messages(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type != QtDebugMsg && type != QtInfoMsg) warnings_seen << text;
+}
+
+}  // namespace
+
+class LineArtTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir config_;
+  std::shared_ptr<test::FakeDialogs> dialogs_;
+  std::unique_ptr<MainWindow> w_;
+
+  // A window with photo loaded and its first run finished.
+  void load_and_settle(const char* photo) {
+    w_->load_image_path(test::testdata(photo));
+    QVERIFY(test::wait_idle(*w_));
+  }
+
+ private slots:
+  void initTestCase() { test::isolate_user_data(config_); }
+
+  void init() {
+    dialogs_ = std::make_shared<test::FakeDialogs>();
+    w_ = test::make_window(dialogs_);
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+  }
+
+  void cleanup() {
+    w_.reset();
+    paths::set_potrace_override("");
+  }
+
+  void dropped_photo_shows_in_source_and_vector() {
+    QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
+    QVERIFY(test::drop_on(w_->view_src, {QUrl::fromLocalFile(test::testdata("coffee.png"))}));
+    QCOMPARE(started.count(), 1);  // at once, no debounce
+    QCOMPARE(w_->status_msg->text(), QString::fromUtf8("Processing\u2026"));
+    QVERIFY(!w_->btn_process->isEnabled());
+    QVERIFY(test::wait_idle(*w_));
+
+    QCOMPARE(w_->status_msg->text(), QString("Ready."));
+    QVERIFY(w_->btn_process->isEnabled());
+    QCOMPARE(w_->lbl_file->text(), QString::fromUtf8("coffee.png  (600\u00d7400 px)"));
+    QCOMPARE(w_->view_src->pixmap().size(), QSize(600, 400));
+    QVERIFY(same_mask(w_->binary(), expected_mask(*w_)));
+    QVERIFY(w_->svg().find("<svg") != std::string::npos);
+
+    const QImage vec = w_->view_vec->pixmap().toImage().convertToFormat(QImage::Format_Grayscale8);
+    QCOMPARE(vec.size(), QSize(600, 400));
+    int dark = 0;
+    for (int y = 0; y < vec.height(); ++y) {
+      for (int x = 0; x < vec.width(); ++x) dark += qGray(vec.pixel(x, y)) < 64;
+    }
+    QVERIFY2(dark > 1000, "outlines drawn");
+    QCOMPARE(w_->view_grid->pixmap().toImage(), w_->view_vec->pixmap().toImage());
+    QVERIFY(dialogs_->calls.empty());
+  }
+
+  void four_channel_photo_shows_without_transparency() {
+    load_and_settle("horse.png");
+    QCOMPARE(w_->image().channels(), 4);
+    const QImage src = w_->view_src->pixmap().toImage();
+    QVERIFY(!src.hasAlphaChannel());
+    QCOMPARE(src.size(), QSize(400, 328));
+    QCOMPARE(src.pixelColor(0, 0).alpha(), 255);
+    QCOMPARE(w_->binary().size(), cv::Size(400, 328));
+  }
+
+  void outline_tone_retints_the_cached_render() {
+    load_and_settle("camera.png");
+    const cv::Mat cached = w_->svg_preview_rgba().clone();
+    QCOMPARE(w_->view_vec->pixmap().toImage().convertToFormat(QImage::Format_RGBA8888),
+             QImage(cached.data, cached.cols, cached.rows, cached.step, QImage::Format_RGBA8888));
+
+    w_->sld_outline_grey->setValue(255);
+    QCOMPARE(w_->lbl_outline_grey->text(), QString("255"));
+    const QImage white =
+        w_->view_vec->pixmap().toImage().convertToFormat(QImage::Format_Grayscale8);
+    int darkest = 255;
+    for (int y = 0; y < white.height(); ++y) {
+      for (int x = 0; x < white.width(); ++x) darkest = std::min(darkest, qGray(white.pixel(x, y)));
+    }
+    QVERIFY(darkest >= 254);
+    QVERIFY2(cv::countNonZero(cv::Mat(cached != w_->svg_preview_rgba()).reshape(1)) == 0,
+             "the cached render is never tinted in place");
+  }
+
+  void burst_of_changes_gives_one_run() {
+    load_and_settle("camera.png");
+    QCOMPARE(w_->debounce_timer()->interval(), 350);
+    QVERIFY(w_->debounce_timer()->isSingleShot());
+    QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
+    for (int v : {100, 110, 120, 130}) {
+      w_->sld_threshold->setValue(v);
+      QTest::qWait(50);
+    }
+    w_->spn_turdsize->setValue(9);
+    QCOMPARE(w_->lbl_threshold->text(), QString("threshold: 130"));
+    QCOMPARE(started.count(), 0);  // still inside the 350 ms
+    QVERIFY(w_->debounce_timer()->isActive());
+    QVERIFY(QTest::qWaitFor([&] { return started.count() == 1; }, 2000));
+    QVERIFY(test::wait_idle(*w_));
+    QTest::qWait(500);
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(w_->current_params().threshold, 130);
+    QCOMPARE(w_->current_params().turdsize, 9);
+    QVERIFY(same_mask(w_->binary(), expected_mask(*w_)));
+  }
+
+  void without_autorun_only_the_label_moves() {
+    load_and_settle("camera.png");
+    const cv::Mat before = w_->binary().clone();
+    w_->chk_autorun->setChecked(false);
+    QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
+    w_->sld_threshold->setValue(40);
+    w_->sld_blur->setValue(7);
+    QCOMPARE(w_->lbl_threshold->text(), QString("threshold: 40"));
+    QCOMPARE(w_->lbl_blur->text(), QString("blur: 7"));
+    QVERIFY(!w_->debounce_timer()->isActive());
+    QTest::qWait(600);
+    QCOMPARE(started.count(), 0);
+    QVERIFY(same_mask(w_->binary(), before));
+
+    QTest::mouseClick(w_->btn_process, Qt::LeftButton);
+    QCOMPARE(started.count(), 1);
+    QVERIFY(test::wait_idle(*w_));
+    QCOMPARE(started.count(), 1);
+    QVERIFY(same_mask(w_->binary(), expected_mask(*w_)));
+    QVERIFY(!same_mask(w_->binary(), before));
+  }
+
+  void mode_enables_its_sliders_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("threshold");
+    QTest::addColumn<bool>("canny");
+    QTest::newRow("edges") << "edges" << false << true;
+    QTest::newRow("outline") << "outline" << true << false;
+    QTest::newRow("combined") << "combined" << true << true;
+  }
+
+  void mode_enables_its_sliders() {
+    QFETCH(QString, mode);
+    QFETCH(bool, threshold);
+    QFETCH(bool, canny);
+    w_->cmb_mode->setCurrentText(mode == "combined" ? "edges" : "combined");
+    w_->cmb_mode->setCurrentText(mode);
+    QCOMPARE(w_->sld_threshold->isEnabled(), threshold);
+    QCOMPARE(w_->lbl_threshold->isEnabled(), threshold);
+    for (QWidget* c :
+         {static_cast<QWidget*>(w_->sld_canny_low), static_cast<QWidget*>(w_->lbl_canny_low),
+          static_cast<QWidget*>(w_->sld_canny_high), static_cast<QWidget*>(w_->lbl_canny_high)}) {
+      QCOMPARE(c->isEnabled(), canny);
+    }
+    QCOMPARE(QString::fromStdString(w_->current_params().mode), mode);
+  }
+
+  void defaults_of_the_group() {
+    const PipelineParams p = w_->current_params();
+    const PipelineParams d;
+    QCOMPARE(p.mode, d.mode);
+    QCOMPARE(p.threshold, 128);
+    QCOMPARE(p.blur, 3);
+    QCOMPARE(p.canny_low, 80);
+    QCOMPARE(p.canny_high, 180);
+    QCOMPARE(p.invert, false);
+    QCOMPARE(p.turdsize, 4);
+    QCOMPARE(p.alphamax, 1.0);
+    QCOMPARE(p.opttolerance, 0.2);
+    QCOMPARE(p.edge_dilate, 1);
+    QVERIFY(w_->chk_autorun->isChecked());
+    QCOMPARE(w_->lbl_canny_high->text(), QString("Canny high: 180"));
+    // No photo: nothing schedules or runs.
+    QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
+    w_->sld_threshold->setValue(10);
+    QVERIFY(!w_->debounce_timer()->isActive());
+    QTest::mouseClick(w_->btn_process, Qt::LeftButton);
+    QCOMPARE(started.count(), 0);
+  }
+
+  void requests_during_a_run_give_one_catch_up_run() {
+    // Without auto-reprocess the threshold change below asks for no run of
+    // its own: only the catch-up run can pick it up.
+    w_->chk_autorun->setChecked(false);
+    QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
+    w_->load_image_path(test::testdata("TwoWings.jpg"));
+    QVERIFY(w_->pipeline_busy());
+    ProcessWorker* first = w_->proc_worker();
+
+    // While it runs: two new photos, a new threshold, a finished crop drag.
+    w_->load_image_path(test::testdata("coffee.png"));
+    w_->load_image_path(test::testdata("astronaut.png"));
+    w_->sld_threshold->setValue(60);
+    emit w_->view_src->crop_changed(QRectF(100, 50, 300, 200));
+    QCOMPARE(w_->proc_worker(), first);  // no second worker
+    QCOMPARE(started.count(), 1);
+
+    QVERIFY(test::wait_idle(*w_));
+    QCOMPARE(started.count(), 2);
+    QCOMPARE(w_->crop_rect(), std::optional<QRect>(QRect(100, 50, 300, 200)));
+    QCOMPARE(w_->binary().size(), cv::Size(300, 200));
+    QCOMPARE(w_->current_params().threshold, 60);
+    QVERIFY(same_mask(w_->binary(), expected_mask(*w_)));  // astronaut, crop, threshold 60
+    QCOMPARE(w_->view_vec->pixmap().size(), QSize(300, 200));
+    QCOMPARE(w_->status_msg->text(), QString("Ready."));
+  }
+
+  void dropped_requests_run_once_even_when_many() {
+    QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
+    w_->load_image_path(test::testdata("TwoWings.jpg"));
+    for (const char* p : {"coffee.png", "camera.png", "horse.png", "coffee.png"}) {
+      w_->load_image_path(test::testdata(p));
+    }
+    QVERIFY(test::wait_idle(*w_));
+    QCOMPARE(started.count(), 2);
+    QCOMPARE(w_->binary().size(), cv::Size(600, 400));
+  }
+
+  void missing_potrace_reports_and_keeps_results() {
+    load_and_settle("camera.png");
+    const std::string svg = w_->svg();
+    const qint64 shown = w_->view_vec->pixmap().cacheKey();
+    const std::string missing = "/nonexistent/tessaro-test/potrace";
+    paths::set_potrace_override(missing);
+
+    QTest::mouseClick(w_->btn_process, Qt::LeftButton);
+    QVERIFY(test::wait_idle(*w_));
+    QCOMPARE(w_->status_msg->text(), QString("Pipeline error (see dialog)"));
+    QCOMPARE(dialogs_->calls.size(), size_t(1));
+    const auto& box = dialogs_->calls.back();
+    QCOMPARE(box.kind, QString("critical"));
+    QCOMPARE(box.title, QString("Processing error"));
+    const QString last_line = box.text.split('\n').last();
+    QVERIFY2(last_line.startsWith("FileNotFound: ") &&
+                 last_line.contains(QString::fromStdString(missing)),
+             qPrintable(box.text));
+    QVERIFY(box.text.split('\n').size() >= 2);  // where it failed, then the failure
+    QCOMPARE(w_->svg(), svg);
+    QCOMPARE(w_->view_vec->pixmap().cacheKey(), shown);
+    QVERIFY(w_->btn_process->isEnabled());
+  }
+
+  void file_that_is_not_an_image_changes_nothing_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("truncated JPEG") << test::testdata("truncated.jpg");
+    QTest::newRow("text named .png") << QString();  // made in the test
+    QTest::newRow("missing file") << QString("/nonexistent/photo.png");
+  }
+
+  void file_that_is_not_an_image_changes_nothing() {
+    QFETCH(QString, path);
+    QTemporaryDir dir;
+    if (path.isEmpty()) {
+      path = dir.filePath("notes.png");
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("just some text, not a picture\n");
+    }
+    load_and_settle("coffee.png");
+    emit w_->view_src->crop_changed(QRectF(10, 20, 200, 100));
+    QVERIFY(test::wait_idle(*w_));
+    const QString file_label = w_->lbl_file->text();
+    const std::string svg = w_->svg();
+    const cv::Mat binary = w_->binary().clone();
+    QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
+
+    emit w_->view_src->file_dropped(path);
+
+    QCOMPARE(dialogs_->calls.size(), size_t(1));
+    QCOMPARE(dialogs_->calls[0].kind, QString("critical"));
+    QCOMPARE(dialogs_->calls[0].title, QString("Error"));
+    QCOMPARE(dialogs_->calls[0].text, "Cannot open:\n" + path);
+    QCOMPARE(started.count(), 0);
+    QCOMPARE(w_->image().size(), cv::Size(600, 400));
+    QCOMPARE(w_->crop_rect(), std::optional<QRect>(QRect(10, 20, 200, 100)));
+    QCOMPARE(w_->lbl_file->text(), file_label);
+    QCOMPARE(w_->svg(), svg);
+    QVERIFY(same_mask(w_->binary(), binary));
+  }
+
+  void preview_size_cap() {
+    struct Case {
+      int w, h, pw, ph;
+    };
+    const Case cases[] = {
+        {4000, 3000, 1600, 1200}, {1000, 500, 1000, 500},   {2000, 1999, 1600, 1599},
+        {5000, 3, 1600, 1},       {1600, 1600, 1600, 1600}, {3, 5000, 1, 1600},
+    };
+    for (const Case& c : cases) {
+      QCOMPARE(MainWindow::preview_size(c.w, c.h), QSize(c.pw, c.ph));
+    }
+  }
+
+  void closing_during_a_run_waits_quietly() {
+    warnings_seen.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(record_messages);
+    w_->load_image_path(test::testdata("TwoWings.jpg"));
+    QVERIFY(w_->pipeline_busy());
+    QPointer<ProcessWorker> worker = w_->proc_worker();
+    QVERIFY(worker->isRunning());
+    w_->close();
+    w_.reset();  // waits for the trace, then goes
+    QVERIFY(worker.isNull());
+    QTest::qWait(100);  // any late queued signal would land here
+    qInstallMessageHandler(previous);
+    for (const QString& m : warnings_seen) {
+      QVERIFY2(!m.contains("Destroyed while thread", Qt::CaseInsensitive), qPrintable(m));
+    }
+    QVERIFY2(warnings_seen.isEmpty(), qPrintable(warnings_seen.join('\n')));
+  }
+};
+
+QTEST_MAIN(LineArtTest)
+#include "line_art_test.moc"
