@@ -1,20 +1,25 @@
 // Takes the README's screenshots of the real window (run under Xvfb):
-//   take_screenshots OUT_DIR PHOTO
-// writes OUT_DIR/screenshot.png (the window with PHOTO on the Source tab)
-// and OUT_DIR/screenshot-outlines.png (its outlines on the Vector tab).
+//   take_screenshots OUT_DIR PHOTO MODE [LEFT TOP RIGHT BOTTOM]
+// (MODE: combined, outline or edges) writes OUT_DIR/screenshot.png (the window with PHOTO on the
+// Source tab, cropped by dragging the frame's corners to the given image pixels) and
+// OUT_DIR/screenshot-outlines.png (its outlines on the Vector tab).
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 
 #include "tessaro/gui/app.h"
 #include "tessaro/gui/main_window.h"
+#include "tessaro/gui/views/crop_view.h"
 
 namespace {
 
@@ -42,11 +47,25 @@ bool save_window(QWidget& window, const QString& path) {
   return true;
 }
 
+// Drags the crop frame's corner at from to to (image pixels) with the mouse.
+void drag_corner(tessaro::CropView& view, QPointF from, QPointF to) {
+  auto send = [&view](QEvent::Type type, QPointF scene_pt, Qt::MouseButton button,
+                      Qt::MouseButtons buttons) {
+    const QPointF local = view.viewportTransform().map(scene_pt);
+    QMouseEvent e(type, local, view.viewport()->mapToGlobal(local), button, buttons,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &e);
+  };
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: take_screenshots OUT_DIR PHOTO\n");
+  if (argc != 4 && argc != 8) {
+    std::fprintf(stderr, "usage: take_screenshots OUT_DIR PHOTO MODE [LEFT TOP RIGHT BOTTOM]\n");
     return 2;
   }
   QApplication app(argc, argv);
@@ -58,8 +77,16 @@ int main(int argc, char** argv) {
   window.show();
   if (!wait_until([&] { return window.isVisible(); }, 5000)) return 1;
   wait_until([] { return false; }, 500);
+  window.cmb_mode->setCurrentText(QString::fromLocal8Bit(argv[3]));
   window.load_image_path(photo);
   if (!wait_until([&] { return !window.pipeline_busy(); }, 120000)) return 1;
+  if (argc == 8) {
+    const QRectF full = window.view_src->crop_rect();
+    drag_corner(*window.view_src, full.topLeft(), QPointF(std::atof(argv[4]), std::atof(argv[5])));
+    drag_corner(*window.view_src, full.bottomRight(),
+                QPointF(std::atof(argv[6]), std::atof(argv[7])));
+    if (!wait_until([&] { return !window.pipeline_busy(); }, 120000)) return 1;
+  }
 
   if (!save_window(window, out.filePath("screenshot.png"))) return 1;
   window.tabs->setCurrentIndex(2);
