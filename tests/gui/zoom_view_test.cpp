@@ -88,6 +88,33 @@ class ZoomViewTest : public QObject {
     QVERIFY(!view.drop_active());
   }
 
+  void paints_hint_and_drop_highlight() {
+    ZoomView view;
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto hint_pixels = [&view] {
+      const QImage img = view.viewport()->grab().toImage();
+      int n = 0;
+      for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y) == QColor(150, 150, 150);
+      }
+      return n;
+    };
+    QVERIFY(hint_pixels() > 20);  // "Drag & drop an image here"
+    view.set_placeholder(QString());
+    QCOMPARE(hint_pixels(), 0);
+
+    std::unique_ptr<QMimeData> mime(test::mime_with_urls({QUrl::fromLocalFile("/x/y.png")}));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &enter);
+    const QImage lit = view.viewport()->grab().toImage();
+    const QColor edge = lit.pixelColor(6, lit.height() / 2);  // dashed yellow outline, 6 px in
+    const QColor inside = lit.pixelColor(lit.width() / 2, lit.height() / 2);
+    QVERIFY2(edge.red() > 200 && edge.green() > 160 && edge.blue() < 120, qPrintable(edge.name()));
+    QVERIFY2(inside.blue() < inside.red(), "faint yellow fill");
+  }
+
   void ten_steps_in_then_out_restore_the_scale() {
     ZoomView view;
     view.resize(400, 300);
