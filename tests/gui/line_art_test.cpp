@@ -276,6 +276,28 @@ class LineArtTest : public QObject {
     QVERIFY(w_->btn_process->isEnabled());
   }
 
+  void unreadable_svg_keeps_the_preview_but_stores_the_text() {
+    load_and_settle("camera.png");
+    const qint64 shown = w_->view_vec->pixmap().cacheKey();
+    // A potrace that "succeeds" with output no SVG reader accepts.
+    QTemporaryDir dir;
+    const QString fake = dir.filePath("potrace");
+    QFile script(fake);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf 'not an svg' > \"$9\"\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    paths::set_potrace_override(fake.toStdString());
+
+    QTest::mouseClick(w_->btn_process, Qt::LeftButton);
+    QVERIFY(test::wait_idle(*w_));
+    QCOMPARE(w_->status_msg->text(), QString("SVG render error: invalid SVG"));
+    QCOMPARE(w_->svg(), std::string("not an svg"));
+    QCOMPARE(w_->view_vec->pixmap().cacheKey(), shown);
+    QVERIFY(dialogs_->calls.empty());
+    QVERIFY(w_->btn_process->isEnabled());
+  }
+
   void file_that_is_not_an_image_changes_nothing_data() {
     QTest::addColumn<QString>("path");
     QTest::newRow("truncated JPEG") << test::testdata("truncated.jpg");
