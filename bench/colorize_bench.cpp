@@ -1,0 +1,78 @@
+// The whole colour run as the colour worker does it, on a 16.8-megapixel
+// photo with 16 tints, a minimum region of 800 px and the 98-paint palette
+// with both kinds of mixes; plus each step alone to show where the time goes.
+#include <benchmark/benchmark.h>
+
+#include "bench_util.h"
+#include "tessaro/core/colorize/color_run.h"
+#include "tessaro/core/image_io.h"
+#include "tessaro/core/palette/builtin_palettes.h"
+
+namespace {
+
+using namespace tessaro;
+
+const cv::Mat& wood() {
+  static const cv::Mat img = read_image_file(bench::testdata("wood-l.webp"));
+  return img;
+}
+
+ColorRunParams params() {
+  ColorRunParams p;
+  p.n_colors = 16;
+  p.min_area_px = 800;
+  p.allow_mix = true;
+  p.allow_modulator = true;
+  return p;
+}
+
+void BM_ColorRunWood16(benchmark::State& state) {
+  const cv::Mat& img = wood();
+  const Palette palette = builtin_maimeri_acrilico_200ml();
+  ColorResult r;
+  for (auto _ : state) {
+    r = run_color(img, params(), palette);
+    benchmark::DoNotOptimize(r.regions.data());
+  }
+  state.counters["regions"] = static_cast<double>(r.regions.size());
+  for (size_t k = 0; k < r.merged_per_pass.size(); ++k) {
+    state.counters["merged_pass" + std::to_string(k + 1)] = r.merged_per_pass[k];
+  }
+  bench::report_peak_memory(state);
+}
+BENCHMARK(BM_ColorRunWood16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_QuantizeWood16(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(quantize(wood(), 16).labels.data);
+  bench::report_peak_memory(state);
+}
+BENCHMARK(BM_QuantizeWood16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_MergeWood16(benchmark::State& state) {
+  const QuantizeResult qr = quantize(wood(), 16);
+  for (auto _ : state) benchmark::DoNotOptimize(merge_small_regions(qr, 800).labels.data);
+  bench::report_peak_memory(state);
+}
+BENCHMARK(BM_MergeWood16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_RegionCentroidsWood16(benchmark::State& state) {
+  const QuantizeResult qr = quantize(wood(), 16);
+  const MergeResult m = merge_small_regions(qr, 800);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(region_centroids(m.comp_map, m.labels, 800, qr.centers_lab).data());
+  }
+  bench::report_peak_memory(state);
+}
+BENCHMARK(BM_RegionCentroidsWood16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_MatchClusters16(benchmark::State& state) {
+  const QuantizeResult qr = quantize(wood(), 16);
+  const Palette palette = builtin_maimeri_acrilico_200ml();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(match_clusters(qr.centers_rgb, palette, true, true).data());
+  }
+}
+BENCHMARK(BM_MatchClusters16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+BENCHMARK_MAIN();
