@@ -1,5 +1,6 @@
 #include "tessaro/core/colorize/color_run.h"
 
+#include "tessaro/core/colorize/components.h"
 #include "tessaro/core/errors.h"
 
 namespace tessaro {
@@ -26,7 +27,8 @@ ColorResult run_color(const cv::Mat& img, const ColorRunParams& p, const Palette
   res.merged_per_pass = std::move(merged.merged_per_pass);
   res.qr.coverage = label_coverage(res.qr.labels, res.qr.n_colors());
   check_cancel(cancel);
-  res.regions = region_centroids(res.comp_map, res.qr.labels, p.min_area_px, res.qr.centers_lab);
+  res.regions = colorize_internal::regions_of_component_map(res.comp_map, res.qr.labels,
+                                                           p.min_area_px, res.qr.centers_lab);
   check_cancel(cancel);
   res.matches = match_clusters(res.qr.centers_rgb, palette, p.allow_mix,
                                p.allow_mix && p.allow_modulator);

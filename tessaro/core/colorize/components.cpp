@@ -1,5 +1,8 @@
 #include "tessaro/core/colorize/components.h"
 
+#include <opencv2/core/utility.hpp>
+
+#include <atomic>
 #include <numeric>
 
 #include "tessaro/core/errors.h"
@@ -8,7 +11,7 @@ namespace tessaro::colorize_internal {
 
 namespace {
 
-int32_t find_root(std::vector<int32_t>& parent, int32_t a) {
+int32_t find_root(IntVec& parent, int32_t a) {
   while (parent[a] != a) {
     parent[a] = parent[parent[a]];
     a = parent[a];
@@ -25,27 +28,56 @@ Components find_components(const cv::Mat& labels) {
   Components c;
   c.rows = labels.rows;
   c.cols = labels.cols;
-  std::vector<int32_t> run_tint, parent;
-  int prev_begin = 0, prev_end = 0;
-  for (int y = 0; y < labels.rows; ++y) {
-    const int32_t* row = labels.ptr<int32_t>(y);
-    const int begin = static_cast<int>(c.run_y.size());
-    for (int x = 0; x < labels.cols;) {
-      const int32_t t = row[x];
-      if (t < 0) throw InvalidArgument("label map must be a non-negative CV_32S image");
-      int e = x + 1;
-      while (e < labels.cols && row[e] == t) ++e;
-      c.run_y.push_back(y);
-      c.run_x0.push_back(x);
-      c.run_x1.push_back(e);
-      run_tint.push_back(t);
-      parent.push_back(static_cast<int32_t>(parent.size()));
-      x = e;
+  const int rows = labels.rows, cols = labels.cols;
+
+  // Runs per row, counted and then written on all cores, into arrays sized once.
+  IntVec row_start(static_cast<size_t>(rows) + 1, 0);
+  std::atomic<bool> negative{false};
+  cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
+    for (int y = range.start; y < range.end; ++y) {
+      const int32_t* row = labels.ptr<int32_t>(y);
+      int32_t n = cols > 0 ? 1 : 0;
+      bool neg = cols > 0 && row[0] < 0;
+      for (int x = 1; x < cols; ++x) {
+        n += row[x] != row[x - 1];
+        neg |= row[x] < 0;
+      }
+      row_start[y + 1] = n;
+      if (neg) negative = true;
     }
-    const int end = static_cast<int>(c.run_y.size());
-    // Join runs of this row to the overlapping runs of equal tint above them.
-    int a = prev_begin;
-    for (int b = begin; b < end && a < prev_end;) {
+  });
+  if (negative) throw InvalidArgument("label map must be a non-negative CV_32S image");
+  std::partial_sum(row_start.begin(), row_start.end(), row_start.begin());
+  c.row_start = row_start;
+  const size_t n_runs = static_cast<size_t>(row_start[rows]);
+  c.run_y.resize(n_runs);
+  c.run_x0.resize(n_runs);
+  c.run_x1.resize(n_runs);
+  IntVec run_tint(n_runs);
+  cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
+    for (int y = range.start; y < range.end; ++y) {
+      const int32_t* row = labels.ptr<int32_t>(y);
+      int32_t r = row_start[y];
+      for (int x = 0; x < cols;) {
+        int e = x + 1;
+        while (e < cols && row[e] == row[x]) ++e;
+        c.run_y[r] = y;
+        c.run_x0[r] = x;
+        c.run_x1[r] = e;
+        run_tint[r] = row[x];
+        ++r;
+        x = e;
+      }
+    }
+  });
+
+  // Join every run to the overlapping runs of equal tint in the row above.
+  IntVec parent(n_runs);
+  std::iota(parent.begin(), parent.end(), 0);
+  for (int y = 1; y < rows; ++y) {
+    int a = row_start[y - 1];
+    const int prev_end = row_start[y], end = row_start[y + 1];
+    for (int b = row_start[y]; b < end && a < prev_end;) {
       if (c.run_x1[a] <= c.run_x0[b]) {
         ++a;
         continue;
@@ -62,17 +94,25 @@ Components find_components(const cv::Mat& labels) {
       if (c.run_x1[a] < c.run_x1[b]) ++a;
       else ++b;
     }
-    prev_begin = begin;
-    prev_end = end;
   }
 
-  const size_t n_runs = c.run_y.size();
-  c.run_comp.resize(n_runs);
+  // Roots come before the runs they hold, so one pass in order flattens the trees.
+  size_t n_comps = 0;
   for (size_t r = 0; r < n_runs; ++r) {
-    const int32_t root = find_root(parent, static_cast<int32_t>(r));
+    if (parent[r] == static_cast<int32_t>(r)) ++n_comps;
+    else parent[r] = parent[parent[r]];
+  }
+  c.run_comp.resize(n_runs);
+  c.tint.reserve(n_comps);
+  c.area.reserve(n_comps);
+  c.left.reserve(n_comps);
+  c.right.reserve(n_comps);
+  c.top.reserve(n_comps);
+  c.bottom.reserve(n_comps);
+  for (size_t r = 0; r < n_runs; ++r) {
+    const int32_t root = parent[r];
     if (root == static_cast<int32_t>(r)) {
-      const auto id = static_cast<int32_t>(c.tint.size());
-      c.run_comp[r] = id;
+      c.run_comp[r] = static_cast<int32_t>(c.tint.size());
       c.tint.push_back(run_tint[r]);
       c.area.push_back(0);
       c.left.push_back(c.run_x0[r]);
@@ -80,7 +120,7 @@ Components find_components(const cv::Mat& labels) {
       c.top.push_back(c.run_y[r]);
       c.bottom.push_back(c.run_y[r]);
     } else {
-      c.run_comp[r] = c.run_comp[root];  // roots come first, so theirs is set
+      c.run_comp[r] = c.run_comp[root];
     }
     const int32_t id = c.run_comp[r];
     c.area[id] += c.run_x1[r] - c.run_x0[r];
@@ -94,18 +134,19 @@ Components find_components(const cv::Mat& labels) {
   for (size_t r = 0; r < n_runs; ++r) ++c.run_start[c.run_comp[r] + 1];
   std::partial_sum(c.run_start.begin(), c.run_start.end(), c.run_start.begin());
   c.runs.resize(n_runs);
-  std::vector<int32_t> fill(c.run_start.begin(), c.run_start.end() - 1);
+  IntVec fill(c.run_start.begin(), c.run_start.end() - 1);
   for (size_t r = 0; r < n_runs; ++r) c.runs[fill[c.run_comp[r]]++] = static_cast<int32_t>(r);
   return c;
 }
 
-cv::Mat component_image(const Components& comps, const std::vector<int32_t>& ids) {
-  cv::Mat out(comps.rows, comps.cols, CV_32S);
-  for (size_t r = 0; r < comps.run_y.size(); ++r) {
-    int32_t* row = out.ptr<int32_t>(comps.run_y[r]);
-    const int32_t id = ids[comps.run_comp[r]];
-    std::fill(row + comps.run_x0[r], row + comps.run_x1[r], id);
-  }
+cv::Mat component_image(const Components& comps, const IntVec& ids) {
+  cv::Mat out = big_mat(comps.rows, comps.cols, CV_32S);
+  cv::parallel_for_(cv::Range(0, comps.rows), [&](const cv::Range& range) {
+    for (int32_t r = comps.row_start[range.start]; r < comps.row_start[range.end]; ++r) {
+      int32_t* row = out.ptr<int32_t>(comps.run_y[r]);
+      std::fill(row + comps.run_x0[r], row + comps.run_x1[r], ids[comps.run_comp[r]]);
+    }
+  });
   return out;
 }
 

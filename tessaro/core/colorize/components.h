@@ -10,16 +10,23 @@
 #include <cstdint>
 #include <vector>
 
+#include "tessaro/core/colorize/big_alloc.h"
+#include "tessaro/core/colorize/regions.h"
+
 namespace tessaro::colorize_internal {
+
+using IntVec = BigVector<int32_t>;
 
 struct Components {
   int rows = 0, cols = 0;
-  // Runs in raster order: row y, columns [x0, x1), component comp.
-  std::vector<int32_t> run_y, run_x0, run_x1, run_comp;
+  // Runs in raster order: row y, columns [x0, x1), component comp; the runs
+  // of row y are row_start[y] .. row_start[y + 1].
+  IntVec row_start;
+  IntVec run_y, run_x0, run_x1, run_comp;
   // Per component: tint, pixel count, bounding box (inclusive).
-  std::vector<int32_t> tint, area, left, top, right, bottom;
+  IntVec tint, area, left, top, right, bottom;
   // The runs of component c are runs[run_start[c] .. run_start[c + 1]), in raster order.
-  std::vector<int32_t> run_start, runs;
+  IntVec run_start, runs;
 
   int count() const { return static_cast<int>(tint.size()); }
 };
@@ -29,6 +36,11 @@ struct Components {
 Components find_components(const cv::Mat& labels);
 
 // H x W CV_32S image holding ids[c] at every pixel of component c.
-cv::Mat component_image(const Components& comps, const std::vector<int32_t>& ids);
+cv::Mat component_image(const Components& comps, const IntVec& ids);
+
+// region_centroids for a component map that label_components made from
+// labels (trusted, not checked): saves labelling the map again.
+std::vector<Region> regions_of_component_map(const cv::Mat& comp_map, const cv::Mat& labels,
+                                             int min_area_px, const cv::Mat& centers_lab);
 
 }  // namespace tessaro::colorize_internal

@@ -3,8 +3,10 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <random>
 
+#include "tessaro/core/colorize/big_alloc.h"
 #include "tessaro/core/errors.h"
 
 namespace tessaro {
@@ -37,30 +39,36 @@ class FixedOpenCvRng {
   uint64_t saved_;
 };
 
-// Labels a run of pixels of an 8-bit Lab image with the nearest centre
-// (squared distance in float; the lowest index wins on equal distances).
+// Labels rows y0..y1 of an 8-bit Lab image with the nearest centre (squared
+// distance in float; the lowest index wins on equal distances). Works on
+// blocks of pixels centre by centre so that the compiler can vectorise it.
 void assign_rows(const cv::Mat& lab8, const cv::Mat& centers, cv::Mat& labels, int y0, int y1) {
+  constexpr int BLOCK = 256;
   const int k = centers.rows;
-  std::vector<float> c(static_cast<size_t>(k) * 3);
-  for (int i = 0; i < k; ++i) {
-    for (int ch = 0; ch < 3; ++ch) c[i * 3 + ch] = centers.at<float>(i, ch);
-  }
+  float l[BLOCK], a[BLOCK], b[BLOCK], best_d[BLOCK];
+  int32_t best[BLOCK];
   for (int y = y0; y < y1; ++y) {
     const uint8_t* src = lab8.ptr<uint8_t>(y);
     int32_t* dst = labels.ptr<int32_t>(y);
-    for (int x = 0; x < lab8.cols; ++x) {
-      const float l = src[3 * x], a = src[3 * x + 1], b = src[3 * x + 2];
-      int best = 0;
-      float best_d = 0.0f;
-      for (int i = 0; i < k; ++i) {
-        const float d0 = l - c[i * 3], d1 = a - c[i * 3 + 1], d2 = b - c[i * 3 + 2];
-        const float d = d0 * d0 + d1 * d1 + d2 * d2;
-        if (i == 0 || d < best_d) {
-          best_d = d;
-          best = i;
+    for (int x0 = 0; x0 < lab8.cols; x0 += BLOCK) {
+      const int n = std::min(BLOCK, lab8.cols - x0);
+      for (int i = 0; i < n; ++i) {
+        l[i] = src[3 * (x0 + i)];
+        a[i] = src[3 * (x0 + i) + 1];
+        b[i] = src[3 * (x0 + i) + 2];
+      }
+      for (int c = 0; c < k; ++c) {
+        const float* ctr = centers.ptr<float>(c);
+        const float c0 = ctr[0], c1 = ctr[1], c2 = ctr[2];
+        for (int i = 0; i < n; ++i) {
+          const float d0 = l[i] - c0, d1 = a[i] - c1, d2 = b[i] - c2;
+          const float d = d0 * d0 + d1 * d1 + d2 * d2;
+          const bool closer = c == 0 || d < best_d[i];
+          best_d[i] = closer ? d : best_d[i];
+          best[i] = closer ? c : best[i];
         }
       }
-      dst[x] = best;
+      std::copy(best, best + n, dst + x0);
     }
   }
 }
@@ -134,7 +142,7 @@ QuantizeResult quantize(const cv::Mat& img, int n_colors, int sample_max, int at
     throw InvalidArgument("image must have 8-bit samples with 1, 3 or 4 channels");
   }
   const cv::Mat bgr = to_bgr(img);
-  cv::Mat lab8;
+  cv::Mat lab8 = colorize_internal::big_mat(bgr.rows, bgr.cols, CV_8UC3);
   cv::cvtColor(bgr, lab8, cv::COLOR_BGR2Lab);
   if (!lab8.isContinuous()) lab8 = lab8.clone();
 
@@ -157,7 +165,7 @@ QuantizeResult quantize(const cv::Mat& img, int n_colors, int sample_max, int at
   centers.convertTo(centers, CV_32F);
 
   QuantizeResult qr;
-  qr.labels.create(lab8.size(), CV_32S);
+  qr.labels = colorize_internal::big_mat(lab8.rows, lab8.cols, CV_32S);
   cv::parallel_for_(cv::Range(0, lab8.rows), [&](const cv::Range& r) {
     assign_rows(lab8, centers, qr.labels, r.start, r.end);
   });

@@ -10,97 +10,212 @@ namespace tessaro {
 
 using colorize_internal::Components;
 using colorize_internal::find_components;
+using colorize_internal::IntVec;
+using colorize_internal::big_mat;
+using colorize_internal::BigVector;
 
 namespace {
 
 constexpr int32_t MAX_TINTS = 65536;
 
-int tint_count(const Components& comps) {
+int tint_count(const IntVec& tints) {
   int32_t k = 0;
-  for (int32_t t : comps.tint) k = std::max(k, t + 1);
+  for (int32_t t : tints) k = std::max(k, t + 1);
   if (k > MAX_TINTS) throw InvalidArgument("label map holds more than 65536 tints");
   return k;
 }
 
-// The small components of a pass in merging order: by pixel count, and on
-// equal counts by tint, then by first pixel in raster order.
-std::vector<int32_t> small_components_in_order(const Components& comps, int k, int min_area_px) {
-  std::vector<int32_t> per_tint(static_cast<size_t>(k) + 1, 0);
-  for (int c = 0; c < comps.count(); ++c) {
-    if (comps.area[c] < min_area_px) ++per_tint[comps.tint[c] + 1];
+// Absorption of small components. The components are found once; a merge
+// only ever joins the merged component to the components of its new tint
+// that it touches by an edge, so later passes follow the changes with a
+// union-find over the first pass's components instead of labelling again.
+// The runs of each first-pass component lie side by side in memory, and the
+// ring is marked in a buffer the size of the component's window, so the work
+// per component stays in cache however many components there are.
+class Merger {
+ public:
+  Merger(cv::Mat& labels, int k)
+      : labels_(labels), k_(k), rows_(labels.rows), cols_(labels.cols) {
+    Components c = find_components(labels);
+    const int n = c.count();
+    IntVec ids(static_cast<size_t>(n));
+    std::iota(ids.begin(), ids.end(), 0);
+    first_comp_ = colorize_internal::component_image(c, ids);
+    runs_.resize(c.runs.size());
+    for (size_t i = 0; i < c.runs.size(); ++i) {
+      const int32_t r = c.runs[i];
+      runs_[i] = {c.run_y[r], c.run_x0[r], c.run_x1[r]};
+    }
+    seg_start_ = std::move(c.run_start);
+    parent_ = std::move(ids);
+    tint_ = std::move(c.tint);
+    area_ = std::move(c.area);
+    left_ = std::move(c.left);
+    top_ = std::move(c.top);
+    right_ = std::move(c.right);
+    bottom_ = std::move(c.bottom);
+    first_.resize(n);
+    for (int i = 0; i < n; ++i) {
+      const Run& r0 = runs_[seg_start_[i]];
+      first_[i] = static_cast<int64_t>(r0.y) * cols_ + r0.x0;
+    }
+    head_.resize(n);
+    std::iota(head_.begin(), head_.end(), 0);
+    tail_ = head_;
+    next_.assign(n, -1);
   }
-  std::partial_sum(per_tint.begin(), per_tint.end(), per_tint.begin());
-  std::vector<int32_t> by_tint(static_cast<size_t>(per_tint[k]));
-  for (int c = 0; c < comps.count(); ++c) {
-    if (comps.area[c] < min_area_px) by_tint[per_tint[comps.tint[c]]++] = c;
-  }
-  // Stable counting sort by area (areas are below min_area_px).
-  std::vector<int32_t> start(static_cast<size_t>(min_area_px) + 1, 0);
-  for (int32_t c : by_tint) ++start[comps.area[c]];
-  int32_t sum = 0;
-  for (int32_t& s : start) {
-    const int32_t n = s;
-    s = sum;
-    sum += n;
-  }
-  std::vector<int32_t> out(by_tint.size());
-  for (int32_t c : by_tint) out[start[comps.area[c]]++] = c;
-  return out;
-}
 
-// One merging pass; returns the number of components merged, or -1 when there
-// was no small component.
-int merge_pass(cv::Mat& labels, int k, int min_area_px, std::vector<uint32_t>& marks,
-               uint32_t& stamp) {
-  const Components comps = find_components(labels);
-  const std::vector<int32_t> order = small_components_in_order(comps, k, min_area_px);
-  if (order.empty()) return -1;
-  const int rows = labels.rows, cols = labels.cols;
-  std::vector<int32_t> votes(static_cast<size_t>(k), 0);
-  int merged = 0;
-  for (int32_t c : order) {
-    // Fresh marks for this component: mask = stamp + 1, ring = stamp + 2.
-    if (stamp > UINT32_MAX - 3) {
-      std::fill(marks.begin(), marks.end(), 0u);
-      stamp = 0;
+  // Returns the components merged, or -1 when there was no small component.
+  int pass(int min_area_px) {
+    std::vector<int32_t> small;
+    for (int32_t c = 0; c < static_cast<int32_t>(parent_.size()); ++c) {
+      if (parent_[c] == c && area_[c] < min_area_px) small.push_back(c);
     }
-    const uint32_t mask_mark = stamp + 1, ring_mark = stamp + 2;
-    stamp += 2;
-    const int32_t* first = comps.runs.data() + comps.run_start[c];
-    const int32_t* last = comps.runs.data() + comps.run_start[c + 1];
-    for (const int32_t* r = first; r != last; ++r) {
-      uint32_t* m = marks.data() + static_cast<size_t>(comps.run_y[*r]) * cols;
-      std::fill(m + comps.run_x0[*r], m + comps.run_x1[*r], mask_mark);
+    if (small.empty()) return -1;
+    // Smallest first; equal counts by tint, then in OpenCV's numbering order
+    // (first pixel in raster order).
+    std::sort(small.begin(), small.end(), [&](int32_t a, int32_t b) {
+      if (area_[a] != area_[b]) return area_[a] < area_[b];
+      if (tint_[a] != tint_[b]) return tint_[a] < tint_[b];
+      return first_[a] < first_[b];
+    });
+    struct Merge {
+      int32_t comp, tint, head, tail;
+    };
+    std::vector<Merge> merges;
+    std::vector<int32_t> votes(static_cast<size_t>(k_));
+    for (int32_t c : small) {
+      const int32_t best = vote(c, votes);
+      if (best < 0) continue;
+      for_each_run(head_[c], tail_[c], [&](const Run& r) {
+        int32_t* l = labels_.ptr<int32_t>(r.y);
+        std::fill(l + r.x0, l + r.x1, best);
+      });
+      merges.push_back({c, best, head_[c], tail_[c]});
     }
-    const int32_t own = comps.tint[c];
+    for (const Merge& m : merges) tint_[m.comp] = m.tint;
+    for (const Merge& m : merges) join_neighbours(m.comp, m.tint, m.head, m.tail);
+    return static_cast<int>(merges.size());
+  }
+
+  // Component ids 1..C by tint, then by first pixel in raster order.
+  cv::Mat component_map() {
+    std::vector<int32_t> roots;
+    for (int32_t c = 0; c < static_cast<int32_t>(parent_.size()); ++c) {
+      if (parent_[c] == c) roots.push_back(c);
+    }
+    std::sort(roots.begin(), roots.end(), [&](int32_t a, int32_t b) {
+      if (tint_[a] != tint_[b]) return tint_[a] < tint_[b];
+      return first_[a] < first_[b];
+    });
+    cv::Mat out = big_mat(rows_, cols_, CV_32S);
+    for (size_t i = 0; i < roots.size(); ++i) {
+      const auto id = static_cast<int32_t>(i) + 1;
+      for_each_run(head_[roots[i]], tail_[roots[i]], [&](const Run& r) {
+        int32_t* row = out.ptr<int32_t>(r.y);
+        std::fill(row + r.x0, row + r.x1, id);
+      });
+    }
+    return out;
+  }
+
+ private:
+  struct Run {
+    int32_t y, x0, x1;
+  };
+
+  // Calls f on the runs of the first-pass components head, next_[head], ...,
+  // tail.
+  template <typename F>
+  void for_each_run(int32_t head, int32_t tail, F&& f) const {
+    for (int32_t s = head;; s = next_[s]) {
+      for (int32_t i = seg_start_[s]; i < seg_start_[s + 1]; ++i) f(runs_[i]);
+      if (s == tail) break;
+    }
+  }
+
+  int32_t find(int32_t a) {
+    while (parent_[a] != a) {
+      parent_[a] = parent_[parent_[a]];
+      a = parent_[a];
+    }
+    return a;
+  }
+
+  // The tint most frequent on the ring of component c under the current
+  // labels (lowest on equal counts), or -1 when no other tint touches it.
+  int32_t vote(int32_t c, std::vector<int32_t>& votes) {
+    const int wx0 = std::max(left_[c] - 1, 0), wy0 = std::max(top_[c] - 1, 0);
+    const int wx1 = std::min(right_[c] + 2, cols_), wy1 = std::min(bottom_[c] + 2, rows_);
+    const int ww = wx1 - wx0;
+    window_.assign(static_cast<size_t>(ww) * (wy1 - wy0), 0);
+    constexpr uint8_t MASK = 2, RING = 1;
+    for_each_run(head_[c], tail_[c], [&](const Run& r) {
+      uint8_t* m = window_.data() + static_cast<size_t>(r.y - wy0) * ww - wx0;
+      std::fill(m + r.x0, m + r.x1, MASK);
+    });
+    const int32_t own = tint_[c];
     std::fill(votes.begin(), votes.end(), 0);
-    bool any_ring = false;
-    for (const int32_t* r = first; r != last; ++r) {
-      const int y = comps.run_y[*r];
-      const int x0 = std::max(comps.run_x0[*r] - 1, 0);
-      const int x1 = std::min(comps.run_x1[*r] + 1, cols);
-      for (int yy = std::max(y - 1, 0); yy <= std::min(y + 1, rows - 1); ++yy) {
-        uint32_t* m = marks.data() + static_cast<size_t>(yy) * cols;
-        const int32_t* l = labels.ptr<int32_t>(yy);
+    for_each_run(head_[c], tail_[c], [&](const Run& r) {
+      const int x0 = std::max(r.x0 - 1, wx0), x1 = std::min(r.x1 + 1, wx1);
+      for (int y = std::max(r.y - 1, wy0); y < std::min(r.y + 2, wy1); ++y) {
+        uint8_t* m = window_.data() + static_cast<size_t>(y - wy0) * ww - wx0;
+        const int32_t* l = labels_.ptr<int32_t>(y);
         for (int x = x0; x < x1; ++x) {
-          if (m[x] == mask_mark || m[x] == ring_mark) continue;
-          m[x] = ring_mark;
-          any_ring = true;
-          if (l[x] != own && l[x] >= 0 && l[x] < k) ++votes[l[x]];
+          if (m[x]) continue;
+          m[x] = RING;
+          if (l[x] != own && l[x] >= 0 && l[x] < k_) ++votes[l[x]];
         }
       }
-    }
-    if (!any_ring) continue;
-    const auto best = static_cast<int32_t>(std::max_element(votes.begin(), votes.end()) - votes.begin());
-    if (votes[best] == 0) continue;
-    for (const int32_t* r = first; r != last; ++r) {
-      int32_t* l = labels.ptr<int32_t>(comps.run_y[*r]);
-      std::fill(l + comps.run_x0[*r], l + comps.run_x1[*r], best);
-    }
-    ++merged;
+    });
+    const auto best = std::max_element(votes.begin(), votes.end());
+    return *best > 0 ? static_cast<int32_t>(best - votes.begin()) : -1;
   }
-  return merged;
-}
+
+  void unite(int32_t a, int32_t b) {
+    a = find(a);
+    b = find(b);
+    if (a == b) return;
+    if (b < a) std::swap(a, b);
+    parent_[b] = a;
+    area_[a] += area_[b];
+    first_[a] = std::min(first_[a], first_[b]);
+    left_[a] = std::min(left_[a], left_[b]);
+    top_[a] = std::min(top_[a], top_[b]);
+    right_[a] = std::max(right_[a], right_[b]);
+    bottom_[a] = std::max(bottom_[a], bottom_[b]);
+    next_[tail_[a]] = head_[b];
+    tail_[a] = tail_[b];
+  }
+
+  // Joins the merged component (first-pass components head..tail) to every
+  // component of its new tint that touches it by an edge.
+  void join_neighbours(int32_t comp, int32_t tint, int32_t head, int32_t tail) {
+    auto touch = [&](int y, int x) {
+      const int32_t other = find(first_comp_.ptr<int32_t>(y)[x]);
+      if (tint_[other] == tint) unite(comp, other);
+    };
+    for_each_run(head, tail, [&](const Run& r) {
+      if (r.x0 > 0) touch(r.y, r.x0 - 1);
+      if (r.x1 < cols_) touch(r.y, r.x1);
+      for (int x = r.x0; x < r.x1; ++x) {
+        if (r.y > 0) touch(r.y - 1, x);
+        if (r.y + 1 < rows_) touch(r.y + 1, x);
+      }
+    });
+  }
+
+  cv::Mat& labels_;
+  const int k_, rows_, cols_;
+  BigVector<Run> runs_;  // grouped by first-pass component
+  IntVec seg_start_;     // runs of first-pass component c: seg_start_[c]..[c + 1]
+  // Union-find over first-pass components; the fields hold for roots.
+  IntVec parent_, tint_, area_, left_, top_, right_, bottom_;
+  BigVector<int64_t> first_;    // raster index of the first pixel
+  IntVec head_, tail_, next_;   // each root's list of first-pass components
+  cv::Mat first_comp_;                       // first-pass component of every pixel
+  std::vector<uint8_t> window_;
+};
 
 // Fixed-point weights of OpenCV's 3 x 3 DIST_L2 chamfer (0.955 and 1.3693 in
 // 16.16), so the label points equal those of cv::distanceTransform.
@@ -108,16 +223,14 @@ constexpr uint32_t HV_DIST = 62587;
 constexpr uint32_t DIAG_DIST = 89738;
 constexpr float DIST_SCALE = 1.0f / 65536.0f;
 
-// For every component, the first pixel in raster order of greatest chamfer
-// distance to any pixel outside it, the image border counting as outside:
-// the distance transform of each component's box padded by one background
-// pixel, done for all components in one two-pass sweep.
-std::vector<cv::Point> label_points(const Components& comps) {
-  const int rows = comps.rows, cols = comps.cols;
-  std::vector<int32_t> ids(static_cast<size_t>(comps.count()));
-  std::iota(ids.begin(), ids.end(), 0);
-  const cv::Mat cid = colorize_internal::component_image(comps, ids);
-  std::vector<uint32_t> dist(static_cast<size_t>(rows) * cols);
+// For every component id 0..n-1 of cid, the first pixel in raster order of
+// greatest chamfer distance to any pixel outside the component, the image
+// border counting as outside: the distance transform of each component's box
+// padded by one background pixel, done for all components in one two-pass
+// sweep (a pixel of another component plays the part of a background pixel).
+std::vector<cv::Point> label_points(const cv::Mat& cid, int n) {
+  const int rows = cid.rows, cols = cid.cols;
+  BigVector<uint32_t> dist(static_cast<size_t>(rows) * cols);
   for (int y = 0; y < rows; ++y) {
     const int32_t* c = cid.ptr<int32_t>(y);
     const int32_t* cu = y > 0 ? cid.ptr<int32_t>(y - 1) : nullptr;
@@ -127,20 +240,17 @@ std::vector<cv::Point> label_points(const Components& comps) {
       const int32_t me = c[x];
       uint32_t t = (x > 0 && c[x - 1] == me) ? d[x - 1] + HV_DIST : HV_DIST;
       if (cu) {
-        uint32_t u = cu[x] == me ? du[x] + HV_DIST : HV_DIST;
-        t = std::min(t, u);
-        u = (x > 0 && cu[x - 1] == me) ? du[x - 1] + DIAG_DIST : DIAG_DIST;
-        t = std::min(t, u);
-        u = (x + 1 < cols && cu[x + 1] == me) ? du[x + 1] + DIAG_DIST : DIAG_DIST;
-        t = std::min(t, u);
+        t = std::min(t, cu[x] == me ? du[x] + HV_DIST : HV_DIST);
+        t = std::min(t, (x > 0 && cu[x - 1] == me) ? du[x - 1] + DIAG_DIST : DIAG_DIST);
+        t = std::min(t, (x + 1 < cols && cu[x + 1] == me) ? du[x + 1] + DIAG_DIST : DIAG_DIST);
       } else {
-        t = std::min(t, HV_DIST);
+        t = std::min(t, HV_DIST);  // the padding row above
       }
       d[x] = t;
     }
   }
-  std::vector<float> best(static_cast<size_t>(comps.count()), -1.0f);
-  std::vector<cv::Point> at(static_cast<size_t>(comps.count()));
+  std::vector<float> best(static_cast<size_t>(n), -1.0f);
+  std::vector<cv::Point> at(static_cast<size_t>(n));
   for (int y = rows - 1; y >= 0; --y) {
     const int32_t* c = cid.ptr<int32_t>(y);
     const int32_t* cb = y + 1 < rows ? cid.ptr<int32_t>(y + 1) : nullptr;
@@ -149,17 +259,13 @@ std::vector<cv::Point> label_points(const Components& comps) {
     for (int x = cols - 1; x >= 0; --x) {
       const int32_t me = c[x];
       uint32_t t = d[x];
-      uint32_t u = (x + 1 < cols && c[x + 1] == me) ? d[x + 1] + HV_DIST : HV_DIST;
-      t = std::min(t, u);
+      t = std::min(t, (x + 1 < cols && c[x + 1] == me) ? d[x + 1] + HV_DIST : HV_DIST);
       if (cb) {
-        u = cb[x] == me ? db[x] + HV_DIST : HV_DIST;
-        t = std::min(t, u);
-        u = (x > 0 && cb[x - 1] == me) ? db[x - 1] + DIAG_DIST : DIAG_DIST;
-        t = std::min(t, u);
-        u = (x + 1 < cols && cb[x + 1] == me) ? db[x + 1] + DIAG_DIST : DIAG_DIST;
-        t = std::min(t, u);
+        t = std::min(t, cb[x] == me ? db[x] + HV_DIST : HV_DIST);
+        t = std::min(t, (x > 0 && cb[x - 1] == me) ? db[x - 1] + DIAG_DIST : DIAG_DIST);
+        t = std::min(t, (x + 1 < cols && cb[x + 1] == me) ? db[x + 1] + DIAG_DIST : DIAG_DIST);
       } else {
-        t = std::min(t, HV_DIST);
+        t = std::min(t, HV_DIST);  // the padding row below
       }
       d[x] = t;
       // Scanning backwards, ">=" keeps the first maximum in raster order.
@@ -173,48 +279,17 @@ std::vector<cv::Point> label_points(const Components& comps) {
   return at;
 }
 
-}  // namespace
-
-cv::Mat label_components(const cv::Mat& labels) {
-  const Components comps = find_components(labels);
-  const int k = tint_count(comps);
-  std::vector<int32_t> next(static_cast<size_t>(k) + 1, 0);
-  for (int32_t t : comps.tint) ++next[t + 1];
-  std::partial_sum(next.begin(), next.end(), next.begin());
-  std::vector<int32_t> ids(static_cast<size_t>(comps.count()));
-  for (int c = 0; c < comps.count(); ++c) ids[c] = ++next[comps.tint[c]];
-  return colorize_internal::component_image(comps, ids);
-}
-
-MergeResult merge_small_regions(const QuantizeResult& qr, int min_area_px, int max_iters) {
-  MergeResult res;
-  res.labels = qr.labels.clone();
-  const int k = qr.centers_rgb.rows;
-  if (min_area_px > 1 && !res.labels.empty()) {
-    std::vector<uint32_t> marks(res.labels.total(), 0u);
-    uint32_t stamp = 0;
-    for (int pass = 0; pass < max_iters; ++pass) {
-      const int merged = merge_pass(res.labels, k, min_area_px, marks, stamp);
-      if (merged < 0) break;
-      res.merged_per_pass.push_back(merged);
-      if (merged == 0) break;
-    }
-  }
-  res.comp_map = label_components(res.labels);
-  return res;
-}
-
-std::vector<Region> region_centroids(const cv::Mat& /*comp_map*/, const cv::Mat& labels,
-                                     int min_area_px, const cv::Mat& centers_lab) {
-  std::vector<Region> out;
-  if (labels.empty()) return out;
-  const Components comps = find_components(labels);
-  const int k = tint_count(comps);
+// Numbers components 0..n-1 (in OpenCV's order within each tint) of cid.
+std::vector<Region> number_regions(const cv::Mat& cid, const IntVec& tint, const IntVec& area,
+                                   int min_area_px,
+                                   const cv::Mat& centers_lab) {
+  const int n = static_cast<int>(tint.size());
+  const int k = tint_count(tint);
   std::vector<int64_t> counts(static_cast<size_t>(k), 0);
   std::vector<std::vector<int32_t>> kept(static_cast<size_t>(k));
-  for (int c = 0; c < comps.count(); ++c) {
-    counts[comps.tint[c]] += comps.area[c];
-    if (comps.area[c] >= min_area_px) kept[comps.tint[c]].push_back(c);
+  for (int c = 0; c < n; ++c) {
+    counts[tint[c]] += area[c];
+    if (area[c] >= min_area_px) kept[tint[c]].push_back(c);
   }
   std::vector<int> order(static_cast<size_t>(k));
   std::iota(order.begin(), order.end(), 0);
@@ -227,21 +302,90 @@ std::vector<Region> region_centroids(const cv::Mat& /*comp_map*/, const cv::Mat&
       return counts[a] > counts[b];
     });
   }
-  const std::vector<cv::Point> points = label_points(comps);
+  const std::vector<cv::Point> points = label_points(cid, n);
+  std::vector<Region> out;
   for (int t : order) {
     std::vector<int32_t>& list = kept[t];
     std::stable_sort(list.begin(), list.end(),
-                     [&](int32_t a, int32_t b) { return comps.area[a] > comps.area[b]; });
+                     [&](int32_t a, int32_t b) { return area[a] > area[b]; });
     for (int32_t c : list) {
       Region r;
       r.region_id = static_cast<int>(out.size()) + 1;
       r.cluster = t;
       r.centroid_xy = points[c];
-      r.area_px = comps.area[c];
+      r.area_px = area[c];
       out.push_back(r);
     }
   }
   return out;
 }
+
+}  // namespace
+
+cv::Mat label_components(const cv::Mat& labels) {
+  const Components comps = find_components(labels);
+  const int k = tint_count(comps.tint);
+  std::vector<int32_t> next(static_cast<size_t>(k) + 1, 0);
+  for (int32_t t : comps.tint) ++next[t + 1];
+  std::partial_sum(next.begin(), next.end(), next.begin());
+  IntVec ids(static_cast<size_t>(comps.count()));
+  for (int c = 0; c < comps.count(); ++c) ids[c] = ++next[comps.tint[c]];
+  return colorize_internal::component_image(comps, ids);
+}
+
+MergeResult merge_small_regions(const QuantizeResult& qr, int min_area_px, int max_iters) {
+  MergeResult res;
+  res.labels = big_mat(qr.labels.rows, qr.labels.cols, qr.labels.type());
+  qr.labels.copyTo(res.labels);
+  if (min_area_px <= 1 || res.labels.empty()) {
+    res.comp_map = label_components(res.labels);
+    return res;
+  }
+  Merger merger(res.labels, qr.centers_rgb.rows);
+  for (int pass = 0; pass < max_iters; ++pass) {
+    const int merged = merger.pass(min_area_px);
+    if (merged < 0) break;
+    res.merged_per_pass.push_back(merged);
+    if (merged == 0) break;
+  }
+  res.comp_map = merger.component_map();
+  return res;
+}
+
+std::vector<Region> region_centroids(const cv::Mat& /*comp_map*/, const cv::Mat& labels,
+                                     int min_area_px, const cv::Mat& centers_lab) {
+  if (labels.empty()) return {};
+  const Components comps = find_components(labels);
+  IntVec ids(static_cast<size_t>(comps.count()));
+  std::iota(ids.begin(), ids.end(), 0);
+  return number_regions(colorize_internal::component_image(comps, ids), comps.tint, comps.area,
+                        min_area_px, centers_lab);
+}
+
+namespace colorize_internal {
+
+std::vector<Region> regions_of_component_map(const cv::Mat& comp_map, const cv::Mat& labels,
+                                             int min_area_px, const cv::Mat& centers_lab) {
+  if (labels.empty()) return {};
+  double max_id = 0.0;
+  cv::minMaxLoc(comp_map, nullptr, &max_id);
+  const int n = static_cast<int>(max_id);
+  IntVec tint(static_cast<size_t>(n), 0), area(static_cast<size_t>(n), 0);
+  cv::Mat cid = big_mat(comp_map.rows, comp_map.cols, CV_32S);
+  for (int y = 0; y < comp_map.rows; ++y) {
+    const int32_t* c = comp_map.ptr<int32_t>(y);
+    const int32_t* l = labels.ptr<int32_t>(y);
+    int32_t* out = cid.ptr<int32_t>(y);
+    for (int x = 0; x < comp_map.cols; ++x) {
+      const int32_t id = c[x] - 1;
+      out[x] = id;
+      tint[id] = l[x];
+      ++area[id];
+    }
+  }
+  return number_regions(cid, tint, area, min_area_px, centers_lab);
+}
+
+}  // namespace colorize_internal
 
 }  // namespace tessaro

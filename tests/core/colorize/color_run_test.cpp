@@ -33,6 +33,14 @@ TEST(ColorRunTest, EveryPartDescribesTheAbsorbedRegions) {
   EXPECT_EQ(r.merged_per_pass, merged.merged_per_pass);
   EXPECT_EQ(r.qr.coverage, label_coverage(merged.labels, 6));
 
+  const std::vector<Region> regions =
+      region_centroids(merged.comp_map, merged.labels, 150, raw.centers_lab);
+  ASSERT_EQ(r.regions.size(), regions.size());
+  for (size_t k = 0; k < regions.size(); ++k) {
+    EXPECT_EQ(r.regions[k].centroid_xy, regions[k].centroid_xy);
+    EXPECT_EQ(r.regions[k].cluster, regions[k].cluster);
+    EXPECT_EQ(r.regions[k].area_px, regions[k].area_px);
+  }
   ASSERT_FALSE(r.regions.empty());
   for (const Region& reg : r.regions) {
     EXPECT_GE(reg.area_px, 150);

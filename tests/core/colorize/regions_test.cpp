@@ -196,6 +196,7 @@ TEST(RegionsEquivalenceTest, SameAsThePlainReading) {
       {4, 97, 31, 4, 3, 30},  {5, 50, 50, 8, 5, 25}, {6, 120, 90, 3, 10, 200},
       {7, 33, 70, 6, 2, 2},
   };
+  size_t most_passes = 0;
   for (const Case& c : cases) {
     const cv::Mat labels = random_map(c.seed, c.w, c.h, c.k, c.cell);
     const QuantizeResult qr = result_of(labels, c.k);
@@ -204,6 +205,7 @@ TEST(RegionsEquivalenceTest, SameAsThePlainReading) {
     EXPECT_TRUE(same(got.labels, want.labels)) << c.seed;
     EXPECT_TRUE(same(got.comp_map, want.comp_map)) << c.seed;
     EXPECT_EQ(got.merged_per_pass, want.merged_per_pass) << c.seed;
+    most_passes = std::max(most_passes, got.merged_per_pass.size());
     cv::Mat lab(c.k, 3, CV_32F);
     cv::RNG(c.seed).fill(lab, cv::RNG::UNIFORM, 0, 4);  // many equal L values
     lab.col(0).forEach<float>([](float& v, const int*) { v = std::floor(v); });
@@ -213,6 +215,7 @@ TEST(RegionsEquivalenceTest, SameAsThePlainReading) {
     expect_same_regions(region_centroids(cv::Mat(), labels, 0),
                         test::reference_region_centroids(labels, 0));
   }
+  EXPECT_GE(most_passes, 3u);  // later passes, which follow earlier merges, are covered
 }
 
 TEST(RegionsEquivalenceTest, SameAsThePlainReadingOnAPhoto) {

@@ -1,0 +1,85 @@
+#include "tessaro/core/colorize/big_alloc.h"
+
+#include <cstdlib>
+#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace tessaro::colorize_internal {
+
+namespace {
+
+constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+constexpr std::size_t BIG = std::size_t{4} << 20;
+
+bool is_big(std::size_t bytes) {
+#ifdef __linux__
+  return bytes >= BIG;
+#else
+  (void)bytes;
+  return false;
+#endif
+}
+
+// cv::Mat pixels from big_allocate; modelled on OpenCV's standard allocator.
+class BigMatAllocator : public cv::MatAllocator {
+ public:
+  cv::UMatData* allocate(int dims, const int* sizes, int type, void* data0, size_t* step,
+                         cv::AccessFlag /*flags*/, cv::UMatUsageFlags /*usage*/) const override {
+    size_t total = CV_ELEM_SIZE(type);
+    for (int i = dims - 1; i >= 0; --i) {
+      if (step) {
+        if (data0 && step[i] != cv::Mat::AUTO_STEP) total = step[i];
+        else step[i] = total;
+      }
+      total *= static_cast<size_t>(sizes[i]);
+    }
+    auto* u = new cv::UMatData(this);
+    u->data = u->origdata = data0 ? static_cast<uchar*>(data0)
+                                  : static_cast<uchar*>(big_allocate(total));
+    u->size = total;
+    if (data0) u->flags |= cv::UMatData::USER_ALLOCATED;
+    return u;
+  }
+  bool allocate(cv::UMatData* u, cv::AccessFlag, cv::UMatUsageFlags) const override {
+    return u != nullptr;
+  }
+  void deallocate(cv::UMatData* u) const override {
+    if (!u) return;
+    if (!(u->flags & cv::UMatData::USER_ALLOCATED)) big_free(u->origdata, u->size);
+    delete u;
+  }
+};
+
+}  // namespace
+
+void* big_allocate(std::size_t bytes) {
+  if (!is_big(bytes)) return ::operator new(bytes == 0 ? 1 : bytes);
+#ifdef __linux__
+  const std::size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+  void* p = std::aligned_alloc(HUGE_PAGE, rounded);
+  if (!p) throw std::bad_alloc();
+  ::madvise(p, rounded, MADV_HUGEPAGE);
+  return p;
+#else
+  return nullptr;
+#endif
+}
+
+void big_free(void* p, std::size_t bytes) {
+  if (!p) return;
+  if (is_big(bytes)) std::free(p);
+  else ::operator delete(p);
+}
+
+cv::Mat big_mat(int rows, int cols, int type) {
+  static BigMatAllocator* allocator = new BigMatAllocator;  // lives as long as the process
+  cv::Mat m;
+  m.allocator = allocator;
+  m.create(rows, cols, type);
+  return m;
+}
+
+}  // namespace tessaro::colorize_internal
