@@ -10,29 +10,40 @@
 
 namespace tessaro {
 
+SvgWindowRenderer::SvgWindowRenderer(const std::string& svg_text)
+    : renderer_(std::make_unique<QSvgRenderer>(QByteArray::fromStdString(svg_text))) {
+  if (!renderer_->isValid()) throw InvalidArgument("invalid SVG");
+}
+
+SvgWindowRenderer::~SvgWindowRenderer() = default;
+
+void SvgWindowRenderer::render(int full_w_px, int full_h_px, int x0_px, int y0_px, cv::Mat& out) {
+  if (full_w_px < 1 || full_h_px < 1 || out.cols < 1 || out.rows < 1) {
+    throw InvalidArgument("dimensions must be >= 1");
+  }
+  CV_Assert(out.type() == CV_8UC4);
+  // The QImage paints straight into the result's memory.
+  QImage image(out.data, out.cols, out.rows, static_cast<qsizetype>(out.step),
+               QImage::Format_RGBA8888);
+  image.fill(QColor(255, 255, 255, 255));
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  // A translation by whole pixels keeps every pixel identical to the same
+  // window of the whole render.
+  painter.translate(-x0_px, -y0_px);
+  renderer_->render(&painter, QRectF(0, 0, full_w_px, full_h_px));
+  painter.end();
+}
+
 cv::Mat render_svg_window_to_rgba(const std::string& svg_text, int full_w_px, int full_h_px,
                                   int x0_px, int y0_px, int width_px, int height_px) {
   if (full_w_px < 1 || full_h_px < 1 || width_px < 1 || height_px < 1) {
     throw InvalidArgument("dimensions must be >= 1");
   }
-  QSvgRenderer renderer(QByteArray::fromStdString(svg_text));
-  if (!renderer.isValid()) throw InvalidArgument("invalid SVG");
-
+  SvgWindowRenderer renderer(svg_text);
   cv::Mat out(height_px, width_px, CV_8UC4);
-  // The QImage paints straight into the result's memory.
-  QImage image(out.data, width_px, height_px, static_cast<qsizetype>(out.step),
-               QImage::Format_RGBA8888);
-  image.fill(QColor(255, 255, 255, 255));
-  {
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    // A translation by whole pixels keeps every pixel identical to the same
-    // window of the whole render.
-    painter.translate(-x0_px, -y0_px);
-    renderer.render(&painter, QRectF(0, 0, full_w_px, full_h_px));
-    painter.end();
-  }
+  renderer.render(full_w_px, full_h_px, x0_px, y0_px, out);
   return out;
 }
 

@@ -1,0 +1,221 @@
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "tessaro/core/export/pages.h"
+#include "tessaro/core/percentages.h"
+
+namespace tessaro {
+
+namespace {
+
+constexpr double PAGE_W = 210.0, PAGE_H = 297.0, MARGIN = 15.0, ROW_H = 22.0, HEADER_H = 18.0;
+constexpr double TEXT_X = MARGIN + 18.0;  // text column, right of the swatch
+constexpr double TEXT_GAP = 2.0;          // kept free before the blob cell
+constexpr double MIN_FONT_PT = 6.0;
+
+double width_mm(const std::string& text, PdfFontFace face, double size_pt) {
+  return text_width_pt(text, face, size_pt) / PT_PER_MM;
+}
+
+std::string join_ids(const std::vector<int>& ids, size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s += (i ? ", " : "") + std::to_string(ids[i]);
+  return s;
+}
+
+// Drops whole UTF-8 characters from the end of text until text + "…" fits.
+std::string cut_with_ellipsis(std::string text, PdfFontFace face, double size_pt, double max_w_mm) {
+  const std::string ellipsis = "…";
+  while (!text.empty() && width_mm(text + ellipsis, face, size_pt) > max_w_mm) {
+    size_t n = text.size() - 1;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    text.erase(n);
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text + ellipsis;
+}
+
+void set_rgb_fill(PdfCanvas& c, const Rgb& rgb) {
+  c.set_fill_rgb(rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0);
+}
+
+double lightness(const QuantizeResult& qr, int k) {
+  return k < qr.centers_lab.rows && qr.centers_lab.type() == CV_32FC1 ? qr.centers_lab.at<float>(k, 0) : 0.0;
+}
+
+double coverage(const QuantizeResult& qr, int k) {
+  return k < static_cast<int>(qr.coverage.size()) ? qr.coverage[k] : 0.0;
+}
+
+void header(PdfCanvas& c, double& y, size_t n_tints, size_t n_regions) {
+  c.set_fill_grey(0.0);
+  c.set_font(PdfFontFace::HelveticaBold, 14);
+  c.text(MARGIN, y - 6, "Tessaro Studio — Tints & acrylics legend");
+  const FittedText sub =
+      fit_text(std::to_string(n_tints) + " tints used · " + std::to_string(n_regions) +
+                   " numbered regions · darkest → lightest · blobs on the right show the mix ratio (area ∝ amount)",
+               PdfFontFace::Helvetica, 9, PAGE_W - 2 * MARGIN);
+  c.set_font(PdfFontFace::Helvetica, sub.size_pt);
+  c.set_fill_grey(0.4);
+  c.text(MARGIN, y - 11, sub.text);
+  c.set_fill_grey(0.0);
+  y -= HEADER_H;
+}
+
+// Draws text at (x, y), shrunk or cut to end within max_w_mm.
+void fitted(PdfCanvas& c, double x, double y, const std::string& text, PdfFontFace face, double size_pt,
+            double max_w_mm) {
+  const FittedText f = fit_text(text, face, size_pt, max_w_mm);
+  c.set_font(face, f.size_pt);
+  c.text(x, y, f.text);
+}
+
+}  // namespace
+
+std::vector<int> legend_tints(const QuantizeResult& qr) {
+  std::vector<int> tints;
+  for (int k = 0; k < qr.n_colors(); ++k) {
+    // Every tint that has a pixel: those are the tints whose regions carry
+    // numbers, however small their share.
+    if (coverage(qr, k) > 0.0) tints.push_back(k);
+  }
+  std::stable_sort(tints.begin(), tints.end(), [&](int a, int b) {
+    if (lightness(qr, a) != lightness(qr, b)) return lightness(qr, a) < lightness(qr, b);
+    return coverage(qr, a) > coverage(qr, b);
+  });
+  return tints;
+}
+
+std::string fit_regions_line(const std::vector<int>& ids, double max_w_mm) {
+  const auto line = [&](size_t n) {
+    std::string s = "Regions: " + join_ids(ids, n);
+    if (ids.size() > n) s += "  (+" + std::to_string(ids.size() - n) + " more)";
+    return s;
+  };
+  size_t n = std::min<size_t>(ids.size(), 30);
+  while (n > 0 && width_mm(line(n), PdfFontFace::HelveticaOblique, 8) > max_w_mm) --n;
+  return line(n);
+}
+
+FittedText fit_text(const std::string& text, PdfFontFace face, double size_pt, double max_w_mm) {
+  for (double s = size_pt; s >= MIN_FONT_PT; s -= 0.5) {
+    if (width_mm(text, face, s) <= max_w_mm) return {text, s};
+  }
+  const double s = std::min(size_pt, MIN_FONT_PT);
+  return {cut_with_ellipsis(text, face, s, max_w_mm), s};
+}
+
+void draw_mix_blobs(PdfCanvas& c, double x_mm, double y_mm, double w_mm, double h_mm,
+                    const std::vector<Blob>& blobs) {
+  if (blobs.empty()) return;
+  std::vector<double> shares;
+  for (const Blob& b : blobs) shares.push_back(std::max(0.0, b.share));
+  const double sum = std::accumulate(shares.begin(), shares.end(), 0.0);
+  for (double& s : shares) s /= sum > 0 ? sum : 1.0;
+  const double cw = w_mm / blobs.size();
+  const double big = std::min(cw * 0.9, h_mm - 3 - 1);
+  if (big <= 0) return;
+  const double base = y_mm + 3;
+  c.set_line_width(0.3);
+  c.set_stroke_grey(0.2);
+  for (size_t i = 0; i < blobs.size(); ++i) {
+    const double d = big * std::sqrt(shares[i]);
+    if (d >= 0.3) {
+      set_rgb_fill(c, blobs[i].rgb);
+      c.circle(x_mm + i * cw + cw / 2, base + d / 2, d / 2, true, true);
+    }
+  }
+  const std::vector<int> pct = largest_remainder_percentages(shares);
+  c.set_fill_grey(0.3);
+  c.set_font(PdfFontFace::Helvetica, 7);
+  for (size_t i = 0; i < blobs.size(); ++i) {
+    c.text_centred(x_mm + i * cw + cw / 2, y_mm + 0.4, std::to_string(pct[i]) + "%");
+  }
+  c.set_fill_grey(0.0);
+}
+
+void draw_legend_pages(PdfCanvas& c, const QuantizeResult& qr, const std::vector<MatchRecord>& matches,
+                       const std::vector<Region>& regions) {
+  const std::vector<int> tints = legend_tints(qr);
+  std::vector<std::vector<int>> ids(qr.n_colors());
+  for (const Region& r : regions) {
+    if (r.cluster >= 0 && r.cluster < qr.n_colors()) ids[r.cluster].push_back(r.region_id);
+  }
+
+  c.begin_page(PAGE_W, PAGE_H);
+  double y = PAGE_H - MARGIN;
+  header(c, y, tints.size(), regions.size());
+  for (size_t step = 1; step <= tints.size(); ++step) {
+    const int k = tints[step - 1];
+    if (y - ROW_H < MARGIN + MARGIN) {
+      c.end_page();
+      c.begin_page(PAGE_W, PAGE_H);
+      y = PAGE_H - MARGIN;
+      header(c, y, tints.size(), regions.size());
+    }
+    const Rgb rgb = qr.center_rgb(k);
+    const MatchRecord none;
+    const MatchRecord& m = k < static_cast<int>(matches.size()) ? matches[k] : none;
+
+    // The blob cell decides where the text must end.
+    std::vector<Blob> blobs;
+    double cell_w = 0;
+    if (m.mix3) {
+      blobs = {{m.mix3->rgb_i, m.mix3->frac_i}, {m.mix3->rgb_j, m.mix3->frac_j}, {m.mix3->rgb_m, m.mix3->frac_m}};
+      cell_w = 28;
+    } else if (m.mix) {
+      blobs = {{m.mix->rgb_i, m.mix->frac_i}, {m.mix->rgb_j, 1.0 - m.mix->frac_i}};
+      cell_w = 24;
+    }
+    const double cell_x = PAGE_W - MARGIN - cell_w;
+    const double text_w = (blobs.empty() ? PAGE_W - MARGIN : cell_x - TEXT_GAP) - TEXT_X;
+
+    set_rgb_fill(c, rgb);
+    c.set_stroke_grey(0.2);
+    c.set_line_width(0.4);
+    c.rect(MARGIN, y - 18, 15, 15, true, true);
+    c.set_fill_grey(0.0);
+
+    fitted(c, TEXT_X, y - 3,
+           "Step " + std::to_string(step) + " · Tint " + std::to_string(k + 1) + "    (" +
+               format_fixed(coverage(qr, k) * 100.0, 1) + "% area)    RGB " + std::to_string(rgb[0]) + "," +
+               std::to_string(rgb[1]) + "," + std::to_string(rgb[2]),
+           PdfFontFace::HelveticaBold, 10, text_w);
+    fitted(c, TEXT_X, y - 8,
+           m.single ? "Closest tube: " + m.single->name + "   (dE " + format_fixed(m.single->dE, 1) + ")"
+                    : std::string("No tube matched (empty palette)"),
+           PdfFontFace::Helvetica, 9, text_w);
+
+    std::string mix_line;
+    if (m.mix3) {
+      const std::vector<int> p = largest_remainder_percentages({m.mix3->frac_i, m.mix3->frac_j, m.mix3->frac_m});
+      mix_line = "Mix: " + std::to_string(p[0]) + "% " + m.mix3->name_i + "  +  " + std::to_string(p[1]) + "% " +
+                 m.mix3->name_j + "  +  " + std::to_string(p[2]) + "% " + m.mix3->name_m + "   (dE " +
+                 format_fixed(m.mix3->dE, 1) + ")";
+    } else if (m.mix) {
+      const int p = static_cast<int>(std::nearbyint(m.mix->frac_i * 100.0));
+      mix_line = "Mix: " + std::to_string(p) + "% " + m.mix->name_i + "  +  " + std::to_string(100 - p) + "% " +
+                 m.mix->name_j + "   (dE " + format_fixed(m.mix->dE, 1) + ")";
+    }
+    if (!mix_line.empty()) {
+      c.set_fill_rgb(0.2, 0.2, 0.6);
+      fitted(c, TEXT_X, y - 13, mix_line, PdfFontFace::Helvetica, 9, text_w);
+      c.set_fill_grey(0.0);
+    }
+    if (!ids[k].empty()) {
+      c.set_font(PdfFontFace::HelveticaOblique, 8);
+      c.set_fill_grey(0.45);
+      c.text(TEXT_X, y - 18, fit_regions_line(ids[k], text_w));
+      c.set_fill_grey(0.0);
+    }
+    draw_mix_blobs(c, cell_x, y - 20, cell_w, 18, blobs);
+    c.set_stroke_grey(0.85);
+    c.set_line_width(0.2);
+    c.line(MARGIN, y - ROW_H, PAGE_W - MARGIN, y - ROW_H);
+    y -= ROW_H;
+  }
+  c.end_page();
+}
+
+}  // namespace tessaro

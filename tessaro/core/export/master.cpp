@@ -1,0 +1,183 @@
+#include "tessaro/core/export/master.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "tessaro/core/errors.h"
+
+namespace tessaro {
+
+namespace {
+
+using Spans = std::vector<std::pair<int, int>>;
+
+// Pixel ranges of the grid lines across an extent of n px: line i at
+// i × spacing_px rounded to even, 2 × half + 1 px wide, cut at the edges.
+Spans grid_spans(int n, double spacing_px, int half) {
+  Spans spans;
+  for (long i = 1;; ++i) {
+    const double pos = std::nearbyint(static_cast<double>(i) * spacing_px);
+    if (pos >= n) break;
+    const int x = static_cast<int>(pos);
+    spans.emplace_back(std::max(0, x - half), std::min(n, x + half + 1));
+  }
+  return spans;
+}
+
+// Half the line thickness, or -1 when no grid is drawn.
+int grid_half(double spacing_px, double px_per_mm, double line_mm) {
+  if (!(spacing_px >= 2.0) || !std::isfinite(spacing_px)) return -1;
+  const double t = std::nearbyint(line_mm * px_per_mm);
+  const int thickness = std::isfinite(t) ? static_cast<int>(std::clamp(t, 1.0, 1e6)) : 1;
+  return thickness / 2;
+}
+
+// Sets R, G, B of the given spans of a window whose top-left pixel is at
+// (x0, y0) of the whole raster.
+void paint_spans(cv::Mat& img, int x0, int y0, const Spans& cols, const Spans& rows,
+                 const std::array<uint8_t, 3>& rgb) {
+  const int cn = img.channels();
+  for (const auto& [a, b] : cols) {
+    const int lo = std::max(a - x0, 0), hi = std::min(b - x0, img.cols);
+    if (lo >= hi) continue;
+    for (int y = 0; y < img.rows; ++y) {
+      uint8_t* p = img.ptr<uint8_t>(y) + lo * cn;
+      for (int x = lo; x < hi; ++x, p += cn) std::memcpy(p, rgb.data(), 3);
+    }
+  }
+  for (const auto& [a, b] : rows) {
+    const int lo = std::max(a - y0, 0), hi = std::min(b - y0, img.rows);
+    for (int y = lo; y < hi; ++y) {
+      uint8_t* p = img.ptr<uint8_t>(y);
+      for (int x = 0; x < img.cols; ++x, p += cn) std::memcpy(p, rgb.data(), 3);
+    }
+  }
+}
+
+uint8_t blend(float under, float tone, uint8_t min_rgb) {
+  const float d = static_cast<float>(255 - min_rgb) / 255.0f;
+  return static_cast<uint8_t>(under * (1.0f - d) + tone * d);
+}
+
+}  // namespace
+
+void draw_reference_grid(cv::Mat& rgba, double spacing_mm, double px_per_mm,
+                         const std::array<uint8_t, 3>& color_rgb, double line_mm) {
+  CV_Assert(rgba.depth() == CV_8U && (rgba.channels() == 3 || rgba.channels() == 4));
+  const double spacing_px = spacing_mm * px_per_mm;
+  const int half = grid_half(spacing_px, px_per_mm, line_mm);
+  if (half < 0) return;
+  paint_spans(rgba, 0, 0, grid_spans(rgba.cols, spacing_px, half),
+              grid_spans(rgba.rows, spacing_px, half), color_rgb);
+}
+
+cv::Mat label_boundary_mask(const cv::Mat& labels) {
+  CV_Assert(labels.type() == CV_32S);
+  cv::Mat mask = cv::Mat::zeros(labels.size(), CV_8U);
+  for (int y = 0; y < labels.rows; ++y) {
+    const int* row = labels.ptr<int>(y);
+    const int* below = y + 1 < labels.rows ? labels.ptr<int>(y + 1) : nullptr;
+    uint8_t* m = mask.ptr<uint8_t>(y);
+    uint8_t* mb = below ? mask.ptr<uint8_t>(y + 1) : nullptr;
+    for (int x = 0; x < labels.cols; ++x) {
+      if (x + 1 < labels.cols && row[x] != row[x + 1]) m[x] = m[x + 1] = 255;
+      if (below && row[x] != below[x]) m[x] = mb[x] = 255;
+    }
+  }
+  return mask;
+}
+
+MasterPlan::MasterPlan(const MasterParams& p) : full_w_(p.full_w_px), full_h_(p.full_h_px) {
+  if (full_w_ < 1 || full_h_ < 1) throw InvalidArgument("dimensions must be >= 1");
+  const float o = static_cast<float>(std::clamp(p.outline_grey, 0, 255));
+  const float z = static_cast<float>(std::clamp(p.boundary_grey, 0, 255));
+  for (int m = 0; m < 256; ++m) {
+    lut_paper_[m] = blend(255.0f, o, static_cast<uint8_t>(m));
+    lut_zone_[m] = blend(z, o, static_cast<uint8_t>(m));
+  }
+  if (p.labels) {
+    if (p.labels->empty() || p.labels->type() != CV_32S) {
+      throw InvalidArgument("label map must be a non-empty CV_32S map");
+    }
+    boundary_ = label_boundary_mask(*p.labels);
+    // Nearest-neighbour scaling the way OpenCV's resize does it, so a window
+    // equals that window of the whole scaled mask.
+    const double inv_x = 1.0 / (static_cast<double>(full_w_) / boundary_.cols);
+    inv_scale_y_ = 1.0 / (static_cast<double>(full_h_) / boundary_.rows);
+    map_x_.resize(full_w_);
+    for (int x = 0; x < full_w_; ++x) {
+      map_x_[x] = std::min(cvFloor(x * inv_x), boundary_.cols - 1);
+    }
+  } else {
+    // tint_svg_render returns an exact copy for grey 0.
+    copy_rgb_ = o == 0.0f;
+  }
+  grid_rgb_ = p.grid_color_rgb;
+  if (p.grid_spacing_mm && p.grid_px_per_mm && *p.grid_spacing_mm != 0.0 && *p.grid_px_per_mm != 0.0) {
+    const double spacing_px = *p.grid_spacing_mm * *p.grid_px_per_mm;
+    const int half = grid_half(spacing_px, *p.grid_px_per_mm, DEFAULT_GRID_LINE_MM);
+    if (half >= 0) {
+      grid_cols_ = grid_spans(full_w_, spacing_px, half);
+      grid_rows_ = grid_spans(full_h_, spacing_px, half);
+    }
+  }
+}
+
+int MasterPlan::label_row(int y) const {
+  return std::min(cvFloor(y * inv_scale_y_), boundary_.rows - 1);
+}
+
+MasterComposer::MasterComposer(const std::string& svg_text, std::shared_ptr<const MasterPlan> plan)
+    : plan_(std::move(plan)), renderer_(svg_text) {}
+
+void MasterComposer::compose(int x0, int y0, int w, int h, cv::Mat& rgb) {
+  const MasterPlan& p = *plan_;
+  CV_Assert(x0 >= 0 && y0 >= 0 && w >= 1 && h >= 1 && x0 + w <= p.full_w_ && y0 + h <= p.full_h_);
+  rgba_.create(h, w, CV_8UC4);
+  renderer_.render(p.full_w_, p.full_h_, x0, y0, rgba_);
+  rgb.create(h, w, CV_8UC3);
+
+  const bool zones = !p.boundary_.empty();
+  // Boundary flags of a row of the scaled mask, including the column left of
+  // the window, which the 2 x 2 dilation reaches.
+  auto scaled_row = [&](int y, std::vector<uint8_t>& out) {
+    out.assign(w + 1, 0);
+    if (y < 0) return;
+    const uint8_t* m = p.boundary_.ptr<uint8_t>(p.label_row(y));
+    for (int i = 0; i <= w; ++i) {
+      const int x = x0 - 1 + i;
+      out[i] = x >= 0 ? m[p.map_x_[x]] : 0;
+    }
+  };
+  if (zones) scaled_row(y0 - 1, zone_prev_);
+
+  for (int r = 0; r < h; ++r) {
+    const uint8_t* src = rgba_.ptr<uint8_t>(r);
+    uint8_t* dst = rgb.ptr<uint8_t>(r);
+    if (zones) {
+      scaled_row(y0 + r, zone_cur_);
+      for (int i = 0; i < w; ++i, src += 4, dst += 3) {
+        // Dilation with a 2 x 2 kernel anchored at its lower right: a pixel is
+        // marked when it, its left, upper or upper-left neighbour is.
+        const bool marked = zone_cur_[i + 1] | zone_cur_[i] | zone_prev_[i + 1] | zone_prev_[i];
+        const uint8_t mn = std::min({src[0], src[1], src[2]});
+        dst[0] = dst[1] = dst[2] = marked ? p.lut_zone_[mn] : p.lut_paper_[mn];
+      }
+      std::swap(zone_prev_, zone_cur_);
+    } else if (p.copy_rgb_) {
+      for (int i = 0; i < w; ++i, src += 4, dst += 3) {
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[2] = src[2];
+      }
+    } else {
+      for (int i = 0; i < w; ++i, src += 4, dst += 3) {
+        dst[0] = dst[1] = dst[2] = p.lut_paper_[std::min({src[0], src[1], src[2]})];
+      }
+    }
+  }
+  paint_spans(rgb, x0, y0, p.grid_cols_, p.grid_rows_, p.grid_rgb_);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,106 @@
+// The master sheet raster: the whole subject at print resolution, which the
+// sheets are cut from. It is never held whole: MasterComposer produces any
+// window of it, with exactly the pixels the whole raster would have there, so
+// memory does not grow with the subject. Also the reference grid and the
+// zone-boundary mask, which the outline preview uses as well.
+// MasterPlan is immutable once built and may be shared by threads;
+// a MasterComposer belongs to one thread.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tessaro/core/render.h"
+
+namespace tessaro {
+
+inline constexpr int PRINT_DPI = 300;
+inline constexpr double PRINT_PX_PER_MM = PRINT_DPI / 25.4;  // about 11.811
+inline constexpr int DEFAULT_BOUNDARY_GREY = 40;
+inline constexpr int DEFAULT_OUTLINE_GREY = 0;
+inline constexpr std::array<uint8_t, 3> DEFAULT_GRID_RGB{200, 60, 60};
+inline constexpr double DEFAULT_GRID_LINE_MM = 0.3;
+
+// Draws the reference grid into a 3- or 4-channel 8-bit raster in place:
+// lines every spacing_mm (subject mm) counted from the top-left corner (none at
+// 0), line_mm thick, at the raster's scale px_per_mm. Sets R, G, B to
+// color_rgb; alpha is left alone. Draws nothing when a spacing is below 2 px
+// (or any value is not a positive number).
+void draw_reference_grid(cv::Mat& rgba, double spacing_mm, double px_per_mm,
+                         const std::array<uint8_t, 3>& color_rgb, double line_mm = DEFAULT_GRID_LINE_MM);
+
+// 255 on every pixel whose label differs from a 4-neighbour's, 0 elsewhere.
+// labels: CV_32S. Result: CV_8U of the same size.
+cv::Mat label_boundary_mask(const cv::Mat& labels);
+
+// What the master shows. Without labels it is the outline drawing tinted to
+// outline_grey; with labels (the tint map of the cropped source, CV_32S, any
+// size) it is white paper with zone boundaries in boundary_grey and the
+// outlines blended over them. Greys are clamped to 0-255. The grid is drawn on
+// top when grid_spacing_mm and grid_px_per_mm are given and non-zero.
+struct MasterParams {
+  int full_w_px = 1;
+  int full_h_px = 1;
+  const cv::Mat* labels = nullptr;
+  int boundary_grey = DEFAULT_BOUNDARY_GREY;
+  int outline_grey = DEFAULT_OUTLINE_GREY;
+  std::optional<double> grid_spacing_mm;
+  std::array<uint8_t, 3> grid_color_rgb = DEFAULT_GRID_RGB;
+  std::optional<double> grid_px_per_mm;
+};
+
+// Everything about the master that does not depend on the window: the
+// boundary mask at the label map's resolution, the column map of its
+// nearest-neighbour scaling, the grid's line positions and the blend tables.
+class MasterPlan {
+ public:
+  // Throws InvalidArgument("dimensions must be >= 1") for a full size below 1,
+  // InvalidArgument("label map must be a non-empty CV_32S map") for bad labels.
+  explicit MasterPlan(const MasterParams& p);
+
+  int full_w() const { return full_w_; }
+  int full_h() const { return full_h_; }
+  bool has_grid_colour() const { return !grid_cols_.empty() || !grid_rows_.empty(); }
+
+ private:
+  friend class MasterComposer;
+  using Spans = std::vector<std::pair<int, int>>;  // [begin, end) pixel ranges
+
+  int full_w_, full_h_;
+  cv::Mat boundary_;         // CV_8U at the label map's size, or empty
+  std::vector<int> map_x_;   // master column -> label column
+  double inv_scale_y_ = 0;   // master row -> label row, as OpenCV's resize
+  bool copy_rgb_ = false;    // outline-only form with outline grey 0
+  uint8_t lut_paper_[256];   // value for darkness index (min of R, G, B) on paper
+  uint8_t lut_zone_[256];    // the same on a zone boundary
+  Spans grid_cols_, grid_rows_;
+  std::array<uint8_t, 3> grid_rgb_;
+
+  int label_row(int y) const;
+};
+
+// Composes windows of the master. Holds its own SVG renderer and buffers.
+class MasterComposer {
+ public:
+  // Throws InvalidArgument("invalid SVG").
+  MasterComposer(const std::string& svg_text, std::shared_ptr<const MasterPlan> plan);
+
+  // Fills rgb (CV_8UC3, R-G-B, allocated to w x h if needed) with the window
+  // (x0, y0, w, h) of the master, which must lie inside it.
+  void compose(int x0, int y0, int w, int h, cv::Mat& rgb);
+
+ private:
+  std::shared_ptr<const MasterPlan> plan_;
+  SvgWindowRenderer renderer_;
+  cv::Mat rgba_;  // reused render buffer
+  std::vector<uint8_t> zone_prev_, zone_cur_;
+};
+
+}  // namespace tessaro

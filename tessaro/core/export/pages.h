@@ -1,0 +1,62 @@
+// The pages after the sheets: the colour preview page and the legend pages,
+// and the text fitting the legend needs. Internal to the export; drawn on the
+// export thread into a PdfCanvas.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tessaro/core/colorize/match.h"
+#include "tessaro/core/colorize/quantize.h"
+#include "tessaro/core/colorize/regions.h"
+#include "tessaro/core/export/pdf_canvas.h"
+#include "tessaro/core/paneling.h"
+
+namespace tessaro {
+
+// v with the given number of decimals, without the user's locale ("127.5").
+std::string format_fixed(double v, int decimals);
+
+// Colour preview page geometry, mm from the page's lower-left corner.
+struct PreviewGeometry {
+  double page_w = A4_W_MM, page_h = A4_H_MM;  // landscape when the subject is wider than tall
+  double box_x = 0, box_y = 0, box_w = 0, box_h = 0;
+};
+PreviewGeometry preview_geometry(double target_w_mm, double target_h_mm);
+
+// Draws the whole subject posterised onto one A4 page, with its region
+// numbers when draw_numbers is set (and regions and sizes are there).
+void draw_color_preview_page(PdfCanvas& c, const PanelLayout& layout, const QuantizeResult& qr,
+                             const std::vector<Region>& regions, int source_w_px, int source_h_px,
+                             bool draw_numbers);
+
+// The tints whose coverage is above 0, darkest first (equal lightness: larger
+// coverage first): the painting order of the region numbers.
+std::vector<int> legend_tints(const QuantizeResult& qr);
+
+// "Regions: " and as many of ids (in order, at most 30) as fit in max_w_mm at
+// Helvetica-Oblique 8 pt, with "  (+{more} more)" counting the rest.
+std::string fit_regions_line(const std::vector<int>& ids, double max_w_mm);
+
+// text at size_pt, or shrunk in 0.5 pt steps down to 6 pt to fit max_w_mm,
+// and at 6 pt cut and ended with "…" when it still does not fit.
+struct FittedText {
+  std::string text;
+  double size_pt;
+};
+FittedText fit_text(const std::string& text, PdfFontFace face, double size_pt, double max_w_mm);
+
+// Legend pages: portrait A4, ten tint rows per page under the same header.
+void draw_legend_pages(PdfCanvas& c, const QuantizeResult& qr, const std::vector<MatchRecord>& matches,
+                       const std::vector<Region>& regions);
+
+// Mix dabs in the cell (x, y, w, h): one per (colour, share) pair, areas
+// proportional to the shares, each captioned with its whole percentage.
+struct Blob {
+  Rgb rgb;
+  double share;
+};
+void draw_mix_blobs(PdfCanvas& c, double x_mm, double y_mm, double w_mm, double h_mm,
+                    const std::vector<Blob>& blobs);
+
+}  // namespace tessaro

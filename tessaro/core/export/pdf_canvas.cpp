@@ -1,0 +1,388 @@
+#include "tessaro/core/export/pdf_canvas.h"
+
+#include <podofo/podofo.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QTemporaryFile>
+#include <array>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "tessaro/core/errors.h"
+
+namespace tessaro {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Windows-1252 characters in 0x80-0x9F, the rest being Latin-1 itself.
+constexpr char32_t WIN_ANSI_EXTRA[] = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x017D, 0x2018,
+                                       0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC,
+                                       0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
+
+// Characters taken from the Symbol font, with their codes there.
+constexpr std::pair<char32_t, unsigned char> SYMBOL_CODES[] = {
+    {0x2192, 0xAE}, {0x2190, 0xAC}, {0x2194, 0xAB}, {0x221D, 0xB5}, {0x2264, 0xA3},
+    {0x2265, 0xB3}, {0x2248, 0xBB}, {0x2260, 0xB9}, {0x221E, 0xA5}, {0x2212, 0x2D},
+    {0x0394, 0x44}, {0x03B1, 0x61}, {0x03B2, 0x62}, {0x03B3, 0x67}, {0x03B4, 0x64},
+    {0x03B5, 0x65}, {0x03B8, 0x71}, {0x03BB, 0x6C}, {0x03C0, 0x70}, {0x03C3, 0x73},
+    {0x03C9, 0x77}};
+
+// Letters without a decomposition that still have an obvious plain form.
+constexpr std::pair<char32_t, char> PLAIN_LETTERS[] = {
+    {0x0141, 'L'}, {0x0142, 'l'}, {0x0110, 'D'}, {0x0111, 'd'}, {0x0131, 'i'},
+    {0x0126, 'H'}, {0x0127, 'h'}, {0x0166, 'T'}, {0x0167, 't'}, {0x014A, 'N'}, {0x014B, 'n'}};
+
+bool is_win_ansi(char32_t c) {
+  if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF)) return true;
+  for (char32_t e : WIN_ANSI_EXTRA) {
+    if (e == c) return true;
+  }
+  return false;
+}
+
+std::optional<unsigned char> symbol_code(char32_t c) {
+  for (const auto& [u, code] : SYMBOL_CODES) {
+    if (u == c) return code;
+  }
+  return std::nullopt;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  out += QString::fromUcs4(&c, 1).toStdString();
+}
+
+// The printable stand-in of one character.
+void append_printable(std::string& out, char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+    out += ' ';
+  } else if (is_win_ansi(c) || symbol_code(c)) {
+    append_utf8(out, c);
+  } else {
+    std::string plain;
+    for (const auto& [u, ch] : PLAIN_LETTERS) {
+      if (u == c) plain = std::string(1, ch);
+    }
+    if (plain.empty()) {
+      // Compatibility decomposition: "Ż" -> "Z" + dot, "ﬁ" -> "fi"; the
+      // combining marks are dropped.
+      const QString kd = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD);
+      for (char32_t d : kd.toUcs4()) {
+        if (QChar::category(d) == QChar::Mark_NonSpacing) continue;
+        if (!is_win_ansi(d)) {
+          plain.clear();
+          break;
+        }
+        append_utf8(plain, d);
+      }
+    }
+    out += plain.empty() ? std::string("?") : plain;
+  }
+}
+
+// A piece of printable text in one font: the Symbol font or the chosen face.
+struct Run {
+  bool symbol;
+  std::u32string text;
+};
+
+std::vector<Run> split_runs(const std::string& utf8) {
+  std::vector<Run> runs;
+  const QString printable = QString::fromStdString(printable_text(utf8));
+  for (char32_t c : printable.toUcs4()) {
+    const bool sym = symbol_code(c).has_value();
+    if (runs.empty() || runs.back().symbol != sym) runs.push_back({sym, {}});
+    runs.back().text += c;
+  }
+  return runs;
+}
+
+const char* face_name(PdfFontFace face) {
+  switch (face) {
+    case PdfFontFace::HelveticaBold: return "Helvetica-Bold";
+    case PdfFontFace::HelveticaOblique: return "Helvetica-Oblique";
+    case PdfFontFace::Helvetica: break;
+  }
+  return "Helvetica";
+}
+
+// Fonts at 1000 pt, used only to measure: widths then come in glyph units.
+class Metrics {
+ public:
+  static const Metrics& get() {
+    static const Metrics m;
+    return m;
+  }
+  double width_units(const Run& run, PdfFontFace face) const {
+    double w = 0.0;
+    if (run.symbol) {
+      const PoDoFo::PdfFontMetrics* m = symbol_->GetFontMetrics();
+      for (char32_t c : run.text) w += m->CharWidth(*symbol_code(c));
+    } else {
+      const PoDoFo::PdfFontMetrics* m = faces_[static_cast<int>(face)]->GetFontMetrics();
+      for (char32_t c : run.text) w += m->UnicodeCharWidth(static_cast<unsigned short>(c));
+    }
+    return w;
+  }
+
+ private:
+  Metrics() {
+    for (int i = 0; i < 3; ++i) {
+      faces_[i] = PoDoFo::PdfFontFactory::CreateBase14Font(
+          face_name(static_cast<PdfFontFace>(i)), PoDoFo::ePdfFont_Normal,
+          PoDoFo::PdfEncodingFactory::GlobalWinAnsiEncodingInstance(), &objects_);
+      faces_[i]->SetFontSize(1000.0f);
+    }
+    symbol_ = PoDoFo::PdfFontFactory::CreateBase14Font(
+        "Symbol", PoDoFo::ePdfFont_Normal, PoDoFo::PdfEncodingFactory::GlobalSymbolEncodingInstance(),
+        &objects_);
+    symbol_->SetFontSize(1000.0f);
+  }
+  PoDoFo::PdfVecObjects objects_;
+  std::array<PoDoFo::PdfFont*, 3> faces_{};
+  PoDoFo::PdfFont* symbol_ = nullptr;
+};
+
+PoDoFo::PdfString pdf_string(const std::u32string& text) {
+  const std::string utf8 = QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())).toStdString();
+  return PoDoFo::PdfString(reinterpret_cast<const PoDoFo::pdf_utf8*>(utf8.c_str()));
+}
+
+double pt(double mm) { return mm * PT_PER_MM; }
+
+}  // namespace
+
+std::string printable_text(const std::string& utf8) {
+  std::string out;
+  for (char32_t c : QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toUcs4()) {
+    append_printable(out, c);
+  }
+  return out;
+}
+
+double text_width_pt(const std::string& utf8, PdfFontFace face, double size_pt) {
+  double units = 0.0;
+  for (const Run& r : split_runs(utf8)) units += Metrics::get().width_units(r, face);
+  return units / 1000.0 * size_pt;
+}
+
+struct PdfCanvas::Impl {
+  std::string target;
+  std::string temp;
+  std::unique_ptr<PoDoFo::PdfStreamedDocument> doc;
+  std::array<PoDoFo::PdfFont*, 3> faces{};
+  PoDoFo::PdfFont* symbol = nullptr;
+  PoDoFo::PdfPainter painter;
+  bool page_open = false;
+  bool committed = false;
+  PdfFontFace face = PdfFontFace::Helvetica;
+  double size_pt = 10.0;
+
+  [[noreturn]] void fail(const std::string& reason) const {
+    throw IoError("cannot write " + target + ": " + reason);
+  }
+
+  // PoDoFo reports failures with its own exception type.
+  template <class F>
+  void guarded(F&& f) {
+    try {
+      f();
+    } catch (const PoDoFo::PdfError& e) {
+      const char* msg = PoDoFo::PdfError::ErrorMessage(e.GetError());
+      fail(msg ? msg : "PDF error");
+    }
+  }
+
+  PoDoFo::PdfFont* base14(const char* name, bool symbol_font) {
+    PoDoFo::PdfFont* f = doc->CreateFont(
+        name, false, false, symbol_font,
+        symbol_font ? PoDoFo::PdfEncodingFactory::GlobalSymbolEncodingInstance()
+                    : PoDoFo::PdfEncodingFactory::GlobalWinAnsiEncodingInstance(),
+        PoDoFo::PdfFontCache::eFontCreationFlags_AutoSelectBase14, false);
+    if (!f) fail(std::string("font ") + name + " unavailable");
+    return f;
+  }
+
+  void draw_runs(double x_mm, double y_mm, const std::string& utf8) {
+    double x = pt(x_mm);
+    for (const Run& r : split_runs(utf8)) {
+      PoDoFo::PdfFont* f = r.symbol ? symbol : faces[static_cast<int>(face)];
+      f->SetFontSize(static_cast<float>(size_pt));
+      painter.SetFont(f);
+      painter.DrawText(x, pt(y_mm), pdf_string(r.text));
+      x += Metrics::get().width_units(r, face) / 1000.0 * size_pt;
+    }
+  }
+
+  void remove_temp() {
+    std::error_code ec;
+    fs::remove(fs::u8path(temp), ec);
+  }
+};
+
+PdfCanvas::PdfCanvas(const std::string& target_path) : impl_(std::make_unique<Impl>()) {
+  Impl& d = *impl_;
+  d.target = target_path;
+  const QFileInfo info(QString::fromStdString(target_path));
+  QTemporaryFile tmp(info.absolutePath() + "/." + info.fileName() + ".XXXXXX.part");
+  tmp.setAutoRemove(false);
+  if (!tmp.open()) d.fail(tmp.errorString().toStdString());
+  d.temp = tmp.fileName().toStdString();
+  tmp.close();
+  try {
+    d.guarded([&] {
+#ifdef _WIN32
+      d.doc = std::make_unique<PoDoFo::PdfStreamedDocument>(fs::u8path(d.temp).wstring().c_str(),
+                                                            PoDoFo::ePdfVersion_1_6);
+#else
+      d.doc = std::make_unique<PoDoFo::PdfStreamedDocument>(d.temp.c_str(), PoDoFo::ePdfVersion_1_6);
+#endif
+      // Tiled sheets are only useful at 100 %: ask print dialogs not to scale.
+      PoDoFo::PdfName none("None");
+      d.doc->SetPrintScaling(none);
+      d.faces[0] = d.base14("Helvetica", false);
+      d.faces[1] = d.base14("Helvetica-Bold", false);
+      d.faces[2] = d.base14("Helvetica-Oblique", false);
+      d.symbol = d.base14("Symbol", true);
+      // "SymbolEncoding" is no encoding name of the format: the font's own
+      // built-in encoding applies without the key.
+      d.symbol->GetObject()->GetDictionary().RemoveKey("Encoding");
+    });
+  } catch (...) {
+    d.doc.reset();
+    d.remove_temp();
+    throw;
+  }
+}
+
+PdfCanvas::~PdfCanvas() {
+  if (impl_->committed) return;
+  try {
+    if (impl_->page_open) impl_->painter.FinishPage();
+  } catch (...) {
+  }
+  try {
+    impl_->doc.reset();
+  } catch (...) {
+  }
+  impl_->remove_temp();
+}
+
+void PdfCanvas::begin_page(double width_mm, double height_mm) {
+  impl_->guarded([&] {
+    PoDoFo::PdfPage* page = impl_->doc->CreatePage(PoDoFo::PdfRect(0, 0, pt(width_mm), pt(height_mm)));
+    impl_->painter.SetPage(page);
+    impl_->page_open = true;
+  });
+}
+
+void PdfCanvas::end_page() {
+  impl_->guarded([&] {
+    impl_->painter.FinishPage();
+    impl_->page_open = false;
+  });
+}
+
+void PdfCanvas::set_fill_rgb(double r, double g, double b) {
+  impl_->guarded([&] { impl_->painter.SetColor(r, g, b); });
+}
+
+void PdfCanvas::set_stroke_rgb(double r, double g, double b) {
+  impl_->guarded([&] { impl_->painter.SetStrokingColor(r, g, b); });
+}
+
+void PdfCanvas::set_line_width(double w) {
+  impl_->guarded([&] { impl_->painter.SetStrokeWidth(w); });
+}
+
+void PdfCanvas::set_dash(double on_pt, double off_pt) {
+  const std::string pattern =
+      "[" + QString::number(on_pt).toStdString() + " " + QString::number(off_pt).toStdString() + "] 0";
+  impl_->guarded([&] { impl_->painter.SetStrokeStyle(PoDoFo::ePdfStrokeStyle_Custom, pattern.c_str()); });
+}
+
+void PdfCanvas::set_solid() {
+  impl_->guarded([&] { impl_->painter.SetStrokeStyle(PoDoFo::ePdfStrokeStyle_Solid); });
+}
+
+void PdfCanvas::line(double x1, double y1, double x2, double y2) {
+  impl_->guarded([&] { impl_->painter.DrawLine(pt(x1), pt(y1), pt(x2), pt(y2)); });
+}
+
+namespace {
+void paint_path(PoDoFo::PdfPainter& p, bool fill, bool stroke) {
+  if (fill && stroke) p.FillAndStroke();
+  else if (fill) p.Fill();
+  else if (stroke) p.Stroke();
+  else p.EndPath();
+}
+}  // namespace
+
+void PdfCanvas::rect(double x, double y, double w, double h, bool fill, bool stroke) {
+  impl_->guarded([&] {
+    impl_->painter.Rectangle(pt(x), pt(y), pt(w), pt(h));
+    paint_path(impl_->painter, fill, stroke);
+  });
+}
+
+void PdfCanvas::circle(double cx, double cy, double r, bool fill, bool stroke) {
+  impl_->guarded([&] {
+    impl_->painter.Circle(pt(cx), pt(cy), pt(r));
+    paint_path(impl_->painter, fill, stroke);
+  });
+}
+
+void PdfCanvas::set_font(PdfFontFace face, double size_pt) {
+  impl_->face = face;
+  impl_->size_pt = size_pt;
+}
+
+void PdfCanvas::text(double x, double y, const std::string& utf8) {
+  impl_->guarded([&] { impl_->draw_runs(x, y, utf8); });
+}
+
+void PdfCanvas::text_centred(double x, double y, const std::string& utf8) {
+  const double w_mm = text_width_pt(utf8, impl_->face, impl_->size_pt) / PT_PER_MM;
+  text(x - w_mm / 2.0, y, utf8);
+}
+
+void PdfCanvas::image(const FlateImage& img, double x, double y, double w, double h) {
+  impl_->guarded([&] {
+    PoDoFo::PdfImage pdf_img(impl_->doc.get());
+    pdf_img.SetImageColorSpace(img.grey ? PoDoFo::ePdfColorSpace_DeviceGray : PoDoFo::ePdfColorSpace_DeviceRGB);
+    pdf_img.GetObject()->GetDictionary().AddKey(PoDoFo::PdfName::KeyFilter, PoDoFo::PdfName("FlateDecode"));
+    PoDoFo::PdfMemoryInputStream in(reinterpret_cast<const char*>(img.data.data()),
+                                    static_cast<PoDoFo::pdf_long>(img.data.size()));
+    pdf_img.SetImageDataRaw(static_cast<unsigned>(img.width_px), static_cast<unsigned>(img.height_px), 8, &in);
+    impl_->painter.DrawImage(pt(x), pt(y), &pdf_img, pt(w) / img.width_px, pt(h) / img.height_px);
+  });
+}
+
+void PdfCanvas::commit() {
+  Impl& d = *impl_;
+  d.guarded([&] {
+    if (d.page_open) {
+      d.painter.FinishPage();
+      d.page_open = false;
+    }
+    d.doc->Close();
+  });
+  d.doc.reset();
+  const QString target = QString::fromStdString(d.target);
+  const QFile::Permissions perms =
+      QFile::exists(target) ? QFile::permissions(target)
+                            : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+  QFile::setPermissions(QString::fromStdString(d.temp), perms);
+  std::error_code ec;
+  fs::rename(fs::u8path(d.temp), fs::u8path(d.target), ec);
+  if (ec) d.fail(ec.message());
+  d.committed = true;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,87 @@
+// A PDF document drawn page by page in millimetres, over PoDoFo's streamed
+// document: each page goes to the file as it is finished, so memory does not
+// grow with the page count. The file is written whole: everything goes to a
+// temporary file beside the target, which commit() renames over it; a canvas
+// destroyed without commit() removes the temporary file and leaves the target
+// as it was. One thread at a time.
+//
+// Coordinates are millimetres from the page's lower-left corner, y upwards;
+// line widths, dash lengths and font sizes are points. Text is UTF-8: the
+// standard fonts cover Windows-1252 ("WinAnsi"); "→", "∝", "≤", "≥", "≈" and
+// Greek letters are drawn from the standard Symbol font; other characters
+// are printed as their unaccented letter where there is one, else as "?".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tessaro {
+
+inline constexpr double PT_PER_MM = 72.0 / 25.4;
+
+enum class PdfFontFace { Helvetica, HelveticaBold, HelveticaOblique };
+
+// Image data already compressed with zlib (the PDF Flate filter), RGB or grey
+// with 8 bits per sample, rows top to bottom.
+struct FlateImage {
+  int width_px = 0;
+  int height_px = 0;
+  bool grey = false;
+  std::vector<uint8_t> data;
+};
+
+// Text of the standard fonts' repertoire: characters they cannot print
+// replaced as the header says; every character in the returned string is
+// either in Windows-1252 or one of the Symbol font's characters above.
+std::string printable_text(const std::string& utf8);
+
+// Width of text in pt at size_pt, measured with the fonts' own metrics (the
+// Symbol font for its characters). Needs no document.
+double text_width_pt(const std::string& utf8, PdfFontFace face, double size_pt);
+
+class PdfCanvas {
+ public:
+  // Opens a temporary file beside target_path. The document asks viewers to
+  // print at actual size (no "fit to page").
+  // Throws IoError("cannot write {path}: {reason}").
+  explicit PdfCanvas(const std::string& target_path);
+  ~PdfCanvas();
+  PdfCanvas(const PdfCanvas&) = delete;
+  PdfCanvas& operator=(const PdfCanvas&) = delete;
+
+  void begin_page(double width_mm, double height_mm);
+  void end_page();
+
+  void set_fill_rgb(double r, double g, double b);  // components 0..1
+  void set_fill_grey(double g) { set_fill_rgb(g, g, g); }
+  void set_stroke_rgb(double r, double g, double b);
+  void set_stroke_grey(double g) { set_stroke_rgb(g, g, g); }
+  void set_line_width(double pt);
+  void set_dash(double on_pt, double off_pt);
+  void set_solid();
+
+  void line(double x1, double y1, double x2, double y2);  // stroked
+  void rect(double x, double y, double w, double h, bool fill, bool stroke);
+  void circle(double cx, double cy, double r, bool fill, bool stroke);
+
+  void set_font(PdfFontFace face, double size_pt);
+  // Left end of the baseline at (x, y).
+  void text(double x, double y, const std::string& utf8);
+  // Centred horizontally on x.
+  void text_centred(double x, double y, const std::string& utf8);
+
+  // Places the image with its lower-left corner at (x, y), stretched to w × h.
+  void image(const FlateImage& img, double x, double y, double w, double h);
+
+  // Finishes the document and renames it over the target.
+  // Throws IoError("cannot write {path}: {reason}").
+  void commit();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tessaro

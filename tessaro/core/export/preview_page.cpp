@@ -1,0 +1,100 @@
+#include <QString>
+#include <algorithm>
+
+#include "tessaro/core/export/flate.h"
+#include "tessaro/core/export/pages.h"
+
+namespace tessaro {
+
+namespace {
+
+constexpr double MARGIN = 12.0, TITLE_BAND = 10.0, BOTTOM_BAND = 6.0;
+
+// The label map in its tint colours, compressed row by row; labels outside
+// the tints (there should be none) show as white.
+FlateImage posterized_image(const QuantizeResult& qr) {
+  FlateImage img;
+  img.width_px = qr.labels.cols;
+  img.height_px = qr.labels.rows;
+  const int k = qr.n_colors();
+  Deflater z(FLATE_LEVEL);
+  std::vector<uint8_t> row(static_cast<size_t>(img.width_px) * 3);
+  for (int y = 0; y < img.height_px; ++y) {
+    const int* lab = qr.labels.ptr<int>(y);
+    for (int x = 0; x < img.width_px; ++x) {
+      const int t = lab[x];
+      const uint8_t* rgb = t >= 0 && t < k ? qr.centers_rgb.ptr<uint8_t>(t) : nullptr;
+      for (int c = 0; c < 3; ++c) row[x * 3 + c] = rgb ? rgb[c] : 255;
+    }
+    z.add(row.data(), row.size());
+  }
+  img.data = z.finish();
+  return img;
+}
+
+}  // namespace
+
+std::string format_fixed(double v, int decimals) {
+  return QString::number(v, 'f', decimals).toStdString();
+}
+
+PreviewGeometry preview_geometry(double target_w_mm, double target_h_mm) {
+  PreviewGeometry g;
+  const double aspect = target_w_mm / std::max(0.000001, target_h_mm);
+  if (aspect > 1.0) std::swap(g.page_w, g.page_h);
+  const double avail_w = g.page_w - 2 * MARGIN;
+  const double avail_h = g.page_h - 2 * MARGIN - TITLE_BAND - BOTTOM_BAND;
+  g.box_w = avail_w;
+  g.box_h = g.box_w / aspect;
+  if (g.box_h > avail_h) {
+    g.box_h = avail_h;
+    g.box_w = g.box_h * aspect;
+  }
+  g.box_x = MARGIN + (avail_w - g.box_w) / 2.0;
+  g.box_y = g.page_h - MARGIN - TITLE_BAND - g.box_h;
+  return g;
+}
+
+void draw_color_preview_page(PdfCanvas& c, const PanelLayout& layout, const QuantizeResult& qr,
+                             const std::vector<Region>& regions, int source_w_px, int source_h_px,
+                             bool draw_numbers) {
+  const PreviewGeometry g = preview_geometry(layout.target_w_mm, layout.target_h_mm);
+  c.begin_page(g.page_w, g.page_h);
+  c.set_fill_grey(0.0);
+  c.set_font(PdfFontFace::HelveticaBold, 12);
+  c.text(MARGIN, g.page_h - 18, "Tessaro Studio — Colour preview (reference)");
+  c.set_font(PdfFontFace::Helvetica, 8);
+  c.set_fill_grey(0.4);
+  c.text(MARGIN, g.page_h - 22,
+         "Subject " + format_fixed(layout.target_w_mm / 10, 1) + "×" + format_fixed(layout.target_h_mm / 10, 1) +
+             " cm  scaled to " + format_fixed(g.box_w / 10, 1) + "×" + format_fixed(g.box_h / 10, 1) +
+             " cm  ·  " + std::to_string(qr.n_colors()) + " tints");
+  c.set_fill_grey(0.0);
+
+  if (!qr.labels.empty() && qr.labels.type() == CV_32S) {
+    c.image(posterized_image(qr), g.box_x, g.box_y, g.box_w, g.box_h);
+  }
+  c.set_stroke_grey(0.3);
+  c.set_line_width(0.3);
+  c.rect(g.box_x, g.box_y, g.box_w, g.box_h, false, true);
+
+  if (draw_numbers && !regions.empty() && source_w_px != 0 && source_h_px != 0) {
+    const double sx = g.box_w / source_w_px, sy = g.box_h / source_h_px;
+    c.set_font(PdfFontFace::HelveticaBold, 5);
+    for (const Region& r : regions) {
+      const double x = g.box_x + r.centroid_xy.x * sx;
+      const double y = g.box_y + g.box_h - r.centroid_xy.y * sy;
+      c.set_fill_grey(1.0);
+      c.set_stroke_grey(0.15);
+      c.set_line_width(0.25);
+      c.circle(x, y, 1.6, true, true);
+      c.set_fill_grey(0.1);
+      c.text_centred(x, y - 1.7 / PT_PER_MM, std::to_string(r.region_id));
+    }
+    c.set_fill_grey(0.0);
+    c.set_stroke_grey(0.0);
+  }
+  c.end_page();
+}
+
+}  // namespace tessaro

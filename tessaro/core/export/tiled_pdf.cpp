@@ -1,0 +1,276 @@
+#include "tessaro/core/export/tiled_pdf.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "tessaro/core/errors.h"
+#include "tessaro/core/export/flate.h"
+#include "tessaro/core/export/pages.h"
+#include "tessaro/core/export/pdf_canvas.h"
+#include "tessaro/core/export/task_pool.h"
+
+namespace tessaro {
+
+namespace {
+
+// Sheets of one row prepared together: their bands are rendered once across
+// the group's width. Bounds the memory held for a very wide subject.
+constexpr int MAX_GROUP_COLUMNS = 12;
+// Pixels per band buffer (rows × group width).
+constexpr int BAND_PIXELS = 1 << 22;
+
+
+void check_cancel(const ExportOptions& opt) {
+  if (opt.cancel && opt.cancel->load()) throw Cancelled("export cancelled");
+}
+
+void report(const ExportOptions& opt, double fraction, const std::string& message) {
+  if (opt.progress_cb) opt.progress_cb(fraction, message);
+}
+
+void draw_registration_marks(PdfCanvas& c, const PanelLayout& l, int col, int row, double tw, double th) {
+  c.set_stroke_grey(0.55);
+  c.set_line_width(0.25);
+  const double left = l.margin_mm, right = l.margin_mm + tw;
+  const double bottom = l.sheet_h_mm - l.margin_mm - th, top = l.sheet_h_mm - l.margin_mm;
+  for (const auto& [x, y] : {std::pair{left, top}, {right, top}, {left, bottom}, {right, bottom}}) {
+    c.line(x - 3, y, x + 3, y);
+    c.line(x, y - 3, x, y + 3);
+  }
+  c.set_dash(2, 2);
+  const double ov = l.overlap_mm;
+  if (col < l.cols - 1 && tw > ov) c.line(right - ov, bottom, right - ov, top);
+  if (row < l.rows - 1 && th > ov) c.line(left, bottom + ov, right, bottom + ov);
+  if (col > 0 && tw > ov) c.line(left + ov, bottom, left + ov, top);
+  if (row > 0 && th > ov) c.line(left, top - ov, right, top - ov);
+  c.set_solid();
+}
+
+void draw_region_numbers(PdfCanvas& c, const PanelLayout& l, const std::vector<Region>& regions,
+                         int source_w_px, int source_h_px, const RectMm& t) {
+  if (regions.empty()) return;
+  const double sx = l.target_w_mm / source_w_px, sy = l.target_h_mm / source_h_px;
+  c.set_font(PdfFontFace::HelveticaBold, 8);
+  for (const Region& r : regions) {
+    const double rx = r.centroid_xy.x * sx, ry = r.centroid_xy.y * sy;
+    if (!(t.x <= rx && rx < t.x + t.w && t.y <= ry && ry < t.y + t.h)) continue;
+    const double x = l.margin_mm + (rx - t.x), y = l.sheet_h_mm - l.margin_mm - (ry - t.y);
+    c.set_fill_grey(1.0);
+    c.set_stroke_grey(0.15);
+    c.set_line_width(0.3);
+    c.circle(x, y, 2.6, true, true);
+    c.set_fill_grey(0.1);
+    c.text_centred(x, y - 2.6 / PT_PER_MM, std::to_string(r.region_id));
+  }
+  c.set_fill_grey(0.0);
+  c.set_stroke_grey(0.0);
+}
+
+struct SheetJob {
+  int col;
+  int x0, x1;  // master columns [x0, x1)
+};
+
+class SheetWriter {
+ public:
+  SheetWriter(const std::string& svg, const PanelLayout& l, const ExportOptions& opt,
+              std::shared_ptr<const MasterPlan> plan, TaskPool& pool)
+      : l_(l), opt_(opt), plan_(std::move(plan)), pool_(pool) {
+    for (int i = 0; i < pool.size(); ++i) composers_.push_back(std::make_unique<MasterComposer>(svg, plan_));
+    numbers_ = opt.draw_numbers && opt.regions && !opt.regions->empty() && opt.source_w_px &&
+               opt.source_h_px && *opt.source_w_px != 0 && *opt.source_h_px != 0;
+  }
+
+  void write_all(PdfCanvas& c) {
+    const int total = l_.n_sheets();
+    int done = 0;
+    for (int row = 0; row < l_.rows; ++row) {
+      const RectMm t = l_.tile_rect_mm(0, row);
+      const auto [y0, y1] = window_px_range(t.y, t.y + t.h, plan_->full_h());
+      for (int c0 = 0; c0 < l_.cols; c0 += MAX_GROUP_COLUMNS) {
+        std::vector<SheetJob> jobs;
+        for (int col = c0; col < std::min(l_.cols, c0 + MAX_GROUP_COLUMNS); ++col) {
+          const RectMm tc = l_.tile_rect_mm(col, row);
+          const auto [x0, x1] = window_px_range(tc.x, tc.x + tc.w, plan_->full_w());
+          jobs.push_back({col, x0, x1});
+        }
+        std::vector<FlateImage> images = prepare(jobs, y0, y1);
+        for (size_t k = 0; k < jobs.size(); ++k) {
+          check_cancel(opt_);
+          draw_sheet(c, jobs[k].col, row, images[k]);
+          images[k].data = {};
+          ++done;
+          report(opt_, static_cast<double>(done) / total,
+                 "Page " + std::to_string(done) + "/" + std::to_string(total));
+        }
+      }
+    }
+  }
+
+ private:
+  // Renders the rows [y0, y1) of the group's sheets band by band across the
+  // group's width, and compresses each sheet's part of every band. Bands are
+  // rendered on every thread while the previous ones are being compressed,
+  // sheet by sheet.
+  std::vector<FlateImage> prepare(const std::vector<SheetJob>& jobs, int y0, int y1) {
+    int gx0 = jobs.front().x0, gx1 = jobs.front().x1;
+    for (const SheetJob& j : jobs) {
+      gx0 = std::min(gx0, j.x0);
+      gx1 = std::max(gx1, j.x1);
+    }
+    const int gw = gx1 - gx0;
+    const int band_rows = std::clamp(BAND_PIXELS / gw, 8, 128);
+    const int n_bands = (y1 - y0 + band_rows - 1) / band_rows;
+    const int per_chunk = pool_.size();
+    const int n_chunks = (n_bands + per_chunk - 1) / per_chunk;
+
+    std::vector<std::unique_ptr<Deflater>> deflaters;
+    for (size_t k = 0; k < jobs.size(); ++k) deflaters.push_back(std::make_unique<Deflater>(FLATE_LEVEL));
+    std::vector<cv::Mat> buffers[2];
+    for (auto& set : buffers) set.assign(per_chunk, cv::Mat());
+
+    auto band = [&](int b) { return std::pair{y0 + b * band_rows, std::min(band_rows, y1 - y0 - b * band_rows)}; };
+    for (int chunk = 0; chunk <= n_chunks; ++chunk) {
+      check_cancel(opt_);
+      std::vector<TaskPool::Task> tasks;
+      if (chunk < n_chunks) {
+        for (int k = 0; k < per_chunk; ++k) {
+          const int b = chunk * per_chunk + k;
+          if (b >= n_bands) break;
+          cv::Mat& buf = buffers[chunk % 2][k];
+          tasks.push_back([this, &buf, band, b, gx0, gw](int thread) {
+            check_cancel(opt_);
+            const auto [yb, nb] = band(b);
+            buf.create(band_rows_for(buf, nb), gw, CV_8UC3);
+            cv::Mat rows = buf.rowRange(0, nb);
+            composers_[thread]->compose(gx0, yb, gw, nb, rows);
+          });
+        }
+      }
+      if (chunk > 0) {
+        const int prev = chunk - 1;
+        for (size_t s = 0; s < jobs.size(); ++s) {
+          tasks.push_back([&, prev, s](int) {
+            const SheetJob& j = jobs[s];
+            for (int k = 0; k < per_chunk; ++k) {
+              const int b = prev * per_chunk + k;
+              if (b >= n_bands) break;
+              const cv::Mat& buf = buffers[prev % 2][k];
+              const int nb = band(b).second;
+              for (int r = 0; r < nb; ++r) {
+                deflaters[s]->add(buf.ptr<uint8_t>(r) + (j.x0 - gx0) * 3, static_cast<size_t>(j.x1 - j.x0) * 3);
+              }
+            }
+          });
+        }
+      }
+      pool_.run(std::move(tasks));
+    }
+
+    std::vector<FlateImage> images(jobs.size());
+    std::vector<TaskPool::Task> finish;
+    for (size_t s = 0; s < jobs.size(); ++s) {
+      finish.push_back([&, s](int) {
+        images[s].width_px = jobs[s].x1 - jobs[s].x0;
+        images[s].height_px = y1 - y0;
+        images[s].data = deflaters[s]->finish();
+      });
+    }
+    pool_.run(std::move(finish));
+    return images;
+  }
+
+  // Keeps a band buffer at its first (full) height so that the shorter last
+  // band reuses it.
+  static int band_rows_for(const cv::Mat& buf, int nb) { return std::max(buf.rows, nb); }
+
+  void draw_sheet(PdfCanvas& c, int col, int row, const FlateImage& img) {
+    const RectMm t = l_.tile_rect_mm(col, row);
+    c.begin_page(l_.sheet_w_mm, l_.sheet_h_mm);
+    c.image(img, l_.margin_mm, l_.sheet_h_mm - l_.margin_mm - t.h, t.w, t.h);
+    if (opt_.draw_marks) draw_registration_marks(c, l_, col, row, t.w, t.h);
+    if (numbers_) draw_region_numbers(c, l_, *opt_.regions, *opt_.source_w_px, *opt_.source_h_px, t);
+    c.set_font(PdfFontFace::Helvetica, 7);
+    c.set_fill_grey(0.3);
+    c.text(l_.margin_mm, 2.0,
+           "Tessaro Studio  row " + std::to_string(row + 1) + "/" + std::to_string(l_.rows) + "  col " +
+               std::to_string(col + 1) + "/" + std::to_string(l_.cols) + "  target " +
+               format_fixed(l_.target_w_mm / 10.0, 1) + "×" + format_fixed(l_.target_h_mm / 10.0, 1) +
+               " cm  overlap " + format_fixed(l_.overlap_mm, 0) + " mm");
+    c.set_fill_grey(0.0);
+    c.end_page();
+  }
+
+  const PanelLayout& l_;
+  const ExportOptions& opt_;
+  std::shared_ptr<const MasterPlan> plan_;
+  TaskPool& pool_;
+  std::vector<std::unique_ptr<MasterComposer>> composers_;
+  bool numbers_ = false;
+};
+
+}  // namespace
+
+int master_size_px(double length_mm) {
+  const double px = std::nearbyint(length_mm * PRINT_PX_PER_MM);
+  return static_cast<int>(std::clamp(std::isfinite(px) ? px : 1.0, 1.0, 2e9));
+}
+
+std::pair<int, int> window_px_range(double begin_mm, double end_mm, int full_px) {
+  int a = static_cast<int>(std::clamp(std::nearbyint(begin_mm * PRINT_PX_PER_MM), 0.0, static_cast<double>(full_px)));
+  int b = static_cast<int>(std::clamp(std::nearbyint(end_mm * PRINT_PX_PER_MM), 0.0, static_cast<double>(full_px)));
+  // A sliver of a window that rounds to no pixel still gets the one pixel it
+  // touches, stretched over its width.
+  if (b <= a) {
+    a = std::min(a, full_px - 1);
+    b = a + 1;
+  }
+  return {a, b};
+}
+
+void export_tiled_pdf(const std::string& svg_text, const PanelLayout& layout, const std::string& pdf_path,
+                      const ExportOptions& opt) {
+  const int full_w = master_size_px(layout.target_w_mm);
+  const int full_h = master_size_px(layout.target_h_mm);
+  report(opt, 0.0, "Rendering " + std::to_string(full_w) + "×" + std::to_string(full_h) + "px master…");
+
+  MasterParams mp;
+  mp.full_w_px = full_w;
+  mp.full_h_px = full_h;
+  const bool colour_form = opt.qr && opt.source_w_px && opt.source_h_px;
+  if (colour_form) mp.labels = &opt.qr->labels;
+  mp.boundary_grey = opt.boundary_grey;
+  mp.outline_grey = opt.outline_grey;
+  mp.grid_spacing_mm = opt.grid_spacing_mm;
+  mp.grid_color_rgb = opt.grid_color_rgb;
+  mp.grid_px_per_mm = PRINT_PX_PER_MM;
+  auto plan = std::make_shared<const MasterPlan>(mp);
+
+  TaskPool pool(TaskPool::default_threads());
+  SheetWriter sheets(svg_text, layout, opt, plan, pool);
+  check_cancel(opt);
+
+  PdfCanvas canvas(pdf_path);
+  sheets.write_all(canvas);
+
+  const bool sizes = opt.source_w_px && opt.source_h_px && *opt.source_w_px != 0 && *opt.source_h_px != 0;
+  static const std::vector<Region> no_regions;
+  const std::vector<Region>& regions = opt.regions ? *opt.regions : no_regions;
+  if (opt.add_preview_page && opt.qr && sizes) {
+    check_cancel(opt);
+    report(opt, 1.0, "Colour preview…");
+    draw_color_preview_page(canvas, layout, *opt.qr, regions, *opt.source_w_px, *opt.source_h_px,
+                            opt.draw_numbers);
+  }
+  if (opt.add_legend_page && opt.qr && opt.matches) {
+    check_cancel(opt);
+    report(opt, 1.0, "Legend…");
+    draw_legend_pages(canvas, *opt.qr, *opt.matches, regions);
+  }
+  check_cancel(opt);
+  canvas.commit();
+  report(opt, 1.0, "PDF saved: " + pdf_path);
+}
+
+}  // namespace tessaro

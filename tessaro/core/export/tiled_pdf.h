@@ -1,0 +1,63 @@
+// The painting guide as one PDF: the subject at real size on A4 sheets in
+// reading order (300 dpi image, registration marks and overlap guides, region
+// numbers, a footer), then optionally a colour preview page and legend pages.
+// Runs on the export worker thread; prepares and compresses sheets on every
+// core. Memory does not grow with the subject's size or the sheet count:
+// the master raster is produced band by band, never whole.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tessaro/core/colorize/match.h"
+#include "tessaro/core/colorize/quantize.h"
+#include "tessaro/core/colorize/regions.h"
+#include "tessaro/core/export/master.h"
+#include "tessaro/core/paneling.h"
+
+namespace tessaro {
+
+struct ExportOptions {
+  bool draw_marks = true;                          // corner crosses and dashed overlap guides
+  const std::vector<Region>* regions = nullptr;    // numbered regions, label points in crop px
+  const QuantizeResult* qr = nullptr;              // colour result: zone boundaries, preview, legend
+  const std::vector<MatchRecord>* matches = nullptr;  // one per tint, for the legend
+  std::optional<int> source_w_px, source_h_px;     // the crop's pixel size
+  bool draw_numbers = false;      // region numbers on the sheets and the preview page
+  bool add_legend_page = false;   // needs qr and matches
+  bool add_preview_page = false;  // needs qr and both source sizes
+  int boundary_grey = DEFAULT_BOUNDARY_GREY;
+  int outline_grey = DEFAULT_OUTLINE_GREY;
+  std::optional<double> grid_spacing_mm;  // none: no reference grid
+  std::array<uint8_t, 3> grid_color_rgb = DEFAULT_GRID_RGB;
+  // Called on the calling thread with a fraction 0..1 and a message:
+  // "Rendering {w}×{h}px master…" (0), "Page {k}/{n}" after each sheet,
+  // "Colour preview…", "Legend…", "PDF saved: {pdf_path}" (1).
+  std::function<void(double, const std::string&)> progress_cb;
+  // Checked between sheets and within each sheet's preparation.
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+// Writes the PDF to pdf_path through a temporary file beside it that is
+// renamed over it at the end; on any failure or cancel the temporary file is
+// removed and an existing file at pdf_path is left untouched.
+// Throws InvalidArgument("invalid SVG"), InvalidArgument for a colour result
+// whose label map is missing, IoError("cannot write {path}: {reason}"),
+// Cancelled("export cancelled").
+void export_tiled_pdf(const std::string& svg_text, const PanelLayout& layout, const std::string& pdf_path,
+                      const ExportOptions& opt = {});
+
+// Pixel range [begin, end) of the master that a window from begin_mm to
+// end_mm covers: each bound rounded to even, limited to full_px, and at least
+// one pixel wide.
+std::pair<int, int> window_px_range(double begin_mm, double end_mm, int full_px);
+
+// Full master size for a subject length: length × 300 / 25.4 rounded to even, at least 1.
+int master_size_px(double length_mm);
+
+}  // namespace tessaro

@@ -1,0 +1,141 @@
+#include "tessaro/core/export/master.h"
+
+#include <gtest/gtest.h>
+
+#include "tessaro/core/errors.h"
+
+namespace tessaro {
+namespace {
+
+// Columns of a one-row raster painted in the grid colour.
+std::vector<int> coloured_columns(const cv::Mat& img) {
+  std::vector<int> cols;
+  for (int x = 0; x < img.cols; ++x) {
+    if (img.at<cv::Vec3b>(0, x) == cv::Vec3b(200, 60, 60)) cols.push_back(x);
+  }
+  return cols;
+}
+
+TEST(ReferenceGridTest, LinePositionsAndWidths) {
+  struct Case {
+    int width;
+    double spacing_mm, px_per_mm;
+    std::vector<int> columns;
+  };
+  const Case cases[] = {
+      // 1 px lines; positions rounded to even from i × 2.5: 2, 5, 8 (7.5), 10, 12 (12.5).
+      {13, 2.5, 1.0, {2, 5, 8, 10, 12}},
+      // 0.3 mm at 10 px/mm is a thickness of 3: lines 3 px wide.
+      {45, 2.0, 10.0, {19, 20, 21, 39, 40, 41}},
+      // At print resolution 0.3 mm rounds to 4 and lines are 5 px wide; the
+      // line at 118 (118.11) is drawn, the one at 236 is cut at the edge.
+      {238, 10.0, PRINT_PX_PER_MM, {116, 117, 118, 119, 120, 234, 235, 236, 237}},
+      // Spacings under 2 px draw nothing.
+      {50, 1.0, 1.9, {}},
+      {50, 0.0, 10.0, {}},
+  };
+  for (const Case& c : cases) {
+    cv::Mat img(1, c.width, CV_8UC3, cv::Scalar(255, 255, 255));
+    draw_reference_grid(img, c.spacing_mm, c.px_per_mm, DEFAULT_GRID_RGB);
+    EXPECT_EQ(coloured_columns(img), c.columns) << c.width << " " << c.spacing_mm << " " << c.px_per_mm;
+  }
+}
+
+TEST(ReferenceGridTest, RowsTooAndAlphaKept) {
+  cv::Mat img(25, 25, CV_8UC4, cv::Scalar(255, 255, 255, 17));
+  draw_reference_grid(img, 1.0, 10.0, {1, 2, 3}, 0.1);
+  EXPECT_EQ(img.at<cv::Vec4b>(10, 3), cv::Vec4b(1, 2, 3, 17));
+  EXPECT_EQ(img.at<cv::Vec4b>(20, 20), cv::Vec4b(1, 2, 3, 17));
+  EXPECT_EQ(img.at<cv::Vec4b>(9, 9), cv::Vec4b(255, 255, 255, 17));
+  EXPECT_EQ(cv::countNonZero(img.reshape(1, 25 * 25).col(0) == 1), 25 * 25 - 23 * 23);
+}
+
+TEST(BoundaryMaskTest, BothPixelsOfEveryDifferingPair) {
+  const cv::Mat labels = (cv::Mat_<int>(4, 5) << 0, 0, 0, 1, 1,  //
+                          0, 0, 0, 1, 1,                        //
+                          0, 0, 0, 0, 0,                        //
+                          2, 0, 0, 0, 0);
+  const cv::Mat expected = (cv::Mat_<uint8_t>(4, 5) << 0, 0, 255, 255, 0,  //
+                            0, 0, 255, 255, 255,                            //
+                            255, 0, 0, 255, 255,                            //
+                            255, 255, 0, 0, 0);
+  EXPECT_EQ(cv::countNonZero(label_boundary_mask(labels) != expected), 0);
+  EXPECT_EQ(cv::countNonZero(label_boundary_mask(cv::Mat(3, 3, CV_32S, cv::Scalar(4)))), 0);
+}
+
+// A 40 x 20 drawing: a black square over x 0..10, a grey (128) one over
+// x 20..30, both on rows 0..10. Rendered at 40 x 20 px, one unit per pixel.
+const char* kShades =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20" viewBox="0 0 40 20">)"
+    R"(<rect x="0" y="0" width="10" height="10" fill="#000000"/>)"
+    R"(<rect x="20" y="0" width="10" height="10" fill="#808080"/></svg>)";
+
+cv::Vec3b master_pixel(const MasterParams& p, int x, int y) {
+  MasterComposer m(kShades, std::make_shared<const MasterPlan>(p));
+  cv::Mat rgb;
+  m.compose(0, 0, p.full_w_px, p.full_h_px, rgb);
+  return rgb.at<cv::Vec3b>(y, x);
+}
+
+TEST(MasterTest, ZoneAndOutlineTones) {
+  // Labels at a quarter of the master's size: the boundary columns 4 and 5 of
+  // the map become master columns 16..23, and 24 after the dilation.
+  cv::Mat labels(5, 10, CV_32S, cv::Scalar(0));
+  labels.colRange(5, 10).setTo(1);
+  MasterParams p;
+  p.full_w_px = 40;
+  p.full_h_px = 20;
+  p.labels = &labels;
+  struct Case {
+    int zone, outline, x, y;
+    uint8_t value;
+  };
+  const Case cases[] = {
+      {40, 0, 22, 5, 20},    // boundary under darkness 127/255: 40 × 0.502 = 20.08
+      {40, 0, 5, 5, 0},      // black outline, no boundary
+      {40, 0, 16, 15, 40},   // boundary on paper
+      {40, 0, 24, 15, 40},   // the dilation's extra column
+      {40, 0, 25, 15, 255},  // paper
+      {40, 0, 15, 15, 255},
+      {255, 0, 16, 15, 255}, // zone tone 255: boundaries vanish
+      {-5, 300, 16, 15, 0},  // clamped: boundary 0
+      {-5, 300, 5, 5, 255},  // clamped: outlines vanish
+      {40, 60, 5, 5, 60},
+  };
+  for (const Case& c : cases) {
+    p.boundary_grey = c.zone;
+    p.outline_grey = c.outline;
+    EXPECT_EQ(master_pixel(p, c.x, c.y), cv::Vec3b(c.value, c.value, c.value))
+        << c.zone << " " << c.outline << " at " << c.x << "," << c.y;
+  }
+}
+
+TEST(MasterTest, OutlineOnlyFormIsTheTintedRender) {
+  MasterParams p;
+  p.full_w_px = 40;
+  p.full_h_px = 20;
+  p.outline_grey = 40;
+  EXPECT_EQ(master_pixel(p, 5, 5), cv::Vec3b(40, 40, 40));
+  EXPECT_EQ(master_pixel(p, 25, 5), cv::Vec3b(147, 147, 147));  // grey 128 tinted to 40
+  EXPECT_EQ(master_pixel(p, 35, 15), cv::Vec3b(255, 255, 255));
+  p.grid_spacing_mm = 1.0;
+  p.grid_px_per_mm = 10.0;
+  EXPECT_EQ(master_pixel(p, 11, 15), cv::Vec3b(200, 60, 60));
+  p.grid_px_per_mm = 0.0;
+  EXPECT_EQ(master_pixel(p, 11, 15), cv::Vec3b(255, 255, 255));
+}
+
+TEST(MasterTest, BadInputs) {
+  MasterParams p;
+  p.full_w_px = 0;
+  EXPECT_THROW(MasterPlan{p}, InvalidArgument);
+  p.full_w_px = 10;
+  const cv::Mat floats(3, 3, CV_32F);
+  p.labels = &floats;
+  EXPECT_THROW(MasterPlan{p}, InvalidArgument);
+  p.labels = nullptr;
+  EXPECT_THROW(MasterComposer("<not svg", std::make_shared<const MasterPlan>(p)), InvalidArgument);
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,121 @@
+// Reading written PDFs back with poppler's command-line tools, for the export
+// tests.
+#pragma once
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tessaro::test {
+
+// Standard output of a shell command.
+inline std::string command_output(const std::string& cmd) {
+  std::string out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+inline std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+// Text of one page (1-based), laid out as on the page.
+inline std::string page_text(const std::string& pdf, int page) {
+  return command_output("pdftotext -enc UTF-8 -layout -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                        " " + quoted(pdf) + " -");
+}
+
+inline int page_count(const std::string& pdf) {
+  const std::string info = command_output("pdfinfo " + quoted(pdf));
+  std::smatch m;
+  return std::regex_search(info, m, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(m[1]) : -1;
+}
+
+// Size of one page in points.
+inline std::pair<double, double> page_size_pt(const std::string& pdf, int page) {
+  const std::string info = command_output("pdfinfo -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                          " " + quoted(pdf));
+  std::smatch m;
+  if (!std::regex_search(info, m, std::regex(R"(size:\s+([\d.]+) x ([\d.]+) pts)"))) return {0, 0};
+  return {std::stod(m[1]), std::stod(m[2])};
+}
+
+// Words of one page with their boxes in points from the top-left corner.
+struct Word {
+  std::string text;
+  double x_min, y_min, x_max, y_max;
+};
+inline std::vector<Word> page_words(const std::string& pdf, int page) {
+  const std::string html = command_output("pdftotext -enc UTF-8 -bbox -f " + std::to_string(page) + " -l " +
+                                          std::to_string(page) + " " + quoted(pdf) + " -");
+  std::vector<Word> words;
+  const std::regex re(
+      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+  for (std::sregex_iterator it(html.begin(), html.end(), re), end; it != end; ++it) {
+    words.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+  }
+  return words;
+}
+
+}  // namespace tessaro::test
+
+#include <zlib.h>
+
+namespace tessaro::test {
+
+// Every Flate stream of the file inflated and joined: the page contents with
+// their text operators, as written.
+inline std::string inflated_streams(const std::string& pdf) {
+  std::ifstream in(pdf, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string out;
+  for (size_t pos = 0; (pos = bytes.find("stream", pos)) != std::string::npos;) {
+    size_t start = pos + 6;
+    if (bytes.compare(start, 2, "\r\n") == 0) start += 2;
+    else if (start < bytes.size() && bytes[start] == '\n') start += 1;
+    else {
+      pos = start;
+      continue;
+    }
+    const size_t end = bytes.find("endstream", start);
+    if (end == std::string::npos) break;
+    z_stream zs{};
+    inflateInit(&zs);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + start));
+    zs.avail_in = static_cast<uInt>(end - start);
+    std::string chunk(1 << 16, '\0');
+    int rc;
+    do {
+      zs.next_out = reinterpret_cast<Bytef*>(chunk.data());
+      zs.avail_out = static_cast<uInt>(chunk.size());
+      rc = inflate(&zs, Z_NO_FLUSH);
+      if (rc != Z_OK && rc != Z_STREAM_END) break;
+      out.append(chunk.data(), chunk.size() - zs.avail_out);
+    } while (rc != Z_STREAM_END && zs.avail_in > 0);
+    inflateEnd(&zs);
+    out += '\n';
+    pos = end + 9;
+  }
+  return out;
+}
+
+// How the written text operators show a string of one-byte codes: as a hex
+// string, e.g. "<4142>" for "AB".
+inline std::string pdf_hex(const std::string& codes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string s = "<";
+  for (unsigned char c : codes) {
+    s += digits[c >> 4];
+    s += digits[c & 15];
+  }
+  return s + ">";
+}
+
+}  // namespace tessaro::test

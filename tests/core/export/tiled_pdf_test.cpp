@@ -1,0 +1,166 @@
+#include "tessaro/core/export/tiled_pdf.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "core/export/pdf_read.h"
+#include "tessaro/core/pipeline.h"
+#include "tessaro/core/render.h"
+#include "tessaro/core/colorize/quantize.h"
+#include "tessaro/core/errors.h"
+#include "core/test_util.h"
+
+namespace tessaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100">)"
+    R"(<rect x="10" y="10" width="30" height="20" fill="#000"/>)"
+    R"(<circle cx="70" cy="60" r="20" fill="#000"/></svg>)";
+
+TEST(TiledPdfTest, PixelRanges) {
+  const int full = master_size_px(1700.0);
+  EXPECT_EQ(full, 20079);
+  EXPECT_EQ(window_px_range(1504.0, 1700.0, full), std::make_pair(17764, 20079));
+  const auto [a, b] = window_px_range(0.0, 200.0, full);
+  EXPECT_EQ(b - a, 2362);
+  const auto [c, d] = window_px_range(188.0, 388.0, full);
+  EXPECT_EQ(d - c, 2363);
+  // A sliver that rounds to nothing keeps one pixel.
+  EXPECT_EQ(window_px_range(1700.0, 1700.01, full), std::make_pair(20078, 20079));
+}
+
+TEST(TiledPdfTest, SheetsInReadingOrderWithFooters) {
+  test::TempDir dir;
+  const std::string pdf = (dir.path() / "out.pdf").string();
+  // 3 x 2 sheets: 56 x 40 cm.
+  const PanelLayout l = compute_layout(700, 500, 40.0);
+  ASSERT_EQ(l.cols, 3);
+  ASSERT_EQ(l.rows, 2);
+  std::vector<std::pair<double, std::string>> progress;
+  ExportOptions opt;
+  opt.progress_cb = [&](double f, const std::string& m) { progress.emplace_back(f, m); };
+  export_tiled_pdf(kSvg, l, pdf, opt);
+  ASSERT_EQ(test::page_count(pdf), 6);
+  const std::string content = test::inflated_streams(pdf);
+  size_t last = 0;
+  for (int p = 1; p <= 6; ++p) {
+    const auto [w, h] = test::page_size_pt(pdf, p);
+    EXPECT_NEAR(w, 595.28, 0.02);
+    EXPECT_NEAR(h, 841.89, 0.02);
+    const int row = (p - 1) / 3 + 1, col = (p - 1) % 3 + 1;
+    // Footers exactly, "×" in the fonts' encoding, one page after the other.
+    const size_t at = content.find(test::pdf_hex("Tessaro Studio  row " + std::to_string(row) + "/2  col " +
+                                                 std::to_string(col) + "/3  target 56.0\xd7" "40.0 cm  overlap 12 mm"));
+    ASSERT_NE(at, std::string::npos) << p;
+    EXPECT_GT(at, last);
+    last = at;
+    EXPECT_NE(test::page_text(pdf, p).find("target 56.0×40.0 cm"), std::string::npos);
+  }
+  ASSERT_EQ(progress.size(), 8u);
+  EXPECT_EQ(progress.front(), std::make_pair(0.0, std::string("Rendering 6614×4724px master…")));
+  EXPECT_EQ(progress[4].second, "Page 4/6");
+  EXPECT_EQ(progress.back(), std::make_pair(1.0, "PDF saved: " + pdf));
+  // Print dialogs default to actual size.
+  EXPECT_NE(test::command_output("grep -a -c 'PrintScaling/None' " + test::quoted(pdf)), "0\n");
+}
+
+// The whole master, composed in memory step by step as the export's
+// definition has it; the export never builds it.
+cv::Mat whole_master(const std::string& svg, int w, int h, const cv::Mat* labels, int zone, int outline,
+                     std::optional<double> grid_mm) {
+  const cv::Mat render = render_svg_to_rgba(svg, w, h);
+  cv::Mat master;
+  if (!labels) {
+    master = tint_svg_render(render, outline);
+  } else {
+    cv::Mat mask;
+    cv::resize(label_boundary_mask(*labels), mask, cv::Size(w, h), 0, 0, cv::INTER_NEAREST);
+    cv::dilate(mask, mask, cv::Mat::ones(2, 2, CV_8U));
+    master = cv::Mat(h, w, CV_8UC4, cv::Scalar::all(255));
+    master.setTo(cv::Scalar(zone, zone, zone, 255), mask);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const cv::Vec4b r = render.at<cv::Vec4b>(y, x);
+        const float d = static_cast<float>(255 - std::min({r[0], r[1], r[2]})) / 255.0f;
+        cv::Vec4b& m = master.at<cv::Vec4b>(y, x);
+        for (int c = 0; c < 3; ++c) {
+          m[c] = static_cast<uint8_t>(static_cast<float>(m[c]) * (1.0f - d) + static_cast<float>(outline) * d);
+        }
+      }
+    }
+  }
+  if (grid_mm) draw_reference_grid(master, *grid_mm, PRINT_PX_PER_MM, DEFAULT_GRID_RGB);
+  cv::Mat rgb;
+  cv::cvtColor(master, rgb, cv::COLOR_RGBA2RGB);
+  return rgb;
+}
+
+// The sheet images of a written PDF, RGB, in page order.
+std::vector<cv::Mat> sheet_images(const std::string& pdf, const fs::path& dir) {
+  const std::string prefix = (dir / "img").string();
+  test::command_output("pdfimages -png " + test::quoted(pdf) + " " + test::quoted(prefix));
+  std::vector<cv::Mat> out;
+  for (int i = 0;; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "-%03d.png", i);
+    cv::Mat bgr = cv::imread(prefix + name, cv::IMREAD_COLOR);
+    if (bgr.empty()) break;
+    cv::cvtColor(bgr, bgr, cv::COLOR_BGR2RGB);
+    out.push_back(bgr);
+  }
+  return out;
+}
+
+TEST(TiledPdfTest, EverySheetIsItsWindowOfTheWholeMaster) {
+  test::TempDir dir;
+  const cv::Mat photo = load_image(test::testdata("coffee.png"));
+  const std::string svg = vectorize(preprocess(photo, PipelineParams{}), PipelineParams{});
+  const QuantizeResult qr = quantize(photo, 6);
+  const PanelLayout l = compute_layout(photo.cols, photo.rows, 30.0);
+  ASSERT_EQ(l.n_sheets(), 6);
+  const int w = master_size_px(l.target_w_mm), h = master_size_px(l.target_h_mm);
+
+  struct Case {
+    bool colour;
+    int zone, outline;
+    std::optional<double> grid_mm;
+  };
+  const Case cases[] = {{true, 40, 0, 50.0}, {true, 90, 30, std::nullopt}, {false, 40, 80, 35.0}};
+  for (const Case& c : cases) {
+    const std::string pdf = (dir.path() / "sheets.pdf").string();
+    ExportOptions opt;
+    if (c.colour) {
+      opt.qr = &qr;
+      opt.source_w_px = photo.cols;
+      opt.source_h_px = photo.rows;
+    }
+    opt.boundary_grey = c.zone;
+    opt.outline_grey = c.outline;
+    opt.grid_spacing_mm = c.grid_mm;
+    export_tiled_pdf(svg, l, pdf, opt);
+    const cv::Mat master = whole_master(svg, w, h, c.colour ? &qr.labels : nullptr, c.zone, c.outline, c.grid_mm);
+    const std::vector<cv::Mat> sheets = sheet_images(pdf, dir.path());
+    ASSERT_EQ(sheets.size(), 6u);
+    for (int row = 0, k = 0; row < l.rows; ++row) {
+      for (int col = 0; col < l.cols; ++col, ++k) {
+        const RectMm t = l.tile_rect_mm(col, row);
+        const auto [x0, x1] = window_px_range(t.x, t.x + t.w, w);
+        const auto [y0, y1] = window_px_range(t.y, t.y + t.h, h);
+        const cv::Mat window = master(cv::Range(y0, y1), cv::Range(x0, x1));
+        ASSERT_EQ(sheets[k].size(), window.size()) << k;
+        EXPECT_EQ(cv::norm(sheets[k], window, cv::NORM_INF), 0.0) << "sheet " << k << " colour " << c.colour;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessaro
