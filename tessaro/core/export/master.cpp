@@ -134,8 +134,11 @@ MasterComposer::MasterComposer(const std::string& svg_text, std::shared_ptr<cons
 void MasterComposer::compose(int x0, int y0, int w, int h, cv::Mat& rgb) {
   const MasterPlan& p = *plan_;
   CV_Assert(x0 >= 0 && y0 >= 0 && w >= 1 && h >= 1 && x0 + w <= p.full_w_ && y0 + h <= p.full_h_);
-  rgba_.create(h, w, CV_8UC4);
-  renderer_.render(p.full_w_, p.full_h_, x0, y0, rgba_);
+  const size_t bytes = static_cast<size_t>(w) * h * 4;
+  if (rgba_buf_.total() < bytes) rgba_buf_.create(1, static_cast<int>(std::min<size_t>(bytes, INT32_MAX)), CV_8U);
+  CV_Assert(rgba_buf_.total() >= bytes);
+  cv::Mat rgba(h, w, CV_8UC4, rgba_buf_.data);
+  renderer_.render(p.full_w_, p.full_h_, x0, y0, rgba);
   rgb.create(h, w, CV_8UC3);
 
   const bool zones = !p.boundary_.empty();
@@ -153,7 +156,7 @@ void MasterComposer::compose(int x0, int y0, int w, int h, cv::Mat& rgb) {
   if (zones) scaled_row(y0 - 1, zone_prev_);
 
   for (int r = 0; r < h; ++r) {
-    const uint8_t* src = rgba_.ptr<uint8_t>(r);
+    const uint8_t* src = rgba.ptr<uint8_t>(r);
     uint8_t* dst = rgb.ptr<uint8_t>(r);
     if (zones) {
       scaled_row(y0 + r, zone_cur_);

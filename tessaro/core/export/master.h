@@ -93,13 +93,15 @@ class MasterComposer {
   MasterComposer(const std::string& svg_text, std::shared_ptr<const MasterPlan> plan);
 
   // Fills rgb (CV_8UC3, R-G-B, allocated to w x h if needed) with the window
-  // (x0, y0, w, h) of the master, which must lie inside it.
+  // (x0, y0, w, h) of the master, which must lie inside it. Reuses its
+  // buffers from call to call: the export calls it for hundreds of bands,
+  // and fresh allocations of that size would fragment the heap.
   void compose(int x0, int y0, int w, int h, cv::Mat& rgb);
 
  private:
   std::shared_ptr<const MasterPlan> plan_;
   SvgWindowRenderer renderer_;
-  cv::Mat rgba_;  // reused render buffer
+  cv::Mat rgba_buf_;  // render buffer, grown as needed and reused
   std::vector<uint8_t> zone_prev_, zone_cur_;
 };
 

@@ -7,9 +7,11 @@
 #include <QString>
 #include <QTemporaryFile>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "tessaro/core/errors.h"
@@ -119,6 +121,9 @@ class Metrics {
     static const Metrics m;
     return m;
   }
+  // Width of a code of the Symbol font's own encoding, in glyph units.
+  double symbol_code_units(unsigned char code) const { return symbol_->GetFontMetrics()->CharWidth(code); }
+
   double width_units(const Run& run, PdfFontFace face) const {
     double w = 0.0;
     if (run.symbol) {
@@ -180,6 +185,7 @@ struct PdfCanvas::Impl {
   PoDoFo::PdfFont* symbol = nullptr;
   PoDoFo::PdfPainter painter;
   bool page_open = false;
+  std::vector<std::unique_ptr<PoDoFo::PdfImage>> images;  // added for the next page
   bool committed = false;
   PdfFontFace face = PdfFontFace::Helvetica;
   double size_pt = 10.0;
@@ -253,6 +259,16 @@ PdfCanvas::PdfCanvas(const std::string& target_path) : impl_(std::make_unique<Im
       // "SymbolEncoding" is no encoding name of the format: the font's own
       // built-in encoding applies without the key.
       d.symbol->GetObject()->GetDictionary().RemoveKey("Encoding");
+      // The widths written for it were looked up through that encoding and
+      // are all wrong; viewers advance and extract text by them.
+      PoDoFo::PdfObject* widths = d.symbol->GetObject()->GetIndirectKey("Widths");
+      if (widths && widths->IsArray()) {
+        PoDoFo::PdfArray& a = widths->GetArray();
+        for (size_t code = 0; code < a.size() && code < 256; ++code) {
+          a[code] = PoDoFo::PdfVariant(static_cast<PoDoFo::pdf_int64>(
+              std::lround(Metrics::get().symbol_code_units(static_cast<unsigned char>(code)))));
+        }
+      }
     });
   } catch (...) {
     d.doc.reset();
@@ -267,6 +283,7 @@ PdfCanvas::~PdfCanvas() {
     if (impl_->page_open) impl_->painter.FinishPage();
   } catch (...) {
   }
+  impl_->images.clear();
   try {
     impl_->doc.reset();
   } catch (...) {
@@ -287,6 +304,7 @@ void PdfCanvas::end_page() {
     impl_->painter.FinishPage();
     impl_->page_open = false;
   });
+  impl_->images.clear();
 }
 
 void PdfCanvas::set_fill_rgb(double r, double g, double b) {
@@ -352,15 +370,24 @@ void PdfCanvas::text_centred(double x, double y, const std::string& utf8) {
   text(x - w_mm / 2.0, y, utf8);
 }
 
-void PdfCanvas::image(const FlateImage& img, double x, double y, double w, double h) {
+int PdfCanvas::add_image(const FlateImage& img) {
+  if (impl_->page_open) throw std::logic_error("an image must be added between pages");
   impl_->guarded([&] {
-    PoDoFo::PdfImage pdf_img(impl_->doc.get());
-    pdf_img.SetImageColorSpace(img.grey ? PoDoFo::ePdfColorSpace_DeviceGray : PoDoFo::ePdfColorSpace_DeviceRGB);
-    pdf_img.GetObject()->GetDictionary().AddKey(PoDoFo::PdfName::KeyFilter, PoDoFo::PdfName("FlateDecode"));
+    auto pdf_img = std::make_unique<PoDoFo::PdfImage>(impl_->doc.get());
+    pdf_img->SetImageColorSpace(img.grey ? PoDoFo::ePdfColorSpace_DeviceGray : PoDoFo::ePdfColorSpace_DeviceRGB);
+    pdf_img->GetObject()->GetDictionary().AddKey(PoDoFo::PdfName::KeyFilter, PoDoFo::PdfName("FlateDecode"));
     PoDoFo::PdfMemoryInputStream in(reinterpret_cast<const char*>(img.data.data()),
                                     static_cast<PoDoFo::pdf_long>(img.data.size()));
-    pdf_img.SetImageDataRaw(static_cast<unsigned>(img.width_px), static_cast<unsigned>(img.height_px), 8, &in);
-    impl_->painter.DrawImage(pt(x), pt(y), &pdf_img, pt(w) / img.width_px, pt(h) / img.height_px);
+    pdf_img->SetImageDataRaw(static_cast<unsigned>(img.width_px), static_cast<unsigned>(img.height_px), 8, &in);
+    impl_->images.push_back(std::move(pdf_img));
+  });
+  return static_cast<int>(impl_->images.size()) - 1;
+}
+
+void PdfCanvas::image(int handle, double x, double y, double w, double h) {
+  PoDoFo::PdfImage& img = *impl_->images.at(static_cast<size_t>(handle));
+  impl_->guarded([&] {
+    impl_->painter.DrawImage(pt(x), pt(y), &img, pt(w) / img.GetWidth(), pt(h) / img.GetHeight());
   });
 }
 
@@ -373,6 +400,7 @@ void PdfCanvas::commit() {
     }
     d.doc->Close();
   });
+  d.images.clear();
   d.doc.reset();
   const QString target = QString::fromStdString(d.target);
   const QFile::Permissions perms =

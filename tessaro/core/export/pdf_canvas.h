@@ -72,8 +72,13 @@ class PdfCanvas {
   // Centred horizontally on x.
   void text_centred(double x, double y, const std::string& utf8);
 
-  // Places the image with its lower-left corner at (x, y), stretched to w × h.
-  void image(const FlateImage& img, double x, double y, double w, double h);
+  // Writes an image into the file between pages and returns its handle for
+  // image(), valid until the end of the next page. (Written while a page is
+  // open, an image would be held in memory until the document is finished.)
+  // Throws std::logic_error when a page is open.
+  int add_image(const FlateImage& img);
+  // Places an added image with its lower-left corner at (x, y), stretched to w × h.
+  void image(int handle, double x, double y, double w, double h);
 
   // Finishes the document and renames it over the target.
   // Throws IoError("cannot write {path}: {reason}").

@@ -59,6 +59,8 @@ void draw_color_preview_page(PdfCanvas& c, const PanelLayout& layout, const Quan
                              const std::vector<Region>& regions, int source_w_px, int source_h_px,
                              bool draw_numbers) {
   const PreviewGeometry g = preview_geometry(layout.target_w_mm, layout.target_h_mm);
+  const bool picture = !qr.labels.empty() && qr.labels.type() == CV_32S;
+  const int image = picture ? c.add_image(posterized_image(qr)) : -1;
   c.begin_page(g.page_w, g.page_h);
   c.set_fill_grey(0.0);
   c.set_font(PdfFontFace::HelveticaBold, 12);
@@ -71,9 +73,7 @@ void draw_color_preview_page(PdfCanvas& c, const PanelLayout& layout, const Quan
              " cm  ·  " + std::to_string(qr.n_colors()) + " tints");
   c.set_fill_grey(0.0);
 
-  if (!qr.labels.empty() && qr.labels.type() == CV_32S) {
-    c.image(posterized_image(qr), g.box_x, g.box_y, g.box_w, g.box_h);
-  }
+  if (picture) c.image(image, g.box_x, g.box_y, g.box_w, g.box_h);
   c.set_stroke_grey(0.3);
   c.set_line_width(0.3);
   c.rect(g.box_x, g.box_y, g.box_w, g.box_h, false, true);

@@ -78,6 +78,18 @@ class SheetWriter {
               std::shared_ptr<const MasterPlan> plan, TaskPool& pool)
       : l_(l), opt_(opt), plan_(std::move(plan)), pool_(pool) {
     for (int i = 0; i < pool.size(); ++i) composers_.push_back(std::make_unique<MasterComposer>(svg, plan_));
+    // Bands as wide as the widest group, allocated once: buffers of this size
+    // allocated group after group would fragment the heap.
+    int widest = 1;
+    for (int c0 = 0; c0 < l.cols; c0 += MAX_GROUP_COLUMNS) {
+      const int c1 = std::min(l.cols, c0 + MAX_GROUP_COLUMNS) - 1;
+      const RectMm a = l.tile_rect_mm(c0, 0), b = l.tile_rect_mm(c1, 0);
+      const int x0 = window_px_range(a.x, a.x + a.w, plan_->full_w()).first;
+      const int x1 = window_px_range(b.x, b.x + b.w, plan_->full_w()).second;
+      widest = std::max(widest, x1 - x0);
+    }
+    band_rows_ = std::clamp(BAND_PIXELS / widest, 8, 128);
+    for (int i = 0; i < 2 * pool.size(); ++i) band_store_.emplace_back(band_rows_, widest, CV_8UC3);
     numbers_ = opt.draw_numbers && opt.regions && !opt.regions->empty() && opt.source_w_px &&
                opt.source_h_px && *opt.source_w_px != 0 && *opt.source_h_px != 0;
   }
@@ -120,16 +132,21 @@ class SheetWriter {
       gx1 = std::max(gx1, j.x1);
     }
     const int gw = gx1 - gx0;
-    const int band_rows = std::clamp(BAND_PIXELS / gw, 8, 128);
-    const int n_bands = (y1 - y0 + band_rows - 1) / band_rows;
+    const int n_bands = (y1 - y0 + band_rows_ - 1) / band_rows_;
     const int per_chunk = pool_.size();
     const int n_chunks = (n_bands + per_chunk - 1) / per_chunk;
 
     std::vector<std::unique_ptr<Deflater>> deflaters;
     for (size_t k = 0; k < jobs.size(); ++k) deflaters.push_back(std::make_unique<Deflater>(FLATE_LEVEL));
+    // Band views over the buffers kept for the whole export.
     std::vector<cv::Mat> buffers[2];
-    for (auto& set : buffers) set.assign(per_chunk, cv::Mat());
+    for (int set = 0; set < 2; ++set) {
+      for (int k = 0; k < per_chunk; ++k) {
+        buffers[set].emplace_back(band_rows_, gw, CV_8UC3, band_store_[set * per_chunk + k].data);
+      }
+    }
 
+    const int band_rows = band_rows_;
     auto band = [&](int b) { return std::pair{y0 + b * band_rows, std::min(band_rows, y1 - y0 - b * band_rows)}; };
     for (int chunk = 0; chunk <= n_chunks; ++chunk) {
       check_cancel(opt_);
@@ -142,7 +159,6 @@ class SheetWriter {
           tasks.push_back([this, &buf, band, b, gx0, gw](int thread) {
             check_cancel(opt_);
             const auto [yb, nb] = band(b);
-            buf.create(band_rows_for(buf, nb), gw, CV_8UC3);
             cv::Mat rows = buf.rowRange(0, nb);
             composers_[thread]->compose(gx0, yb, gw, nb, rows);
           });
@@ -181,14 +197,11 @@ class SheetWriter {
     return images;
   }
 
-  // Keeps a band buffer at its first (full) height so that the shorter last
-  // band reuses it.
-  static int band_rows_for(const cv::Mat& buf, int nb) { return std::max(buf.rows, nb); }
-
   void draw_sheet(PdfCanvas& c, int col, int row, const FlateImage& img) {
     const RectMm t = l_.tile_rect_mm(col, row);
+    const int image = c.add_image(img);
     c.begin_page(l_.sheet_w_mm, l_.sheet_h_mm);
-    c.image(img, l_.margin_mm, l_.sheet_h_mm - l_.margin_mm - t.h, t.w, t.h);
+    c.image(image, l_.margin_mm, l_.sheet_h_mm - l_.margin_mm - t.h, t.w, t.h);
     if (opt_.draw_marks) draw_registration_marks(c, l_, col, row, t.w, t.h);
     if (numbers_) draw_region_numbers(c, l_, *opt_.regions, *opt_.source_w_px, *opt_.source_h_px, t);
     c.set_font(PdfFontFace::Helvetica, 7);
@@ -207,6 +220,8 @@ class SheetWriter {
   std::shared_ptr<const MasterPlan> plan_;
   TaskPool& pool_;
   std::vector<std::unique_ptr<MasterComposer>> composers_;
+  std::vector<cv::Mat> band_store_;  // two sets of one band per thread
+  int band_rows_ = 8;
   bool numbers_ = false;
 };
 

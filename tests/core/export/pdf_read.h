@@ -32,6 +32,12 @@ inline std::string page_text(const std::string& pdf, int page) {
                         " " + quoted(pdf) + " -");
 }
 
+// text with every run of blanks made one blank: extraction spaces words by
+// their distance, not by the blanks drawn.
+inline std::string squeezed(const std::string& text) {
+  return std::regex_replace(text, std::regex(" +"), " ");
+}
+
 inline int page_count(const std::string& pdf) {
   const std::string info = command_output("pdfinfo " + quoted(pdf));
   std::smatch m;

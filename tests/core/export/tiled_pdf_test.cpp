@@ -162,5 +162,120 @@ TEST(TiledPdfTest, EverySheetIsItsWindowOfTheWholeMaster) {
   }
 }
 
+// A two-tint result over a 100 x 100 crop: left half tint 0, right half tint 1.
+struct TwoTints {
+  QuantizeResult qr;
+  std::vector<MatchRecord> matches;
+  TwoTints() {
+    qr.labels = cv::Mat(100, 100, CV_32S, cv::Scalar(0));
+    qr.labels.colRange(50, 100).setTo(1);
+    qr.centers_rgb = (cv::Mat_<uint8_t>(2, 3) << 20, 30, 40, 220, 200, 180);
+    qr.centers_lab = (cv::Mat_<float>(2, 3) << 30, 128, 128, 200, 128, 128);
+    qr.coverage = {0.5f, 0.5f};
+    matches.resize(2);
+  }
+};
+
+TEST(TiledPdfTest, ProgressWithPreviewAndLegend) {
+  test::TempDir dir;
+  const std::string pdf = (dir.path() / "two.pdf").string();
+  const TwoTints t;
+  const PanelLayout l = compute_layout(100, 60, 20.0);  // 333 x 200 mm: two sheets
+  ASSERT_EQ(l.n_sheets(), 2);
+  std::vector<std::pair<double, std::string>> progress;
+  ExportOptions opt;
+  opt.qr = &t.qr;
+  opt.matches = &t.matches;
+  opt.source_w_px = 100;
+  opt.source_h_px = 60;
+  opt.add_preview_page = opt.add_legend_page = true;
+  opt.progress_cb = [&](double f, const std::string& m) { progress.emplace_back(f, m); };
+  export_tiled_pdf(kSvg, l, pdf, opt);
+  const std::vector<std::pair<double, std::string>> expected = {
+      {0.0, "Rendering 3937×2362px master…"}, {0.5, "Page 1/2"}, {1.0, "Page 2/2"},
+      {1.0, "Colour preview…"}, {1.0, "Legend…"}, {1.0, "PDF saved: " + pdf}};
+  EXPECT_EQ(progress, expected);
+  EXPECT_EQ(test::page_count(pdf), 4);
+  EXPECT_NE(test::page_text(pdf, 3).find("Colour preview (reference)"), std::string::npos);
+  EXPECT_NE(test::page_text(pdf, 4).find("Tints & acrylics legend"), std::string::npos);
+
+  // Each extra page needs its inputs: no matches, no legend; no sizes, no preview.
+  opt.matches = nullptr;
+  opt.source_w_px.reset();
+  progress.clear();
+  export_tiled_pdf(kSvg, l, pdf, opt);
+  EXPECT_EQ(test::page_count(pdf), 2);
+  EXPECT_EQ(progress.size(), 4u);
+}
+
+TEST(TiledPdfTest, RegionNumbersOnTheSheetsThatHoldThem) {
+  test::TempDir dir;
+  const std::string pdf = (dir.path() / "numbers.pdf").string();
+  // 1000 x 1000 px at 40 cm: 400 mm, 0.4 mm per px; columns at 0 and 188 mm.
+  const PanelLayout l = compute_layout(1000, 1000, 40.0);
+  ASSERT_EQ(l.cols, 3);
+  std::vector<Region> regions = {
+      {71, 0, {100, 100}, 10},  // x 40 mm: sheet 1 only
+      {72, 0, {480, 100}, 10},  // x 192 mm: in the overlap of sheets 1 and 2
+      {73, 0, {500, 100}, 10},  // x 200 mm: on sheet 1's right edge, so sheet 2 only
+  };
+  ExportOptions opt;
+  opt.regions = &regions;
+  opt.source_w_px = 1000;
+  opt.source_h_px = 1000;
+  opt.draw_numbers = true;
+  export_tiled_pdf(kSvg, l, pdf, opt);
+  const std::string p1 = test::page_text(pdf, 1), p2 = test::page_text(pdf, 2);
+  EXPECT_NE(p1.find("71"), std::string::npos);
+  EXPECT_NE(p1.find("72"), std::string::npos);
+  EXPECT_EQ(p1.find("73"), std::string::npos);
+  EXPECT_EQ(p2.find("71"), std::string::npos);
+  EXPECT_NE(p2.find("72"), std::string::npos);
+  EXPECT_NE(p2.find("73"), std::string::npos);
+
+  // Without source sizes the numbers are left out and the export still succeeds.
+  opt.source_h_px = 0;
+  export_tiled_pdf(kSvg, l, pdf, opt);
+  EXPECT_EQ(test::page_text(pdf, 1).find("71"), std::string::npos);
+}
+
+TEST(TiledPdfTest, FailuresAndCancelLeaveNoFileAndKeepTheOldOne) {
+  test::TempDir dir;
+  const PanelLayout l = compute_layout(100, 100, 60.0);  // 4 x 3 sheets
+  const auto files = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+
+  // No directory to write into.
+  const std::string missing = (dir.path() / "no-such-dir" / "out.pdf").string();
+  EXPECT_THROW(export_tiled_pdf(kSvg, l, missing, {}), IoError);
+  EXPECT_TRUE(files().empty());
+
+  // An existing file stays as it was after a bad drawing or a cancel.
+  const std::string pdf = (dir.path() / "keep.pdf").string();
+  std::ofstream(pdf) << "old contents";
+  EXPECT_THROW(export_tiled_pdf("<svg", l, pdf, {}), InvalidArgument);
+  std::atomic<bool> cancel{false};
+  ExportOptions opt;
+  opt.cancel = &cancel;
+  opt.progress_cb = [&](double, const std::string& m) {
+    if (m == "Page 2/12") cancel = true;
+  };
+  EXPECT_THROW(export_tiled_pdf(kSvg, l, pdf, opt), Cancelled);
+  EXPECT_EQ(files(), std::vector<std::string>{"keep.pdf"});
+  std::ifstream in(pdf);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == "old contents");
+
+  // A write that succeeds replaces it whole.
+  cancel = false;
+  opt.progress_cb = nullptr;
+  export_tiled_pdf(kSvg, l, pdf, opt);
+  EXPECT_EQ(test::page_count(pdf), 12);
+  EXPECT_EQ(files(), std::vector<std::string>{"keep.pdf"});
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -1,0 +1,89 @@
+// The tiled PDF export of the 16.8-megapixel photo with outlines and a
+// 16-tint colour result: marks, grid, region numbers, preview and legend, at
+// 170 cm (63 sheets) and 600 cm of height.
+#include <chrono>
+#include <malloc.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "bench_util.h"
+#include "tessaro/core/colorize/color_run.h"
+#include "tessaro/core/export/tiled_pdf.h"
+#include "tessaro/core/palette/builtin_palettes.h"
+#include "tessaro/core/pipeline.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Linux: restarts the process's peak resident set count (VmHWM) from the
+// current size, so a benchmark can measure a step after a costly set-up.
+// Returns false where that is not possible.
+bool reset_peak_rss() {
+  std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+  if (!f) return false;
+  const bool ok = std::fputs("5", f) >= 0;
+  return std::fclose(f) == 0 && ok;
+}
+
+// A size of /proc/self/status in MiB: "VmRSS" now, "VmHWM" the peak since
+// the last reset_peak_rss().
+double rss_mib(const std::string& key) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  double kib = 0;
+  const std::string format = key + ": %lf kB";
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::sscanf(line, format.c_str(), &kib) == 1) break;
+  }
+  std::fclose(f);
+  return kib / 1024.0;
+}
+
+using Clock = std::chrono::steady_clock;
+
+void BM_Export_Wood(benchmark::State& state, double height_cm) {
+  const cv::Mat img = tessaro::load_image(tessaro::bench::testdata("wood-l.webp"));
+  const std::string svg = tessaro::vectorize(tessaro::preprocess(img, {}), {});
+  tessaro::ColorRunParams cp;
+  cp.n_colors = 16;
+  const tessaro::ColorResult colour = tessaro::run_color(img, cp, tessaro::builtin_maimeri_acrilico_200ml());
+  const tessaro::PanelLayout layout = tessaro::compute_layout(img.cols, img.rows, height_cm);
+
+  tessaro::ExportOptions opt;
+  opt.regions = &colour.regions;
+  opt.qr = &colour.qr;
+  opt.matches = &colour.matches;
+  opt.source_w_px = colour.source_w_px;
+  opt.source_h_px = colour.source_h_px;
+  opt.draw_numbers = opt.add_legend_page = opt.add_preview_page = true;
+  opt.grid_spacing_mm = 100.0;
+
+  // The set-up's own peak is not the export's: hand its freed memory back and
+  // start the count afresh from what the inputs hold.
+  malloc_trim(0);
+  const bool fresh_peak = reset_peak_rss();
+  state.counters["inputs_MiB"] = rss_mib("VmRSS");
+  const fs::path pdf = fs::temp_directory_path() / "tessaro-export-bench.pdf";
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    tessaro::export_tiled_pdf(svg, layout, pdf.string(), opt);
+    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["sheets"] = layout.n_sheets();
+  state.counters["s_per_sheet"] = seconds / n / layout.n_sheets();
+  state.counters["file_MB"] = static_cast<double>(fs::file_size(pdf)) / 1e6;
+  fs::remove(pdf);
+  tessaro::bench::report_peak_memory(state);
+  if (fresh_peak) state.counters["export_peak_MiB"] = rss_mib("VmHWM");
+}
+BENCHMARK_CAPTURE(BM_Export_Wood, 170cm, 170.0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_Export_Wood, 600cm, 600.0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

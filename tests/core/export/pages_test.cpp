@@ -1,0 +1,207 @@
+#include "tessaro/core/export/pages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/export/pdf_read.h"
+#include "core/test_util.h"
+#include "tessaro/core/percentages.h"
+
+namespace tessaro {
+namespace {
+
+TEST(PercentagesTest, LargestRemainders) {
+  struct Case {
+    std::vector<double> shares;
+    std::vector<int> pct;
+  };
+  const Case cases[] = {
+      {{1.0 / 3, 1.0 / 3, 1.0 / 3}, {34, 33, 33}},
+      {{0.5, 0.3, 0.2}, {50, 30, 20}},
+      {{0.35, 0.65}, {35, 65}},
+      {{0.14, 0.26, 0.6}, {14, 26, 60}},
+      {{0.125, 0.125, 0.75}, {13, 12, 75}},  // equal remainders: list order
+      {{}, {}},
+      {{0.0, 1.0}, {0, 100}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(largest_remainder_percentages(c.shares), c.pct);
+}
+
+TEST(PreviewPageTest, BoxGeometry) {
+  struct Case {
+    double w_mm, h_mm;
+    double page_w, box_x, box_y, box_w, box_h;
+  };
+  const Case cases[] = {
+      {1275, 1700, 210, 12, 27, 186, 248},              // portrait, width-limited
+      {1000, 1000, 210, 12, 89, 186, 186},              // square stays portrait
+      {2000, 1000, 297, 12, 51.5, 273, 136.5},          // 2:1 landscape
+      {500, 1500, 210, 62.1667, 18, 85.6667, 257},      // 1:3, height-limited
+      {1700, 1275, 297, 35.1667, 18, 226.6667, 170},    // landscape, height-limited
+  };
+  for (const Case& c : cases) {
+    const PreviewGeometry g = preview_geometry(c.w_mm, c.h_mm);
+    EXPECT_DOUBLE_EQ(g.page_w, c.page_w) << c.w_mm << "x" << c.h_mm;
+    EXPECT_NEAR(g.box_x, c.box_x, 1e-3) << c.w_mm << "x" << c.h_mm;
+    EXPECT_NEAR(g.box_y, c.box_y, 1e-3) << c.w_mm << "x" << c.h_mm;
+    EXPECT_NEAR(g.box_w, c.box_w, 1e-3) << c.w_mm << "x" << c.h_mm;
+    EXPECT_NEAR(g.box_h, c.box_h, 1e-3) << c.w_mm << "x" << c.h_mm;
+  }
+}
+
+TEST(PdfTextTest, StandInsForCharactersTheFontsLack) {
+  EXPECT_EQ(printable_text("Bianco di Titanio · 003 — ×2 … café"), "Bianco di Titanio · 003 — ×2 … café");
+  EXPECT_EQ(printable_text("darkest → lightest (area ∝ amount)"), "darkest → lightest (area ∝ amount)");
+  EXPECT_EQ(printable_text("Żółty Łódź ﬁne"), "Zólty Lódz fine");
+  EXPECT_EQ(printable_text("藍 \xff\xfe blue\ttab"), "? ?? blue tab");
+  // Widths come from the fonts' metrics: Helvetica "A" is 667/1000 em.
+  EXPECT_NEAR(text_width_pt("A", PdfFontFace::Helvetica, 10), 6.67, 1e-9);
+  EXPECT_NEAR(text_width_pt("→", PdfFontFace::Helvetica, 10), 9.87, 1e-9);
+  EXPECT_GT(text_width_pt("Wide", PdfFontFace::HelveticaBold, 9), text_width_pt("Wide", PdfFontFace::Helvetica, 9));
+}
+
+TEST(LegendFitTest, RegionsAndLongLines) {
+  std::vector<int> ids(45);
+  for (int i = 0; i < 45; ++i) ids[i] = 100 + i;
+  // Wide enough for 30: the first 30 and the count of the rest.
+  const std::string all30 = fit_regions_line(ids, 1000);
+  EXPECT_EQ(all30.substr(0, 19), "Regions: 100, 101, ");
+  EXPECT_NE(all30.find("129  (+15 more)"), std::string::npos);
+  EXPECT_EQ(all30.find("130"), std::string::npos);
+  // In the room a row leaves beside the blobs, fewer numbers and a larger rest.
+  const std::string fitted = fit_regions_line(ids, 131);
+  EXPECT_LE(text_width_pt(fitted, PdfFontFace::HelveticaOblique, 8) / PT_PER_MM, 131);
+  EXPECT_NE(fitted.find(" more)"), std::string::npos);
+  EXPECT_EQ(fit_regions_line({7, 8}, 131), "Regions: 7, 8");
+
+  const std::string mix = "Mix: 34% Maimeri Acrilico 200ml 120 · Cadmium Red Deep Hue  +  33% Maimeri Acrilico "
+                          "200ml 401 · Ultramarine Blue Deep  +  33% Maimeri Acrilico 200ml 018 · Titanium White   (dE 3.4)";
+  const FittedText f = fit_text(mix, PdfFontFace::Helvetica, 9, 131);
+  EXPECT_EQ(f.size_pt, 6.0);
+  EXPECT_EQ(f.text.substr(f.text.size() - 3), "…");
+  EXPECT_LE(text_width_pt(f.text, PdfFontFace::Helvetica, 6) / PT_PER_MM, 131);
+  const FittedText short_line = fit_text("Closest tube: Ocra Gialla   (dE 2.0)", PdfFontFace::Helvetica, 9, 131);
+  EXPECT_EQ(short_line.size_pt, 9.0);
+  EXPECT_EQ(short_line.text, "Closest tube: Ocra Gialla   (dE 2.0)");
+}
+
+// A colour result of n tints, tint k of lightness 10 × k with a share of
+// coverage[k], and its matches.
+struct Result {
+  QuantizeResult qr;
+  std::vector<MatchRecord> matches;
+  std::vector<Region> regions;
+};
+
+Result tints_result(const std::vector<float>& coverage) {
+  Result r;
+  const int n = static_cast<int>(coverage.size());
+  r.qr.labels = cv::Mat(4, 4, CV_32S, cv::Scalar(0));
+  r.qr.centers_rgb = cv::Mat(n, 3, CV_8U);
+  r.qr.centers_lab = cv::Mat(n, 3, CV_32F, cv::Scalar(128));
+  for (int k = 0; k < n; ++k) {
+    r.qr.centers_rgb.at<uint8_t>(k, 0) = static_cast<uint8_t>(10 * k);
+    r.qr.centers_rgb.at<uint8_t>(k, 1) = r.qr.centers_rgb.at<uint8_t>(k, 2) = 100;
+    r.qr.centers_lab.at<float>(k, 0) = static_cast<float>(10 * k);
+  }
+  r.qr.coverage = coverage;
+  r.matches.resize(n);
+  return r;
+}
+
+std::string legend_pdf(const Result& r, const test::TempDir& dir) {
+  const std::string pdf = (dir.path() / "legend.pdf").string();
+  PdfCanvas c(pdf);
+  draw_legend_pages(c, r.qr, r.matches, r.regions);
+  c.commit();
+  return pdf;
+}
+
+TEST(LegendPagesTest, TenRowsAPageUnderTheSameHeader) {
+  test::TempDir dir;
+  Result r = tints_result(std::vector<float>(16, 1.0f / 16));
+  r.qr.coverage[3] = 0.000001f;  // a speck of a few pixels still has its row
+  const std::string pdf = legend_pdf(r, dir);
+  ASSERT_EQ(test::page_count(pdf), 2);
+  const std::string p1 = test::squeezed(test::page_text(pdf, 1)), p2 = test::squeezed(test::page_text(pdf, 2));
+  for (const std::string& p : {p1, p2}) {
+    EXPECT_NE(p.find("Tessaro Studio — Tints & acrylics legend"), std::string::npos);
+    EXPECT_NE(p.find("16 tints used · 0 numbered regions · darkest → lightest"), std::string::npos) << p;
+    EXPECT_NE(p.find("(area ∝ amount)"), std::string::npos);
+  }
+  EXPECT_NE(p1.find("Step 10 · Tint 10"), std::string::npos);
+  EXPECT_EQ(p1.find("Step 11 "), std::string::npos);
+  EXPECT_NE(p2.find("Step 11 · Tint 11"), std::string::npos);
+  EXPECT_NE(p2.find("Step 16 · Tint 16"), std::string::npos);
+  EXPECT_NE(p1.find("Step 4 · Tint 4 (0.0% area) RGB 30,100,100"), std::string::npos) << p1;
+  EXPECT_NE(p1.find("No tube matched (empty palette)"), std::string::npos);
+  // The arrow and the proportionality sign come from the Symbol font.
+  EXPECT_NE(test::command_output("pdffonts " + test::quoted(pdf)).find("Symbol"), std::string::npos);
+}
+
+TEST(LegendPagesTest, EmptyResultAndUnlistedTints) {
+  test::TempDir dir;
+  const std::string empty = legend_pdf(tints_result({0.0f, 0.0f}), dir);
+  EXPECT_EQ(test::page_count(empty), 1);
+  EXPECT_NE(test::page_text(empty, 1).find("0 tints used"), std::string::npos);
+
+  // Tint 2 lost its pixels: the others keep their numbers.
+  const std::string gap = legend_pdf(tints_result({0.5f, 0.0f, 0.5f}), dir);
+  const std::string text = test::squeezed(test::page_text(gap, 1));
+  EXPECT_NE(text.find("Step 1 · Tint 1"), std::string::npos);
+  EXPECT_NE(text.find("Step 2 · Tint 3"), std::string::npos);
+  EXPECT_EQ(text.find("Tint 2"), std::string::npos);
+}
+
+TEST(LegendPagesTest, LongRowStaysClearOfTheBlobs) {
+  test::TempDir dir;
+  Result r = tints_result({0.5f, 0.5f});
+  for (int i = 0; i < 45; ++i) r.regions.push_back({100 + i, 1, {0, 0}, 10});
+  Mix3Match m3;
+  m3.frac_i = m3.frac_j = m3.frac_m = 1.0 / 3;
+  m3.name_i = "Maimeri Acrilico 200ml 120 · Cadmium Red Deep Hue";
+  m3.name_j = "Maimeri Acrilico 200ml 401 · Ultramarine Blue Deep";
+  m3.name_m = "Maimeri Acrilico 200ml 018 · Titanium White";
+  m3.rgb_i = {160, 30, 30};
+  m3.rgb_j = {20, 30, 120};
+  m3.rgb_m = {250, 250, 250};
+  m3.dE = 3.44;
+  r.matches[1].single = SingleMatch{3, "Żółty kadmowy 中", 7.0};
+  r.matches[1].mix3 = m3;
+  MixMatch m2;
+  m2.frac_i = 0.5;
+  m2.name_i = "Ocra Gialla";
+  m2.name_j = "Bianco";
+  m2.rgb_i = {200, 150, 40};
+  m2.rgb_j = {255, 255, 255};
+  r.matches[0].mix = m2;
+  const std::string pdf = legend_pdf(r, dir);
+  const std::vector<test::Word> words = test::page_words(pdf, 1);
+  ASSERT_FALSE(words.empty());
+  // Blob cell of a three-paint mix: from 195 − 28 = 167 mm.
+  const double cell_left_pt = 167 * PT_PER_MM;
+  std::vector<std::string> captions;
+  for (const test::Word& w : words) {
+    EXPECT_LE(w.x_max, 195 * PT_PER_MM + 0.5) << w.text;
+    if (w.y_min < 36 * PT_PER_MM) continue;  // the header spans the page
+    if (w.x_min >= cell_left_pt) {
+      captions.push_back(w.text);
+    } else {
+      EXPECT_LT(w.x_max, cell_left_pt) << w.text;
+    }
+  }
+  // 34/33/33 under the three dabs; 50/50 under the two of the other row.
+  EXPECT_EQ(std::count(captions.begin(), captions.end(), "34%"), 1);
+  EXPECT_EQ(std::count(captions.begin(), captions.end(), "33%"), 2);
+  EXPECT_EQ(std::count(captions.begin(), captions.end(), "50%"), 2);
+  const std::string text = test::squeezed(test::page_text(pdf, 1));
+  EXPECT_NE(text.find("Mix: 34% Maimeri"), std::string::npos);
+  EXPECT_NE(text.find("…"), std::string::npos);
+  EXPECT_NE(text.find(" more)"), std::string::npos);
+  EXPECT_NE(text.find("Closest tube: Zólty kadmowy ? (dE 7.0)"), std::string::npos) << text;
+  EXPECT_NE(text.find("Mix: 50% Ocra Gialla + 50% Bianco"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace tessaro
