@@ -109,6 +109,7 @@ Components find_components(const cv::Mat& labels) {
   c.right.reserve(n_comps);
   c.top.reserve(n_comps);
   c.bottom.reserve(n_comps);
+  c.first.reserve(n_comps);
   for (size_t r = 0; r < n_runs; ++r) {
     const int32_t root = parent[r];
     if (root == static_cast<int32_t>(r)) {
@@ -119,6 +120,7 @@ Components find_components(const cv::Mat& labels) {
       c.right.push_back(c.run_x1[r] - 1);
       c.top.push_back(c.run_y[r]);
       c.bottom.push_back(c.run_y[r]);
+      c.first.push_back(static_cast<int64_t>(c.run_y[r]) * cols + c.run_x0[r]);
     } else {
       c.run_comp[r] = c.run_comp[root];
     }
@@ -129,13 +131,6 @@ Components find_components(const cv::Mat& labels) {
     c.bottom[id] = c.run_y[r];
   }
 
-  const int n = c.count();
-  c.run_start.assign(static_cast<size_t>(n) + 1, 0);
-  for (size_t r = 0; r < n_runs; ++r) ++c.run_start[c.run_comp[r] + 1];
-  std::partial_sum(c.run_start.begin(), c.run_start.end(), c.run_start.begin());
-  c.runs.resize(n_runs);
-  IntVec fill(c.run_start.begin(), c.run_start.end() - 1);
-  for (size_t r = 0; r < n_runs; ++r) c.runs[fill[c.run_comp[r]]++] = static_cast<int32_t>(r);
   return c;
 }
 

@@ -23,10 +23,10 @@ struct Components {
   // of row y are row_start[y] .. row_start[y + 1].
   IntVec row_start;
   IntVec run_y, run_x0, run_x1, run_comp;
-  // Per component: tint, pixel count, bounding box (inclusive).
+  // Per component: tint, pixel count, bounding box (inclusive), raster index
+  // (y * cols + x) of its first pixel.
   IntVec tint, area, left, top, right, bottom;
-  // The runs of component c are runs[run_start[c] .. run_start[c + 1]), in raster order.
-  IntVec run_start, runs;
+  BigVector<int64_t> first;
 
   int count() const { return static_cast<int>(tint.size()); }
 };

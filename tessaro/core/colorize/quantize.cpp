@@ -141,19 +141,21 @@ QuantizeResult quantize(const cv::Mat& img, int n_colors, int sample_max, int at
   if (img.depth() != CV_8U || (ch != 1 && ch != 3 && ch != 4) || img.dims != 2) {
     throw InvalidArgument("image must have 8-bit samples with 1, 3 or 4 channels");
   }
-  const cv::Mat bgr = to_bgr(img);
-  cv::Mat lab8 = colorize_internal::big_mat(bgr.rows, bgr.cols, CV_8UC3);
-  cv::cvtColor(bgr, lab8, cv::COLOR_BGR2Lab);
-  if (!lab8.isContinuous()) lab8 = lab8.clone();
-
-  const int64_t n = static_cast<int64_t>(lab8.total());
+  // Normalising and converting to Lab work pixel by pixel, so the sample is
+  // gathered first and the whole image is converted band by band below,
+  // without a whole-image Lab copy.
+  const int64_t n = static_cast<int64_t>(img.rows) * img.cols;
   const std::vector<int64_t> idx = sample_pixel_indices(n, sample_max, seed);
-  cv::Mat sample(static_cast<int>(idx.size()), 3, CV_32F);
-  const uint8_t* px = lab8.ptr<uint8_t>(0);
+  cv::Mat picked(static_cast<int>(idx.size()), 1, img.type());
+  const size_t px_size = img.elemSize();
   for (size_t r = 0; r < idx.size(); ++r) {
-    float* dst = sample.ptr<float>(static_cast<int>(r));
-    for (int c = 0; c < 3; ++c) dst[c] = px[idx[r] * 3 + c];
+    const uint8_t* src = img.ptr<uint8_t>(static_cast<int>(idx[r] / img.cols)) +
+                         static_cast<size_t>(idx[r] % img.cols) * px_size;
+    std::copy(src, src + px_size, picked.ptr<uint8_t>(static_cast<int>(r)));
   }
+  cv::Mat picked_lab, sample;
+  cv::cvtColor(to_bgr(picked), picked_lab, cv::COLOR_BGR2Lab);
+  picked_lab.reshape(1, static_cast<int>(idx.size())).convertTo(sample, CV_32F);
 
   cv::Mat sample_labels, centers;
   {
@@ -165,9 +167,16 @@ QuantizeResult quantize(const cv::Mat& img, int n_colors, int sample_max, int at
   centers.convertTo(centers, CV_32F);
 
   QuantizeResult qr;
-  qr.labels = colorize_internal::big_mat(lab8.rows, lab8.cols, CV_32S);
-  cv::parallel_for_(cv::Range(0, lab8.rows), [&](const cv::Range& r) {
-    assign_rows(lab8, centers, qr.labels, r.start, r.end);
+  qr.labels = colorize_internal::big_mat(img.rows, img.cols, CV_32S);
+  cv::parallel_for_(cv::Range(0, img.rows), [&](const cv::Range& range) {
+    constexpr int BAND = 16;
+    cv::Mat lab8;
+    for (int y0 = range.start; y0 < range.end; y0 += BAND) {
+      const int y1 = std::min(y0 + BAND, range.end);
+      cv::cvtColor(to_bgr(img.rowRange(y0, y1)), lab8, cv::COLOR_BGR2Lab);
+      cv::Mat out = qr.labels.rowRange(y0, y1);
+      assign_rows(lab8, centers, out, 0, y1 - y0);
+    }
   });
   qr.centers_lab = centers;
   qr.centers_rgb = lab_to_rgb(centers.reshape(3, n_colors)).reshape(1, n_colors);

@@ -29,36 +29,49 @@ int tint_count(const IntVec& tints) {
 // only ever joins the merged component to the components of its new tint
 // that it touches by an edge, so later passes follow the changes with a
 // union-find over the first pass's components instead of labelling again.
-// The runs of each first-pass component lie side by side in memory, and the
-// ring is marked in a buffer the size of the component's window, so the work
-// per component stays in cache however many components there are.
+// Only components that start small can ever be merged (a union with a large
+// one is large), so only their runs are gathered, side by side in memory; the
+// ring is marked in a buffer the size of the component's window, and
+// neighbours are found among the runs of the rows above and below. The work
+// per component thus stays near its own pixels however many there are.
 class Merger {
  public:
-  Merger(cv::Mat& labels, int k)
+  Merger(cv::Mat& labels, int k, int min_area_px)
       : labels_(labels), k_(k), rows_(labels.rows), cols_(labels.cols) {
     Components c = find_components(labels);
     const int n = c.count();
+    // Runs of the small components, grouped by component in raster order.
+    seg_start_.assign(static_cast<size_t>(n) + 1, 0);
+    for (size_t r = 0; r < c.run_comp.size(); ++r) {
+      if (c.area[c.run_comp[r]] < min_area_px) ++seg_start_[c.run_comp[r] + 1];
+    }
+    std::partial_sum(seg_start_.begin(), seg_start_.end(), seg_start_.begin());
+    runs_.resize(static_cast<size_t>(seg_start_[n]));
+    {
+      IntVec fill(seg_start_.begin(), seg_start_.end() - 1);
+      for (size_t r = 0; r < c.run_comp.size(); ++r) {
+        const int32_t comp = c.run_comp[r];
+        if (c.area[comp] < min_area_px) {
+          runs_[fill[comp]++] = {c.run_y[r], c.run_x0[r], c.run_x1[r]};
+        }
+      }
+    }
     IntVec ids(static_cast<size_t>(n));
     std::iota(ids.begin(), ids.end(), 0);
     first_comp_ = colorize_internal::component_image(c, ids);
-    runs_.resize(c.runs.size());
-    for (size_t i = 0; i < c.runs.size(); ++i) {
-      const int32_t r = c.runs[i];
-      runs_[i] = {c.run_y[r], c.run_x0[r], c.run_x1[r]};
-    }
-    seg_start_ = std::move(c.run_start);
-    parent_ = std::move(ids);
+    row_start_ = std::move(c.row_start);
+    run_x0_ = std::move(c.run_x0);
+    run_x1_ = std::move(c.run_x1);
+    run_comp_ = std::move(c.run_comp);
+    parent_.resize(n);
+    std::iota(parent_.begin(), parent_.end(), 0);
     tint_ = std::move(c.tint);
     area_ = std::move(c.area);
     left_ = std::move(c.left);
     top_ = std::move(c.top);
     right_ = std::move(c.right);
     bottom_ = std::move(c.bottom);
-    first_.resize(n);
-    for (int i = 0; i < n; ++i) {
-      const Run& r0 = runs_[seg_start_[i]];
-      first_[i] = static_cast<int64_t>(r0.y) * cols_ + r0.x0;
-    }
+    first_ = std::move(c.first);
     head_.resize(n);
     std::iota(head_.begin(), head_.end(), 0);
     tail_ = head_;
@@ -80,21 +93,34 @@ class Merger {
       return first_[a] < first_[b];
     });
     struct Merge {
-      int32_t comp, tint, head, tail;
+      int32_t comp, tint;
+      size_t nb_begin, nb_end;  // its edge neighbours in neighbours_
     };
     std::vector<Merge> merges;
+    neighbours_.clear();
     std::vector<int32_t> votes(static_cast<size_t>(k_));
     for (int32_t c : small) {
+      const size_t nb_begin = neighbours_.size();
       const int32_t best = vote(c, votes);
-      if (best < 0) continue;
+      if (best < 0) {
+        neighbours_.resize(nb_begin);
+        continue;
+      }
       for_each_run(head_[c], tail_[c], [&](const Run& r) {
         int32_t* l = labels_.ptr<int32_t>(r.y);
         std::fill(l + r.x0, l + r.x1, best);
       });
-      merges.push_back({c, best, head_[c], tail_[c]});
+      merges.push_back({c, best, nb_begin, neighbours_.size()});
     }
+    // A merged component joins the components of its new tint that it
+    // touches by an edge, tints being those at the end of the pass.
     for (const Merge& m : merges) tint_[m.comp] = m.tint;
-    for (const Merge& m : merges) join_neighbours(m.comp, m.tint, m.head, m.tail);
+    for (const Merge& m : merges) {
+      for (size_t i = m.nb_begin; i < m.nb_end; ++i) {
+        const int32_t other = find(neighbours_[i]);
+        if (tint_[other] == m.tint) unite(m.comp, other);
+      }
+    }
     return static_cast<int>(merges.size());
   }
 
@@ -108,14 +134,18 @@ class Merger {
       if (tint_[a] != tint_[b]) return tint_[a] < tint_[b];
       return first_[a] < first_[b];
     });
+    IntVec id(parent_.size(), 0);
+    for (size_t i = 0; i < roots.size(); ++i) id[roots[i]] = static_cast<int32_t>(i) + 1;
+    for (int32_t c = 0; c < static_cast<int32_t>(id.size()); ++c) id[c] = id[find(c)];
     cv::Mat out = big_mat(rows_, cols_, CV_32S);
-    for (size_t i = 0; i < roots.size(); ++i) {
-      const auto id = static_cast<int32_t>(i) + 1;
-      for_each_run(head_[roots[i]], tail_[roots[i]], [&](const Run& r) {
-        int32_t* row = out.ptr<int32_t>(r.y);
-        std::fill(row + r.x0, row + r.x1, id);
-      });
-    }
+    cv::parallel_for_(cv::Range(0, rows_), [&](const cv::Range& range) {
+      for (int y = range.start; y < range.end; ++y) {
+        int32_t* row = out.ptr<int32_t>(y);
+        for (int32_t r = row_start_[y]; r < row_start_[y + 1]; ++r) {
+          std::fill(row + run_x0_[r], row + run_x1_[r], id[run_comp_[r]]);
+        }
+      }
+    });
     return out;
   }
 
@@ -156,13 +186,23 @@ class Merger {
     });
     const int32_t own = tint_[c];
     std::fill(votes.begin(), votes.end(), 0);
+    const size_t nb_begin = neighbours_.size();
     for_each_run(head_[c], tail_[c], [&](const Run& r) {
       const int x0 = std::max(r.x0 - 1, wx0), x1 = std::min(r.x1 + 1, wx1);
       for (int y = std::max(r.y - 1, wy0); y < std::min(r.y + 2, wy1); ++y) {
         uint8_t* m = window_.data() + static_cast<size_t>(y - wy0) * ww - wx0;
         const int32_t* l = labels_.ptr<int32_t>(y);
+        const int32_t* fc = first_comp_.ptr<int32_t>(y);
         for (int x = x0; x < x1; ++x) {
-          if (m[x]) continue;
+          if (m[x] == MASK) continue;
+          // Beside, above or below this run: the pixel touches the component
+          // by an edge (a pixel first met at a corner of another run may
+          // touch this one by an edge, so this comes before the ring test).
+          const bool edge = y == r.y || (x >= r.x0 && x < r.x1);
+          if (edge && (neighbours_.size() == nb_begin || neighbours_.back() != fc[x])) {
+            neighbours_.push_back(fc[x]);
+          }
+          if (m[x] == RING) continue;
           m[x] = RING;
           if (l[x] != own && l[x] >= 0 && l[x] < k_) ++votes[l[x]];
         }
@@ -188,33 +228,19 @@ class Merger {
     tail_[a] = tail_[b];
   }
 
-  // Joins the merged component (first-pass components head..tail) to every
-  // component of its new tint that touches it by an edge.
-  void join_neighbours(int32_t comp, int32_t tint, int32_t head, int32_t tail) {
-    auto touch = [&](int y, int x) {
-      const int32_t other = find(first_comp_.ptr<int32_t>(y)[x]);
-      if (tint_[other] == tint) unite(comp, other);
-    };
-    for_each_run(head, tail, [&](const Run& r) {
-      if (r.x0 > 0) touch(r.y, r.x0 - 1);
-      if (r.x1 < cols_) touch(r.y, r.x1);
-      for (int x = r.x0; x < r.x1; ++x) {
-        if (r.y > 0) touch(r.y - 1, x);
-        if (r.y + 1 < rows_) touch(r.y + 1, x);
-      }
-    });
-  }
-
   cv::Mat& labels_;
   const int k_, rows_, cols_;
-  BigVector<Run> runs_;  // grouped by first-pass component
-  IntVec seg_start_;     // runs of first-pass component c: seg_start_[c]..[c + 1]
+  // All runs in raster order (row y: row_start_[y] .. row_start_[y + 1]).
+  IntVec row_start_, run_x0_, run_x1_, run_comp_;
+  cv::Mat first_comp_;   // first-pass component of every pixel
+  BigVector<Run> runs_;  // runs of the small first-pass components, grouped
+  IntVec seg_start_;     // runs_ of first-pass component c: seg_start_[c]..[c + 1]
   // Union-find over first-pass components; the fields hold for roots.
   IntVec parent_, tint_, area_, left_, top_, right_, bottom_;
-  BigVector<int64_t> first_;    // raster index of the first pixel
-  IntVec head_, tail_, next_;   // each root's list of first-pass components
-  cv::Mat first_comp_;                       // first-pass component of every pixel
+  BigVector<int64_t> first_;   // raster index of the first pixel
+  IntVec head_, tail_, next_;  // each root's list of first-pass components
   std::vector<uint8_t> window_;
+  std::vector<int32_t> neighbours_;  // first-pass components beside merged ones
 };
 
 // Fixed-point weights of OpenCV's 3 x 3 DIST_L2 chamfer (0.955 and 1.3693 in
@@ -279,7 +305,8 @@ std::vector<cv::Point> label_points(const cv::Mat& cid, int n) {
   return at;
 }
 
-// Numbers components 0..n-1 (in OpenCV's order within each tint) of cid.
+// Numbers the components of cid, whose ids 0..n-1 follow OpenCV's order within
+// each tint; ids without pixels are skipped.
 std::vector<Region> number_regions(const cv::Mat& cid, const IntVec& tint, const IntVec& area,
                                    int min_area_px,
                                    const cv::Mat& centers_lab) {
@@ -288,6 +315,7 @@ std::vector<Region> number_regions(const cv::Mat& cid, const IntVec& tint, const
   std::vector<int64_t> counts(static_cast<size_t>(k), 0);
   std::vector<std::vector<int32_t>> kept(static_cast<size_t>(k));
   for (int c = 0; c < n; ++c) {
+    if (area[c] == 0) continue;
     counts[tint[c]] += area[c];
     if (area[c] >= min_area_px) kept[tint[c]].push_back(c);
   }
@@ -341,7 +369,7 @@ MergeResult merge_small_regions(const QuantizeResult& qr, int min_area_px, int m
     res.comp_map = label_components(res.labels);
     return res;
   }
-  Merger merger(res.labels, qr.centers_rgb.rows);
+  Merger merger(res.labels, qr.centers_rgb.rows, min_area_px);
   for (int pass = 0; pass < max_iters; ++pass) {
     const int merged = merger.pass(min_area_px);
     if (merged < 0) break;
@@ -369,20 +397,18 @@ std::vector<Region> regions_of_component_map(const cv::Mat& comp_map, const cv::
   if (labels.empty()) return {};
   double max_id = 0.0;
   cv::minMaxLoc(comp_map, nullptr, &max_id);
-  const int n = static_cast<int>(max_id);
+  // Ids are 1..n; entry 0 stays empty and gets no region.
+  const int n = static_cast<int>(max_id) + 1;
   IntVec tint(static_cast<size_t>(n), 0), area(static_cast<size_t>(n), 0);
-  cv::Mat cid = big_mat(comp_map.rows, comp_map.cols, CV_32S);
   for (int y = 0; y < comp_map.rows; ++y) {
     const int32_t* c = comp_map.ptr<int32_t>(y);
     const int32_t* l = labels.ptr<int32_t>(y);
-    int32_t* out = cid.ptr<int32_t>(y);
     for (int x = 0; x < comp_map.cols; ++x) {
-      const int32_t id = c[x] - 1;
-      out[x] = id;
-      tint[id] = l[x];
-      ++area[id];
+      tint[c[x]] = l[x];
+      ++area[c[x]];
     }
   }
+  const cv::Mat& cid = comp_map;
   return number_regions(cid, tint, area, min_area_px, centers_lab);
 }
 

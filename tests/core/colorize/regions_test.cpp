@@ -93,10 +93,31 @@ TEST(MergeTest, VotesOfTheRing) {
        map_of({{2, 2}, {2, 2}})},
   };
   for (const Case& c : cases) {
-    const MergeResult m = merge_small_regions(result_of(c.labels, 4), c.min_area);
+    const MergeResult m = merge_small_regions(result_of(c.labels, 8), c.min_area);
     EXPECT_TRUE(same(m.labels, c.expected)) << c.what << "\n" << m.labels;
     EXPECT_TRUE(same(m.comp_map, label_components(m.labels))) << c.what;
   }
+}
+
+TEST(MergeTest, JoinsTheComponentItTouchesByOneEdgePixel) {
+  // The 0s go to tint 1; of the 1s around them only the pixel left of the
+  // lower 0 touches them by an edge, and it lies at a corner of the upper 0.
+  const cv::Mat labels = map_of({{7, 7, 7, 7, 2, 7, 7, 7, 7},
+                                 {7, 7, 1, 7, 2, 7, 1, 7, 7},
+                                 {7, 7, 1, 1, 2, 1, 1, 7, 7},
+                                 {7, 4, 4, 4, 0, 5, 5, 5, 7},
+                                 {7, 1, 1, 1, 0, 6, 6, 6, 7},
+                                 {7, 7, 7, 1, 3, 1, 1, 7, 7},
+                                 {7, 7, 7, 7, 3, 7, 1, 7, 7},
+                                 {7, 7, 7, 7, 3, 7, 7, 7, 7}});
+  const QuantizeResult qr = result_of(labels, 8);
+  const MergeResult got = merge_small_regions(qr, 3);
+  const MergeResult want = test::reference_merge_small_regions(qr, 3);
+  EXPECT_EQ(got.labels.at<int>(3, 4), 1);
+  EXPECT_EQ(got.labels.at<int>(4, 4), 1);
+  EXPECT_EQ(got.merged_per_pass, std::vector<int>{1});
+  EXPECT_TRUE(same(got.labels, want.labels)) << got.labels;
+  EXPECT_TRUE(same(got.comp_map, want.comp_map)) << got.comp_map << "\n" << want.comp_map;
 }
 
 TEST(MergeTest, PassLimitLeavesSmallComponentsUnnumbered) {
@@ -194,7 +215,7 @@ TEST(RegionsEquivalenceTest, SameAsThePlainReading) {
   const Case cases[] = {
       {1, 40, 30, 2, 1, 3},   {2, 64, 48, 3, 4, 6},  {3, 80, 60, 5, 6, 12},
       {4, 97, 31, 4, 3, 30},  {5, 50, 50, 8, 5, 25}, {6, 120, 90, 3, 10, 200},
-      {7, 33, 70, 6, 2, 2},
+      {7, 33, 70, 6, 2, 2},   {8, 200, 150, 6, 3, 10}, {9, 160, 160, 4, 2, 40},
   };
   size_t most_passes = 0;
   for (const Case& c : cases) {
