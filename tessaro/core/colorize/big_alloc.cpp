@@ -1,6 +1,6 @@
 #include "tessaro/core/colorize/big_alloc.h"
 
-#include <cstdlib>
+#include <cstdint>
 #include <new>
 
 #ifdef __linux__
@@ -55,12 +55,22 @@ class BigMatAllocator : public cv::MatAllocator {
 
 }  // namespace
 
+// Big buffers are mapped and unmapped directly, so their memory goes back to
+// the system at once instead of staying in the heap.
 void* big_allocate(std::size_t bytes) {
   if (!is_big(bytes)) return ::operator new(bytes == 0 ? 1 : bytes);
 #ifdef __linux__
   const std::size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-  void* p = std::aligned_alloc(HUGE_PAGE, rounded);
-  if (!p) throw std::bad_alloc();
+  void* raw = ::mmap(nullptr, rounded + HUGE_PAGE, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  // Keep the 2 MiB-aligned part of the mapping so that huge pages fit.
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (start + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+  if (aligned > start) ::munmap(raw, aligned - start);
+  const std::size_t tail = start + rounded + HUGE_PAGE - (aligned + rounded);
+  if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + rounded), tail);
+  void* p = reinterpret_cast<void*>(aligned);
   ::madvise(p, rounded, MADV_HUGEPAGE);
   return p;
 #else
@@ -70,8 +80,13 @@ void* big_allocate(std::size_t bytes) {
 
 void big_free(void* p, std::size_t bytes) {
   if (!p) return;
-  if (is_big(bytes)) std::free(p);
-  else ::operator delete(p);
+  if (!is_big(bytes)) {
+    ::operator delete(p);
+    return;
+  }
+#ifdef __linux__
+  ::munmap(p, (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE);
+#endif
 }
 
 cv::Mat big_mat(int rows, int cols, int type) {
