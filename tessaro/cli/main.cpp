@@ -1,0 +1,258 @@
+// tessaro-cli: the painting guide without the window. Photo and settings in,
+// tiled PDF (and optionally the traced SVG) out, through the same core calls
+// in the same order as the window: load, crop, layout, preprocess, vectorize,
+// colour run, export.
+#include <QFile>
+#include <QSaveFile>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tessaro/cli/options.h"
+#include "tessaro/cli/progress.h"
+#include "tessaro/core/colorize/color_run.h"
+#include "tessaro/core/errors.h"
+#include "tessaro/core/export/export_pdf.h"
+#include "tessaro/core/paneling.h"
+#include "tessaro/core/palette/builtin_palettes.h"
+#include "tessaro/core/palette/palette_library.h"
+#include "tessaro/core/paths.h"
+#include "tessaro/core/pipeline.h"
+#include "tessaro/core/settings.h"
+
+namespace tessaro::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The tones of the window's Vector and Zones sliders at their defaults.
+constexpr int OUTLINE_GREY = 0;
+constexpr int BOUNDARY_GREY = 40;
+
+// Set by the signal handler; read by the long steps, which stop with Cancelled.
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler may only touch a lock-free atomic");
+std::atomic<bool> g_cancel{false};
+volatile std::sig_atomic_t g_signal = 0;
+
+extern "C" void on_stop_signal(int sig) {
+  g_signal = sig;
+  g_cancel.store(true);
+}
+
+// Ctrl+C (and a polite kill) asks the run to stop and clean up; a second one
+// ends the program at once, as SA_RESETHAND restores the default action.
+void install_stop_handlers() {
+  struct sigaction sa {};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESETHAND | SA_RESTART;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+void stop_if_cancelled() {
+  if (g_cancel.load()) throw Cancelled("interrupted");
+}
+
+Settings load_settings(const Options& o, std::vector<std::string>& notes) {
+  fs::path path = o.settings;
+  if (path.empty()) {
+    path = paths::settings_path();
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return Settings{};
+  }
+  try {
+    return read_settings_file(path, Settings{}, &notes);
+  } catch (const FileNotFound&) {
+    throw UsageError("cannot read settings file " + path.string());
+  } catch (const InvalidArgument& e) {
+    throw UsageError(std::string("settings file ") + e.what());
+  }
+}
+
+// The palette the window would select for the text: the named entry when it
+// exists, else the first built-in, which the drop-down selects when built.
+Palette resolve_palette(const std::string& text, Progress& progress) {
+  try {
+    return palette_by_display_name(text);
+  } catch (const InvalidArgument&) {
+    progress.line("tessaro-cli: warning: no palette \"" + text + "\"; using \"" +
+                  BUILTIN_DISPLAY_NAMES[0] + "\"");
+    return BUILTIN_PALETTES[0].make();
+  }
+}
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  if (fs::equivalent(a, b, ec)) return true;
+  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec) && !ec;
+}
+
+// Refuses an output that cannot be written before any long work starts.
+void check_output(const std::string& path, const char* option, const Options& o) {
+  fs::path p(path);
+  fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) throw UsageError(std::string(option) + ": no folder " + dir.string());
+  if (fs::is_directory(p, ec)) throw UsageError(std::string(option) + ": " + path + " is a folder");
+  if (same_file(p, o.photo)) throw UsageError(std::string(option) + " would overwrite the photo");
+}
+
+cv::Mat crop_image(const cv::Mat& img, const std::optional<CropRect>& crop) {
+  if (!crop) return img;
+  check_crop(*crop, img.cols, img.rows);
+  return img(cv::Rect(int(crop->x), int(crop->y), int(crop->width), int(crop->height)));
+}
+
+// The SVG, written to a temporary file beside its target and renamed over it
+// only by commit(); destroyed uncommitted, it leaves nothing behind.
+class PendingSvg {
+ public:
+  PendingSvg(const std::string& path, const std::string& svg) : path_(path), file_(QFile::decodeName(path.c_str())) {
+    if (!file_.open(QIODevice::WriteOnly) ||
+        file_.write(svg.data(), qint64(svg.size())) != qint64(svg.size())) {
+      throw IoError(path_ + ": " + file_.errorString().toStdString());
+    }
+  }
+  void commit() {
+    if (!file_.commit()) throw IoError(path_ + ": " + file_.errorString().toStdString());
+  }
+
+ private:
+  std::string path_;
+  QSaveFile file_;
+};
+
+int run(const Options& o, Progress& progress) {
+  std::vector<std::string> notes;
+  const Settings s = load_settings(o, notes);
+  for (const std::string& n : notes) progress.line("tessaro-cli: warning: settings " + n);
+  check_output(o.pdf, "--pdf", o);
+  if (!o.svg.empty()) {
+    check_output(o.svg, "--svg", o);
+    if (same_file(o.svg, o.pdf)) throw UsageError("--svg and --pdf name the same file");
+  }
+  const bool tints = s.color.enable;
+  std::optional<Palette> palette;
+  if (tints) palette = resolve_palette(s.color.palette, progress);
+
+  const double trace_end = tints ? 0.2 : 0.3, colour_end = tints ? 0.45 : trace_end;
+  progress.stage(0.0, 0.05, "Loading photo\u2026");
+  cv::Mat source;
+  try {
+    source = load_image(o.photo);
+  } catch (const FileNotFound&) {
+    throw UsageError("cannot read the photo " + o.photo);
+  }
+  const cv::Mat img = crop_image(source, o.crop);
+  PanelLayout layout;
+  const PanelingSettings& pn = s.paneling;
+  try {
+    layout = compute_layout(img.cols, img.rows, pn.height_cm, pn.orientation, pn.margin_mm, pn.overlap_mm);
+  } catch (const InvalidArgument& e) {
+    throw UsageError(std::string("impossible sheet layout: ") + e.what());
+  }
+  stop_if_cancelled();
+
+  progress.stage(0.05, trace_end, "Tracing outlines\u2026");
+  std::string svg = vectorize(preprocess(img, s.pipeline), s.pipeline);
+  stop_if_cancelled();
+  std::optional<PendingSvg> svg_file;
+  if (!o.svg.empty()) svg_file.emplace(o.svg, svg);
+
+  std::optional<ColorResult> colour;
+  if (tints) {
+    progress.stage(trace_end, colour_end, "Extracting tints\u2026");
+    ColorRunParams cp;
+    cp.n_colors = s.color.n_colors;
+    cp.min_area_px = s.color.min_area_px;
+    cp.allow_mix = s.color.allow_mix;
+    cp.allow_modulator = s.color.allow_mix && s.color.allow_modulator;
+    colour = run_color(img, cp, *palette, &g_cancel);
+  }
+  stop_if_cancelled();
+
+  ExportOptions eo;
+  eo.draw_marks = pn.marks;
+  if (colour) {
+    eo.regions = &colour->regions;
+    eo.qr = &colour->qr;
+    eo.matches = &colour->matches;
+    eo.source_w_px = colour->source_w_px;
+    eo.source_h_px = colour->source_h_px;
+    eo.draw_numbers = s.color.pdf_numbers;
+    eo.add_legend_page = s.color.pdf_legend;
+    eo.add_preview_page = s.color.pdf_preview;
+  }
+  eo.boundary_grey = BOUNDARY_GREY;
+  eo.outline_grey = OUTLINE_GREY;
+  if (pn.grid_enabled) eo.grid_spacing_mm = pn.grid_spacing_mm;
+  eo.grid_color_rgb = pn.grid_color_rgb;
+  eo.progress_cb = [&progress](double fraction, const std::string& message) {
+    progress.update(fraction, message);
+  };
+  eo.cancel = &g_cancel;
+  progress.stage(colour_end, 1.0, "Writing the PDF\u2026");
+  export_tiled_pdf(svg, layout, o.pdf, eo);
+  if (svg_file) {
+    svg_file->commit();
+    progress.line("SVG saved: " + o.svg);
+  }
+  progress.finish_line();
+  return 0;
+}
+
+}  // namespace
+}  // namespace tessaro::cli
+
+int main(int argc, char** argv) {
+  using namespace tessaro;
+  using namespace tessaro::cli;
+  Options o;
+  try {
+    o = parse_arguments(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "tessaro-cli: %s (see tessaro-cli --help)\n", e.what());
+    return 2;
+  }
+  if (o.help) {
+    std::fputs(help_text().c_str(), stdout);
+    return 0;
+  }
+  if (o.version) {
+    std::printf("tessaro-cli %s\n", APP_VERSION);
+    return 0;
+  }
+
+  install_stop_handlers();
+  int status = 1;
+  {
+    Progress progress(Progress::mode_for(o.quiet, 2));
+    try {
+      status = run(o, progress);
+    } catch (const UsageError& e) {
+      progress.finish_line();
+      std::fprintf(stderr, "tessaro-cli: %s\n", e.what());
+      status = 2;
+    } catch (const std::exception& e) {
+      progress.finish_line();
+      if (g_signal != 0 || dynamic_cast<const Cancelled*>(&e)) {
+        std::fprintf(stderr, "tessaro-cli: interrupted; nothing written\n");
+      } else {
+        std::fprintf(stderr, "tessaro-cli: %s\n", describe_failure(e).c_str());
+      }
+      status = 1;
+    }
+  }
+  // Every output is cleaned up by now; end by the signal itself so that a
+  // calling shell or script sees the interruption.
+  if (int sig = g_signal; sig != 0) {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+  }
+  return status;
+}

@@ -1,0 +1,156 @@
+#include "tessaro/cli/options.h"
+
+#include <charconv>
+
+#include "tessaro/core/paths.h"
+
+namespace tessaro::cli {
+
+namespace {
+
+// Options that take a value, and where the value goes.
+std::string* value_slot(Options& o, const std::string& name) {
+  if (name == "--pdf") return &o.pdf;
+  if (name == "--svg") return &o.svg;
+  if (name == "--settings") return &o.settings;
+  return nullptr;
+}
+
+}  // namespace
+
+CropRect parse_crop(const std::string& text) {
+  const UsageError bad("--crop needs X,Y,W,H in whole pixels, got \"" + text + "\"");
+  long long v[4];
+  const char* p = text.data();
+  const char* end = text.data() + text.size();
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) {
+      if (p == end || *p != ',') throw bad;
+      ++p;
+    }
+    auto [next, ec] = std::from_chars(p, end, v[i]);
+    if (ec != std::errc() || next == p) throw bad;
+    p = next;
+  }
+  if (p != end) throw bad;
+  if (v[0] < 0 || v[1] < 0) throw UsageError("--crop: X and Y must not be negative");
+  if (v[2] <= 0 || v[3] <= 0) throw UsageError("--crop: width and height must be above 0");
+  return {v[0], v[1], v[2], v[3]};
+}
+
+void check_crop(const CropRect& c, int width_px, int height_px) {
+  if (c.x + c.width > width_px || c.y + c.height > height_px) {
+    throw UsageError("crop " + std::to_string(c.x) + "," + std::to_string(c.y) + "," +
+                     std::to_string(c.width) + "," + std::to_string(c.height) +
+                     " lies outside the " + std::to_string(width_px) + "\u00d7" +
+                     std::to_string(height_px) + " px photo");
+  }
+}
+
+Options parse_arguments(const std::vector<std::string>& args) {
+  Options o;
+  std::vector<std::string> positional;
+  std::string crop_text;
+  bool have_crop = false;
+  bool options_done = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (options_done || a.size() < 2 || a[0] != '-') {
+      positional.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      options_done = true;
+      continue;
+    }
+    if (a == "-h" || a == "--help") {
+      o.help = true;
+      return o;
+    }
+    if (a == "--version") {
+      o.version = true;
+      return o;
+    }
+    if (a == "-q" || a == "--quiet") {
+      o.quiet = true;
+      continue;
+    }
+    std::string name = a, value;
+    bool inline_value = false;
+    if (auto eq = a.find('='); eq != std::string::npos && a.rfind("--", 0) == 0) {
+      name = a.substr(0, eq);
+      value = a.substr(eq + 1);
+      inline_value = true;
+    }
+    std::string* slot = value_slot(o, name);
+    if (!slot && name != "--crop") throw UsageError("unknown option " + name);
+    if (!inline_value) {
+      if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
+      value = args[++i];
+    }
+    if (value.empty()) throw UsageError(name + " needs a value");
+    if (slot) {
+      *slot = value;
+    } else {
+      crop_text = value;
+      have_crop = true;
+    }
+  }
+  if (positional.empty()) throw UsageError("missing the PHOTO to read");
+  if (positional.size() > 1) throw UsageError("one PHOTO only, got also \"" + positional[1] + "\"");
+  o.photo = positional[0];
+  if (o.pdf.empty()) throw UsageError("missing --pdf OUT.pdf");
+  if (have_crop) o.crop = parse_crop(crop_text);
+  return o;
+}
+
+std::string help_text() {
+  return std::string("Usage: tessaro-cli PHOTO --pdf OUT.pdf [--svg OUT.svg] [--settings FILE.json]\n"
+                     "                   [--crop X,Y,W,H] [--quiet]\n"
+                     "\n"
+                     "Turns a photo into a painting guide, as ") +
+         APP_NAME +
+         " does: the outlines traced by potrace,\n"
+         "the subject tiled at real size over A4 sheets in one 300-DPI PDF with\n"
+         "registration marks and an optional reference grid, and, when the settings\n"
+         "switch tints on, the colour-by-number layer: zone boundaries, numbered\n"
+         "regions, a colour preview page and legend pages with paints and mixes.\n"
+         "\n"
+         "Options:\n"
+         "  --pdf OUT.pdf         the PDF to write (required). An existing file is\n"
+         "                        replaced only when the new one is complete.\n"
+         "  --svg OUT.svg         also write the outlines as SVG, exactly as traced.\n"
+         "                        Written only when the PDF succeeds too.\n"
+         "  --settings FILE.json  where every parameter comes from: a settings file\n"
+         "                        saved with \"Save settings\u2026\". Without it, the\n"
+         "                        settings the window saved when it was last closed\n"
+         "                        (settings.json in the per-user data folder), or the\n"
+         "                        window's initial values when there are none.\n"
+         "  --crop X,Y,W,H        use only this rectangle of the photo: left, top,\n"
+         "                        width and height in pixels of the photo as shown\n"
+         "                        upright. It must lie inside the photo.\n"
+         "  -q, --quiet           print nothing but errors.\n"
+         "  -h, --help            show this help.\n"
+         "  --version             show the version.\n"
+         "\n"
+         "The settings decide the line art (\"pipeline\"), the subject height in cm,\n"
+         "sheet orientation, margin, overlap, marks and grid (\"paneling\"), and the\n"
+         "tints (\"color\"). The subject width follows from the photo's (or the\n"
+         "crop's) aspect ratio. The palette is named by its text in the window's\n"
+         "palette list: \"Maimeri Polycolor (set of 25)\", \"Maimeri Acrilico 200ml\n"
+         "(kit 98)\", \"Generic multi-brand (30)\", \"Custom (empty)\", or\n"
+         "\"\U0001F4C1 NAME\" for a palette stored in the user palette folder.\n"
+         "\n"
+         "Progress goes to standard error: a bar on a terminal, plain lines\n"
+         "otherwise. Ctrl+C stops the work promptly and leaves no file behind.\n"
+         "\n"
+         "Exit status: 0 when the guide was written; 2 for bad arguments, a photo or\n"
+         "settings file that cannot be read, a crop outside the photo or sheets\n"
+         "that leave no room for the subject; 1 when tracing, the tints or writing\n"
+         "the PDF fail. Nothing is written when anything fails.\n"
+         "\n"
+         "Example:\n"
+         "  tessaro-cli photo.jpg --pdf guide.pdf --settings mine.json --crop 100,0,2000,3000\n";
+}
+
+}  // namespace tessaro::cli

@@ -1,0 +1,398 @@
+// Runs the built tessaro-cli on real photos and reads its PDFs back with the
+// poppler tools.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/test_util.h"
+#include "tessaro/core/colorize/color_run.h"
+#include "tessaro/core/palette/palette_library.h"
+#include "tessaro/core/pipeline.h"
+
+extern char** environ;
+
+namespace tessaro {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void spit(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+std::vector<std::string> files_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Output of a shell command (used for the poppler tools on our own temp paths).
+std::string shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+int count_of(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+int pdf_pages(const fs::path& pdf) {
+  std::smatch m;
+  std::string info = shell("pdfinfo '" + pdf.string() + "'");
+  return std::regex_search(info, m, std::regex("Pages:\\s+(\\d+)")) ? std::stoi(m[1]) : -1;
+}
+
+// Text of every page, split at form feeds.
+std::vector<std::string> pdf_page_texts(const fs::path& pdf) {
+  std::string all = shell("pdftotext -layout '" + pdf.string() + "' -");
+  std::vector<std::string> pages;
+  size_t start = 0;
+  for (size_t ff; (ff = all.find('\f', start)) != std::string::npos; start = ff + 1) {
+    pages.push_back(all.substr(start, ff - start));
+  }
+  return pages;
+}
+
+// tessaro-cli as a child process with its standard error in a pipe, in an
+// environment whose per-user data directory is a fresh folder.
+class Cli {
+ public:
+  Cli(const std::vector<std::string>& args, const fs::path& config_home) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      std::string kv = *e;
+      if (kv.rfind("XDG_CONFIG_HOME=", 0) != 0) env.push_back(kv);
+    }
+    env.push_back("XDG_CONFIG_HOME=" + config_home.string());
+    std::vector<char*> envp, argv;
+    for (std::string& kv : env) envp.push_back(kv.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> all{TESSARO_CLI};
+    all.insert(all.end(), args.begin(), args.end());
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int out_pipe[2], err_pipe[2];
+    EXPECT_EQ(::pipe(out_pipe), 0);
+    EXPECT_EQ(::pipe(err_pipe), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, out_pipe[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, err_pipe[1], 2);
+    posix_spawn_file_actions_addclose(&fa, out_pipe[0]);
+    posix_spawn_file_actions_addclose(&fa, err_pipe[0]);
+    EXPECT_EQ(::posix_spawn(&pid_, TESSARO_CLI, &fa, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(out_pipe[1]);
+    ::close(err_pipe[1]);
+    out_fd_ = out_pipe[0];
+    err_fd_ = err_pipe[0];
+  }
+  ~Cli() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (out_fd_ >= 0) ::close(out_fd_);
+    if (err_fd_ >= 0) ::close(err_fd_);
+  }
+
+  // Reads output until standard error holds text or the pipes close.
+  bool wait_for_stderr(const std::string& text) {
+    while (err.find(text) == std::string::npos) {
+      if (!pump()) return err.find(text) != std::string::npos;
+    }
+    return true;
+  }
+
+  void signal(int sig) { ::kill(pid_, sig); }
+
+  // Reads everything and reaps the child; the wait status is kept in status.
+  void finish() {
+    while (pump()) {
+    }
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+  bool exited_with(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+
+  std::string out, err;
+  int status = -1;
+
+ private:
+  // One poll round; false once both pipes are closed.
+  bool pump() {
+    pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
+    if (out_fd_ < 0 && err_fd_ < 0) return false;
+    if (::poll(fds, 2, 1000) < 0) return false;
+    char buf[4096];
+    int* fd_ptrs[2] = {&out_fd_, &err_fd_};
+    std::string* sinks[2] = {&out, &err};
+    for (int i = 0; i < 2; ++i) {
+      if (*fd_ptrs[i] < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      ssize_t n = ::read(*fd_ptrs[i], buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->append(buf, size_t(n));
+      } else {
+        ::close(*fd_ptrs[i]);
+        *fd_ptrs[i] = -1;
+      }
+    }
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int out_fd_ = -1, err_fd_ = -1;
+};
+
+class CliTest : public ::testing::Test {
+ protected:
+  // Runs to the end; the outputs go to out_dir().
+  Cli& run(std::vector<std::string> args) {
+    cli_ = std::make_unique<Cli>(args, config_.path());
+    cli_->finish();
+    return *cli_;
+  }
+  fs::path out_dir() const { return out_.path(); }
+  fs::path settings_file(const std::string& json) {
+    fs::path p = config_.path() / "given.json";
+    spit(p, json);
+    return p;
+  }
+
+  test::TempDir config_, out_;
+  std::unique_ptr<Cli> cli_;
+};
+
+TEST_F(CliTest, HelpExplainsEveryOption) {
+  Cli& c = run({"--help"});
+  EXPECT_TRUE(c.exited_with(0));
+  for (const char* opt : {"PHOTO", "--pdf", "--svg", "--settings", "--crop", "--quiet", "Exit status"}) {
+    EXPECT_NE(c.out.find(opt), std::string::npos) << opt;
+  }
+  EXPECT_EQ(c.err, "");
+}
+
+TEST_F(CliTest, BadArgumentsAreRefusedWithOneLine) {
+  const std::string photo = test::testdata("coffee.png");
+  const std::string pdf = (out_dir() / "g.pdf").string();
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{}, "missing the PHOTO"},
+      {{photo}, "missing --pdf OUT.pdf"},
+      {{photo, "--pdf", pdf, "--bogus"}, "unknown option --bogus"},
+      {{photo, "--pdf"}, "--pdf needs a value"},
+      {{photo, "--pdf", pdf, "--crop", "1,2,3"}, "--crop needs X,Y,W,H"},
+      {{photo, "--pdf", pdf, "--crop", "0,0,0,10"}, "width and height must be above 0"},
+      {{photo, "--pdf", pdf, "--crop", "0,0,601,400"}, "crop 0,0,601,400 lies outside the 600\u00d7400 px photo"},
+      {{photo, "--pdf", pdf, "--crop", "590,0,20,400"}, "lies outside"},
+      {{test::testdata("truncated.jpg"), "--pdf", pdf}, "cannot read the photo"},
+      {{(out_dir() / "none.png").string(), "--pdf", pdf}, "cannot read the photo"},
+      {{photo, "--pdf", (out_dir() / "no" / "g.pdf").string()}, "--pdf: no folder"},
+      {{photo, "--pdf", pdf, "--svg", pdf}, "the same file"},
+      {{photo, "--pdf", pdf, "--settings", (out_dir() / "none.json").string()}, "cannot read settings file"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    Cli& r = run(c.args);
+    EXPECT_TRUE(r.exited_with(2)) << shown << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << shown << r.err;
+    EXPECT_EQ(count_of(r.err, "tessaro-cli:"), 1) << shown << r.err;
+    EXPECT_TRUE(files_in(out_dir()).empty()) << shown;
+  }
+}
+
+TEST_F(CliTest, BadSettingsAndImpossibleLayoutWriteNothing) {
+  const std::string photo = test::testdata("coffee.png");
+  const std::string pdf = (out_dir() / "g.pdf").string();
+  spit(out_dir() / "g.pdf", "the user's old guide");
+  struct Case {
+    const char* json;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"color": {"n_colors": "eight"}})", "\"color.n_colors\" must be a number, not text"},
+      {R"({"paneling": {"marks": "yes"}})", "\"paneling.marks\" must be true or false"},
+      {R"({"paneling": )", "invalid JSON"},
+      {R"({"paneling": {"margin_mm": 30, "overlap_mm": 50, "orientation": "landscape"}})",
+       "impossible sheet layout: margin/overlap leave no room on sheet"},
+  };
+  for (const Case& c : cases) {
+    Cli& r = run({photo, "--pdf", pdf, "--svg", (out_dir() / "g.svg").string(), "--settings",
+                  settings_file(c.json).string()});
+    EXPECT_TRUE(r.exited_with(2)) << c.json << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(files_in(out_dir()), std::vector<std::string>{"g.pdf"}) << c.json;
+    EXPECT_EQ(slurp(pdf), "the user's old guide");
+  }
+}
+
+TEST_F(CliTest, SheetsAndFootersFollowTheSettingsHeightAndCrop) {
+  const std::string photo = test::testdata("coffee.png");  // 600 x 400
+  const fs::path pdf = out_dir() / "guide.pdf";
+  // 30 cm high: 450 x 300 mm, windows 200 x 287 mm, steps 188 x 275 mm -> 3 x 2 sheets.
+  fs::path settings = settings_file(R"({"paneling": {"height_cm": 30}})");
+  Cli& r = run({photo, "--pdf", pdf.string(), "--settings", settings.string()});
+  ASSERT_TRUE(r.exited_with(0)) << r.err;
+  EXPECT_EQ(pdf_pages(pdf), 6);
+  auto pages = pdf_page_texts(pdf);
+  ASSERT_EQ(pages.size(), 6u);
+  EXPECT_NE(pages[3].find("Tessaro Studio  row 2/2  col 1/3  target 45.0\u00d730.0 cm  overlap 12 mm"),
+            std::string::npos)
+      << pages[3];
+  EXPECT_NE(r.err.find("PDF saved: " + pdf.string()), std::string::npos) << r.err;
+
+  // A tall crop of the same photo: 150 x 300 mm, one column of two sheets.
+  Cli& c = run({photo, "--pdf", pdf.string(), "--settings", settings.string(), "--crop", "100,0,200,400",
+                "--quiet"});
+  ASSERT_TRUE(c.exited_with(0)) << c.err;
+  EXPECT_EQ(c.err, "");
+  EXPECT_EQ(pdf_pages(pdf), 2);
+  pages = pdf_page_texts(pdf);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_NE(pages[1].find("row 2/2  col 1/1  target 15.0\u00d730.0 cm"), std::string::npos) << pages[1];
+  EXPECT_EQ(files_in(out_dir()), std::vector<std::string>{"guide.pdf"});
+}
+
+TEST_F(CliTest, StandardSettingsFileIsUsedWithoutSettingsOption) {
+  fs::create_directories(config_.path() / "TessaroStudio");
+  spit(config_.path() / "TessaroStudio" / "settings.json",
+       R"({"paneling": {"height_cm": 20, "orientation": "landscape"}})");
+  const fs::path pdf = out_dir() / "guide.pdf";
+  Cli& r = run({test::testdata("coffee.png"), "--pdf", pdf.string()});
+  ASSERT_TRUE(r.exited_with(0)) << r.err;
+  EXPECT_EQ(pdf_pages(pdf), 1);  // 300 x 200 mm fits one landscape window
+  EXPECT_NE(pdf_page_texts(pdf)[0].find("target 30.0\u00d720.0 cm"), std::string::npos);
+}
+
+TEST_F(CliTest, SvgIsTheTracedOutlineByteForByte) {
+  const std::string photo = test::testdata("astronaut.png");
+  const fs::path svg = out_dir() / "outline.svg";
+  fs::path settings = settings_file(R"({"pipeline": {"mode": "edges", "turdsize": 9},
+                                        "paneling": {"height_cm": 20}})");
+  Cli& r = run({photo, "--pdf", (out_dir() / "g.pdf").string(), "--svg", svg.string(), "--settings",
+                settings.string(), "--crop", "50,60,300,200"});
+  ASSERT_TRUE(r.exited_with(0)) << r.err;
+
+  PipelineParams p;
+  p.mode = "edges";
+  p.turdsize = 9;
+  cv::Mat img = load_image(photo)(cv::Rect(50, 60, 300, 200));
+  EXPECT_EQ(slurp(svg), vectorize(preprocess(img, p), p));
+  EXPECT_EQ(files_in(out_dir()), (std::vector<std::string>{"g.pdf", "outline.svg"}));
+}
+
+// Pixels whose label differs from a 4-neighbour's.
+cv::Mat boundary_mask(const cv::Mat& labels) {
+  cv::Mat mask = cv::Mat::zeros(labels.size(), CV_8U);
+  for (int y = 0; y < labels.rows; ++y) {
+    for (int x = 0; x < labels.cols; ++x) {
+      int v = labels.at<int>(y, x);
+      if ((x > 0 && labels.at<int>(y, x - 1) != v) || (x + 1 < labels.cols && labels.at<int>(y, x + 1) != v) ||
+          (y > 0 && labels.at<int>(y - 1, x) != v) || (y + 1 < labels.rows && labels.at<int>(y + 1, x) != v)) {
+        mask.at<uint8_t>(y, x) = 255;
+      }
+    }
+  }
+  return mask;
+}
+
+TEST_F(CliTest, ColourRunPrintsAbsorbedZonesPreviewAndLegend) {
+  const std::string photo = test::testdata("coffee.png");
+  const cv::Rect crop(300, 150, 160, 120);
+  // No ink (nothing is darker than threshold 255 once inverted), so the one
+  // sheet shows only the zone boundaries; 13 cm high at 4:3 fits one window.
+  fs::path settings = settings_file(R"({
+    "pipeline": {"mode": "outline", "threshold": 255, "invert": true},
+    "paneling": {"height_cm": 13},
+    "color": {"enable": true, "n_colors": 6, "min_area_px": 150, "palette": "Generic multi-brand (30)"}})");
+  const fs::path pdf = out_dir() / "tints.pdf";
+  Cli& r = run({photo, "--pdf", pdf.string(), "--settings", settings.string(), "--crop", "300,150,160,120"});
+  ASSERT_TRUE(r.exited_with(0)) << r.err;
+  EXPECT_NE(r.err.find("Extracting tints"), std::string::npos) << r.err;
+
+  const int pages = pdf_pages(pdf);
+  EXPECT_GE(pages, 3);  // the sheet, the colour preview, at least one legend page
+  auto texts = pdf_page_texts(pdf);
+  ASSERT_EQ(int(texts.size()), pages);
+  EXPECT_NE(texts[0].find("row 1/1  col 1/1"), std::string::npos);
+  EXPECT_EQ(texts[1].find("row 1/1"), std::string::npos);
+
+  // The sheet's image, as embedded, sampled at the centre of every source
+  // pixel's block gives the boundary mask it was drawn from.
+  ASSERT_EQ(shell("pdfimages -f 1 -l 1 -png '" + pdf.string() + "' '" + (out_dir() / "sheet").string() + "'"), "");
+  cv::Mat sheet = cv::imread((out_dir() / "sheet-000.png").string(), cv::IMREAD_GRAYSCALE);
+  ASSERT_FALSE(sheet.empty());
+  cv::Mat printed(crop.height, crop.width, CV_8U);
+  for (int y = 0; y < crop.height; ++y) {
+    for (int x = 0; x < crop.width; ++x) {
+      int sx = int((x + 0.5) * sheet.cols / crop.width), sy = int((y + 0.5) * sheet.rows / crop.height);
+      printed.at<uint8_t>(y, x) = sheet.at<uint8_t>(sy, sx) < 128 ? 255 : 0;
+    }
+  }
+  ColorRunParams cp;
+  cp.n_colors = 6;
+  cp.min_area_px = 150;
+  cv::Mat img = load_image(photo)(crop);
+  ColorResult absorbed = run_color(img, cp, palette_by_display_name("Generic multi-brand (30)"));
+  cv::Mat as_quantised = boundary_mask(quantize(img, 6).labels);
+  cv::Mat expected = boundary_mask(absorbed.qr.labels);
+  EXPECT_EQ(cv::countNonZero(printed != expected), 0);
+  EXPECT_GT(cv::countNonZero(as_quantised != expected), 0) << "the photo has no small patches to absorb";
+}
+
+TEST_F(CliTest, InterruptDuringA600cmExportLeavesNoFile) {
+  const fs::path pdf = out_dir() / "big.pdf";
+  fs::path settings = settings_file(R"({"paneling": {"height_cm": 600}})");
+  cli_ = std::make_unique<Cli>(std::vector<std::string>{test::testdata("coffee.png"), "--pdf", pdf.string(),
+                                                        "--svg", (out_dir() / "big.svg").string(),
+                                                        "--settings", settings.string()},
+                               config_.path());
+  ASSERT_TRUE(cli_->wait_for_stderr("Page ")) << cli_->err;
+  const auto sent = Clock::now();
+  cli_->signal(SIGINT);
+  cli_->finish();
+  const double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
+  EXPECT_TRUE(WIFSIGNALED(cli_->status) && WTERMSIG(cli_->status) == SIGINT) << cli_->err;
+  EXPECT_NE(cli_->err.find("interrupted; nothing written"), std::string::npos) << cli_->err;
+  EXPECT_TRUE(files_in(out_dir()).empty());
+  // Promptly: long before the remaining hundreds of sheets could be written.
+  EXPECT_LT(seconds, 30.0);
+}
+
+}  // namespace
+}  // namespace tessaro
