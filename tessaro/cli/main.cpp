@@ -193,7 +193,9 @@ int run(const Options& o, Progress& progress) {
   if (pn.grid_enabled) eo.grid_spacing_mm = pn.grid_spacing_mm;
   eo.grid_color_rgb = pn.grid_color_rgb;
   eo.progress_cb = [&progress](double fraction, const std::string& message) {
-    progress.update(fraction, message);
+    // The closing message gets a line of its own, so a long path is not cut.
+    if (message.rfind("PDF saved: ", 0) == 0) progress.line(message);
+    else progress.update(fraction, message);
   };
   eo.cancel = &g_cancel;
   progress.stage(colour_end, 1.0, "Writing the PDF\u2026");

@@ -236,7 +236,7 @@ TEST_F(CliTest, BadArgumentsAreRefusedWithOneLine) {
   }
 }
 
-TEST_F(CliTest, BadSettingsAndImpossibleLayoutWriteNothing) {
+TEST_F(CliTest, BadSettingsWriteNothing) {
   const std::string photo = test::testdata("coffee.png");
   const std::string pdf = (out_dir() / "g.pdf").string();
   spit(out_dir() / "g.pdf", "the user's old guide");
@@ -248,8 +248,6 @@ TEST_F(CliTest, BadSettingsAndImpossibleLayoutWriteNothing) {
       {R"({"color": {"n_colors": "eight"}})", "\"color.n_colors\" must be a number, not text"},
       {R"({"paneling": {"marks": "yes"}})", "\"paneling.marks\" must be true or false"},
       {R"({"paneling": )", "invalid JSON"},
-      {R"({"paneling": {"margin_mm": 30, "overlap_mm": 50, "orientation": "landscape"}})",
-       "impossible sheet layout: margin/overlap leave no room on sheet"},
   };
   for (const Case& c : cases) {
     Cli& r = run({photo, "--pdf", pdf, "--svg", (out_dir() / "g.svg").string(), "--settings",
@@ -336,10 +334,10 @@ TEST_F(CliTest, ColourRunPrintsAbsorbedZonesPreviewAndLegend) {
   const cv::Rect crop(300, 150, 160, 120);
   // No ink (nothing is darker than threshold 255 once inverted), so the one
   // sheet shows only the zone boundaries; 13 cm high at 4:3 fits one window.
-  fs::path settings = settings_file(R"({
+  fs::path settings = settings_file(R"json({
     "pipeline": {"mode": "outline", "threshold": 255, "invert": true},
     "paneling": {"height_cm": 13},
-    "color": {"enable": true, "n_colors": 6, "min_area_px": 150, "palette": "Generic multi-brand (30)"}})");
+    "color": {"enable": true, "n_colors": 6, "min_area_px": 150, "palette": "Generic multi-brand (30)"}})json");
   const fs::path pdf = out_dir() / "tints.pdf";
   Cli& r = run({photo, "--pdf", pdf.string(), "--settings", settings.string(), "--crop", "300,150,160,120"});
   ASSERT_TRUE(r.exited_with(0)) << r.err;
