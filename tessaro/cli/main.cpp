@@ -17,7 +17,7 @@
 #include "tessaro/cli/progress.h"
 #include "tessaro/core/colorize/color_run.h"
 #include "tessaro/core/errors.h"
-#include "tessaro/core/export/export_pdf.h"
+#include "tessaro/core/export/tiled_pdf.h"
 #include "tessaro/core/paneling.h"
 #include "tessaro/core/palette/builtin_palettes.h"
 #include "tessaro/core/palette/palette_library.h"
@@ -191,7 +191,7 @@ int run(const Options& o, Progress& progress) {
   eo.boundary_grey = BOUNDARY_GREY;
   eo.outline_grey = OUTLINE_GREY;
   if (pn.grid_enabled) eo.grid_spacing_mm = pn.grid_spacing_mm;
-  eo.grid_color_rgb = pn.grid_color_rgb;
+  for (int i = 0; i < 3; ++i) eo.grid_color_rgb[i] = static_cast<uint8_t>(pn.grid_color_rgb[i]);
   eo.progress_cb = [&progress](double fraction, const std::string& message) {
     // The closing message gets a line of its own, so a long path is not cut.
     if (message.rfind("PDF saved: ", 0) == 0) progress.line(message);

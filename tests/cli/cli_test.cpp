@@ -206,6 +206,7 @@ TEST_F(CliTest, HelpExplainsEveryOption) {
 TEST_F(CliTest, BadArgumentsAreRefusedWithOneLine) {
   const std::string photo = test::testdata("coffee.png");
   const std::string pdf = (out_dir() / "g.pdf").string();
+  const std::string tall = settings_file(R"({"paneling": {"height_cm": 600}})").string();
   struct Case {
     std::vector<std::string> args;
     const char* message;
@@ -224,6 +225,8 @@ TEST_F(CliTest, BadArgumentsAreRefusedWithOneLine) {
       {{photo, "--pdf", (out_dir() / "no" / "g.pdf").string()}, "--pdf: no folder"},
       {{photo, "--pdf", pdf, "--svg", pdf}, "the same file"},
       {{photo, "--pdf", pdf, "--settings", (out_dir() / "none.json").string()}, "cannot read settings file"},
+      // 6 m high and 30 times as wide: far more sheets than anyone tapes together.
+      {{photo, "--pdf", pdf, "--settings", tall, "--crop", "0,0,600,20"}, "impossible sheet layout: too many sheets"},
   };
   for (const Case& c : cases) {
     std::string shown;
