@@ -6,11 +6,15 @@
 #include <QSaveFile>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tessaro/cli/options.h"
@@ -86,6 +90,45 @@ Palette resolve_palette(const std::string& text, Progress& progress) {
   }
 }
 
+// Runs work on a thread of its own and waits for it, or, once the run is
+// interrupted, throws Cancelled at once and leaves the thread behind: the
+// colour run looks at the cancel flag only between its steps, which take over
+// a minute on a large photo. The work must own copies of everything it reads
+// (cv::Mat shares its pixels by reference count), and the process ends soon
+// after, which stops the thread.
+template <class Work>
+auto run_abandonable(Work work) -> decltype(work()) {
+  using Result = decltype(work());
+  auto promise = std::make_shared<std::promise<Result>>();
+  std::future<Result> result = promise->get_future();
+  std::thread([promise, work = std::move(work)]() mutable {
+    try {
+      promise->set_value(work());
+    } catch (...) {
+      promise->set_exception(std::current_exception());
+    }
+  }).detach();
+  while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    stop_if_cancelled();
+  }
+  return result.get();
+}
+
+// Where each stage ends on the bar, from rough costs measured on the
+// 16.8 MP test photo: tracing about 0.08 s and the tints about 3 s per
+// megapixel, the export about 0.3 s per sheet. The bar then moves at a fairly
+// even pace whatever the photo, the tints and the subject size.
+constexpr double LOAD_END = 0.02;
+struct StageEnds {
+  double trace, colour;
+};
+StageEnds stage_ends(const cv::Mat& img, const PanelLayout& layout, bool tints) {
+  const double mp = double(img.total()) / 1e6;
+  const double trace = 0.08 * mp, colour = tints ? 3.0 * mp : 0.0, pdf = 0.3 * layout.n_sheets() + 0.5;
+  const double share = (1.0 - LOAD_END) / (trace + colour + pdf);
+  return {LOAD_END + trace * share, LOAD_END + (trace + colour) * share};
+}
+
 bool same_file(const fs::path& a, const fs::path& b) {
   std::error_code ec;
   if (fs::equivalent(a, b, ec)) return true;
@@ -140,15 +183,17 @@ int run(const Options& o, Progress& progress) {
   std::optional<Palette> palette;
   if (tints) palette = resolve_palette(s.color.palette, progress);
 
-  const double trace_end = tints ? 0.2 : 0.3, colour_end = tints ? 0.45 : trace_end;
-  progress.stage(0.0, 0.05, "Loading photo\u2026");
+  progress.stage(0.0, LOAD_END, "Loading photo\u2026");
   cv::Mat source;
   try {
     source = load_image(o.photo);
   } catch (const FileNotFound&) {
     throw UsageError("cannot read the photo " + o.photo);
   }
-  const cv::Mat img = crop_image(source, o.crop);
+  cv::Mat img = crop_image(source, o.crop);
+  if (tints && img.total() < size_t(s.color.n_colors)) {
+    throw UsageError("the photo has fewer pixels than the " + std::to_string(s.color.n_colors) + " tints");
+  }
   PanelLayout layout;
   const PanelingSettings& pn = s.paneling;
   try {
@@ -158,7 +203,8 @@ int run(const Options& o, Progress& progress) {
   }
   stop_if_cancelled();
 
-  progress.stage(0.05, trace_end, "Tracing outlines\u2026");
+  const StageEnds ends = stage_ends(img, layout, tints);
+  progress.stage(LOAD_END, ends.trace, "Tracing outlines\u2026");
   std::string svg = vectorize(preprocess(img, s.pipeline), s.pipeline);
   stop_if_cancelled();
   std::optional<PendingSvg> svg_file;
@@ -166,15 +212,18 @@ int run(const Options& o, Progress& progress) {
 
   std::optional<ColorResult> colour;
   if (tints) {
-    progress.stage(trace_end, colour_end, "Extracting tints\u2026");
+    progress.stage(ends.trace, ends.colour, "Extracting tints\u2026");
     ColorRunParams cp;
     cp.n_colors = s.color.n_colors;
     cp.min_area_px = s.color.min_area_px;
     cp.allow_mix = s.color.allow_mix;
     cp.allow_modulator = s.color.allow_mix && s.color.allow_modulator;
-    colour = run_color(img, cp, *palette, &g_cancel);
+    colour = run_abandonable([img, cp, pal = *palette] { return run_color(img, cp, pal, &g_cancel); });
   }
   stop_if_cancelled();
+  // The export needs the results only; the photo can go.
+  img.release();
+  source.release();
 
   ExportOptions eo;
   eo.draw_marks = pn.marks;
@@ -198,7 +247,7 @@ int run(const Options& o, Progress& progress) {
     else progress.update(fraction, message);
   };
   eo.cancel = &g_cancel;
-  progress.stage(colour_end, 1.0, "Writing the PDF\u2026");
+  progress.stage(ends.colour, 1.0, "");
   export_tiled_pdf(svg, layout, o.pdf, eo);
   if (svg_file) {
     svg_file->commit();

@@ -32,7 +32,7 @@ Progress::Mode Progress::mode_for(bool quiet, int fd) {
 void Progress::stage(double begin, double end, const std::string& message) {
   begin_ = begin;
   end_ = end;
-  show(begin, message);
+  if (!message.empty()) show(begin, message);
 }
 
 void Progress::update(double fraction, const std::string& message) {

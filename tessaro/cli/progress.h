@@ -20,7 +20,8 @@ class Progress {
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
 
-  // Starts a stage covering [begin, end] of the whole run (fractions 0-1).
+  // Starts a stage covering [begin, end] of the whole run (fractions 0-1);
+  // an empty message leaves the shown text to the stage's first update.
   void stage(double begin, double end, const std::string& message);
   // Progress inside the current stage: fraction 0-1 of the stage.
   void update(double fraction, const std::string& message);

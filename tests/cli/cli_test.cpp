@@ -70,9 +70,10 @@ int pdf_pages(const fs::path& pdf) {
   return std::regex_search(info, m, std::regex("Pages:\\s+(\\d+)")) ? std::stoi(m[1]) : -1;
 }
 
-// Text of every page, split at form feeds.
+// Text of every page, split at form feeds, runs of blanks as one (pdftotext
+// does not keep them reliably).
 std::vector<std::string> pdf_page_texts(const fs::path& pdf) {
-  std::string all = shell("pdftotext -layout '" + pdf.string() + "' -");
+  std::string all = std::regex_replace(shell("pdftotext '" + pdf.string() + "' -"), std::regex(" +"), " ");
   std::vector<std::string> pages;
   size_t start = 0;
   for (size_t ff; (ff = all.find('\f', start)) != std::string::npos; start = ff + 1) {
@@ -184,8 +185,8 @@ class CliTest : public ::testing::Test {
     return *cli_;
   }
   fs::path out_dir() const { return out_.path(); }
-  fs::path settings_file(const std::string& json) {
-    fs::path p = config_.path() / "given.json";
+  fs::path settings_file(const std::string& json, const std::string& name = "given.json") {
+    fs::path p = config_.path() / name;
     spit(p, json);
     return p;
   }
@@ -206,7 +207,8 @@ TEST_F(CliTest, HelpExplainsEveryOption) {
 TEST_F(CliTest, BadArgumentsAreRefusedWithOneLine) {
   const std::string photo = test::testdata("coffee.png");
   const std::string pdf = (out_dir() / "g.pdf").string();
-  const std::string tall = settings_file(R"({"paneling": {"height_cm": 600}})").string();
+  const std::string tall = settings_file(R"({"paneling": {"height_cm": 600}})", "tall.json").string();
+  const std::string tints = settings_file(R"({"color": {"enable": true}})", "tints.json").string();
   struct Case {
     std::vector<std::string> args;
     const char* message;
@@ -225,6 +227,7 @@ TEST_F(CliTest, BadArgumentsAreRefusedWithOneLine) {
       {{photo, "--pdf", (out_dir() / "no" / "g.pdf").string()}, "--pdf: no folder"},
       {{photo, "--pdf", pdf, "--svg", pdf}, "the same file"},
       {{photo, "--pdf", pdf, "--settings", (out_dir() / "none.json").string()}, "cannot read settings file"},
+      {{photo, "--pdf", pdf, "--settings", tints, "--crop", "0,0,2,2"}, "fewer pixels than the 8 tints"},
       // 6 m high and 30 times as wide: far more sheets than anyone tapes together.
       {{photo, "--pdf", pdf, "--settings", tall, "--crop", "0,0,600,20"}, "impossible sheet layout: too many sheets"},
   };
@@ -272,7 +275,7 @@ TEST_F(CliTest, SheetsAndFootersFollowTheSettingsHeightAndCrop) {
   EXPECT_EQ(pdf_pages(pdf), 6);
   auto pages = pdf_page_texts(pdf);
   ASSERT_EQ(pages.size(), 6u);
-  EXPECT_NE(pages[3].find("Tessaro Studio  row 2/2  col 1/3  target 45.0\u00d730.0 cm  overlap 12 mm"),
+  EXPECT_NE(pages[3].find("Tessaro Studio row 2/2 col 1/3 target 45.0\u00d730.0 cm overlap 12 mm"),
             std::string::npos)
       << pages[3];
   EXPECT_NE(r.err.find("PDF saved: " + pdf.string()), std::string::npos) << r.err;
@@ -285,19 +288,19 @@ TEST_F(CliTest, SheetsAndFootersFollowTheSettingsHeightAndCrop) {
   EXPECT_EQ(pdf_pages(pdf), 2);
   pages = pdf_page_texts(pdf);
   ASSERT_EQ(pages.size(), 2u);
-  EXPECT_NE(pages[1].find("row 2/2  col 1/1  target 15.0\u00d730.0 cm"), std::string::npos) << pages[1];
+  EXPECT_NE(pages[1].find("row 2/2 col 1/1 target 15.0\u00d730.0 cm"), std::string::npos) << pages[1];
   EXPECT_EQ(files_in(out_dir()), std::vector<std::string>{"guide.pdf"});
 }
 
 TEST_F(CliTest, StandardSettingsFileIsUsedWithoutSettingsOption) {
   fs::create_directories(config_.path() / "TessaroStudio");
   spit(config_.path() / "TessaroStudio" / "settings.json",
-       R"({"paneling": {"height_cm": 20, "orientation": "landscape"}})");
+       R"({"paneling": {"height_cm": 19, "orientation": "landscape"}})");
   const fs::path pdf = out_dir() / "guide.pdf";
   Cli& r = run({test::testdata("coffee.png"), "--pdf", pdf.string()});
   ASSERT_TRUE(r.exited_with(0)) << r.err;
-  EXPECT_EQ(pdf_pages(pdf), 1);  // 300 x 200 mm fits one landscape window
-  EXPECT_NE(pdf_page_texts(pdf)[0].find("target 30.0\u00d720.0 cm"), std::string::npos);
+  EXPECT_EQ(pdf_pages(pdf), 1);  // 285 x 190 mm fits one landscape window of 287 x 200
+  EXPECT_NE(pdf_page_texts(pdf)[0].find("target 28.5\u00d719.0 cm"), std::string::npos);
 }
 
 TEST_F(CliTest, SvgIsTheTracedOutlineByteForByte) {
@@ -350,7 +353,7 @@ TEST_F(CliTest, ColourRunPrintsAbsorbedZonesPreviewAndLegend) {
   EXPECT_GE(pages, 3);  // the sheet, the colour preview, at least one legend page
   auto texts = pdf_page_texts(pdf);
   ASSERT_EQ(int(texts.size()), pages);
-  EXPECT_NE(texts[0].find("row 1/1  col 1/1"), std::string::npos);
+  EXPECT_NE(texts[0].find("row 1/1 col 1/1"), std::string::npos);
   EXPECT_EQ(texts[1].find("row 1/1"), std::string::npos);
 
   // The sheet's image, as embedded, sampled at the centre of every source
@@ -376,23 +379,35 @@ TEST_F(CliTest, ColourRunPrintsAbsorbedZonesPreviewAndLegend) {
   EXPECT_GT(cv::countNonZero(as_quantised != expected), 0) << "the photo has no small patches to absorb";
 }
 
-TEST_F(CliTest, InterruptDuringA600cmExportLeavesNoFile) {
-  const fs::path pdf = out_dir() / "big.pdf";
-  fs::path settings = settings_file(R"({"paneling": {"height_cm": 600}})");
-  cli_ = std::make_unique<Cli>(std::vector<std::string>{test::testdata("coffee.png"), "--pdf", pdf.string(),
-                                                        "--svg", (out_dir() / "big.svg").string(),
-                                                        "--settings", settings.string()},
-                               config_.path());
-  ASSERT_TRUE(cli_->wait_for_stderr("Page ")) << cli_->err;
-  const auto sent = Clock::now();
-  cli_->signal(SIGINT);
-  cli_->finish();
-  const double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
-  EXPECT_TRUE(WIFSIGNALED(cli_->status) && WTERMSIG(cli_->status) == SIGINT) << cli_->err;
-  EXPECT_NE(cli_->err.find("interrupted; nothing written"), std::string::npos) << cli_->err;
-  EXPECT_TRUE(files_in(out_dir()).empty());
-  // Promptly: long before the remaining hundreds of sheets could be written.
-  EXPECT_LT(seconds, 30.0);
+TEST_F(CliTest, InterruptLeavesNoFilePromptly) {
+  struct Case {
+    const char* photo;
+    const char* settings;
+    const char* wait_for;  // on standard error, before Ctrl+C
+  };
+  const Case cases[] = {
+      // Hundreds of sheets to go.
+      {"coffee.png", R"({"paneling": {"height_cm": 600}})", "Page "},
+      // The colour run on 16.8 MP takes many seconds between its own checks.
+      {"wood-l.webp", R"({"color": {"enable": true, "n_colors": 16}})", "Extracting tints"},
+  };
+  for (const Case& c : cases) {
+    cli_ = std::make_unique<Cli>(std::vector<std::string>{test::testdata(c.photo), "--pdf",
+                                                          (out_dir() / "big.pdf").string(), "--svg",
+                                                          (out_dir() / "big.svg").string(), "--settings",
+                                                          settings_file(c.settings).string()},
+                                 config_.path());
+    ASSERT_TRUE(cli_->wait_for_stderr(c.wait_for)) << cli_->err;
+    const auto sent = Clock::now();
+    cli_->signal(SIGINT);
+    cli_->finish();
+    const double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
+    EXPECT_TRUE(WIFSIGNALED(cli_->status) && WTERMSIG(cli_->status) == SIGINT) << c.photo << cli_->err;
+    EXPECT_NE(cli_->err.find("interrupted; nothing written"), std::string::npos) << cli_->err;
+    EXPECT_TRUE(files_in(out_dir()).empty()) << c.photo;
+    // Promptly: long before the rest of the work could be done.
+    EXPECT_LT(seconds, 10.0) << c.photo;
+  }
 }
 
 }  // namespace
