@@ -93,8 +93,8 @@ MasterPlan::MasterPlan(const MasterParams& p) : full_w_(p.full_w_px), full_h_(p.
   const float o = static_cast<float>(std::clamp(p.outline_grey, 0, 255));
   const float z = static_cast<float>(std::clamp(p.boundary_grey, 0, 255));
   for (int m = 0; m < 256; ++m) {
-    lut_paper_[m] = blend(255.0f, o, static_cast<uint8_t>(m));
-    lut_zone_[m] = blend(z, o, static_cast<uint8_t>(m));
+    lut_[0][m] = blend(255.0f, o, static_cast<uint8_t>(m));
+    lut_[1][m] = blend(z, o, static_cast<uint8_t>(m));
   }
   if (p.labels) {
     if (p.labels->empty() || p.labels->type() != CV_32S) {
@@ -143,31 +143,42 @@ void MasterComposer::compose(int x0, int y0, int w, int h, cv::Mat& rgb) {
 
   const bool zones = !p.boundary_.empty();
   // Boundary flags of a row of the scaled mask, including the column left of
-  // the window, which the 2 x 2 dilation reaches.
-  auto scaled_row = [&](int y, std::vector<uint8_t>& out) {
+  // the window, which the 2 x 2 dilation reaches; -1 stands for the row above
+  // the master.
+  auto scaled_row = [&](int label_row, std::vector<uint8_t>& out) {
     out.assign(w + 1, 0);
-    if (y < 0) return;
-    const uint8_t* m = p.boundary_.ptr<uint8_t>(p.label_row(y));
+    if (label_row < 0) return;
+    const uint8_t* m = p.boundary_.ptr<uint8_t>(label_row);
     for (int i = 0; i <= w; ++i) {
       const int x = x0 - 1 + i;
-      out[i] = x >= 0 ? m[p.map_x_[x]] : 0;
+      out[i] = x >= 0 ? (m[p.map_x_[x]] != 0) : 0;
     }
   };
-  if (zones) scaled_row(y0 - 1, zone_prev_);
+  // Dilation with a 2 x 2 kernel anchored at its lower right: a pixel is
+  // marked when it, its left, upper or upper-left neighbour is. Master rows
+  // that show the same pair of label rows share their marks.
+  std::pair<int, int> marked_pair{-2, -2};
+  auto marks_for = [&](int y) {
+    const std::pair<int, int> pair{y > 0 ? p.label_row(y - 1) : -1, p.label_row(y)};
+    if (pair == marked_pair) return;
+    marked_pair = pair;
+    scaled_row(pair.first, zone_prev_);
+    scaled_row(pair.second, zone_cur_);
+    marks_.resize(w);
+    for (int i = 0; i < w; ++i) {
+      marks_[i] = zone_cur_[i + 1] | zone_cur_[i] | zone_prev_[i + 1] | zone_prev_[i];
+    }
+  };
 
   for (int r = 0; r < h; ++r) {
     const uint8_t* src = rgba.ptr<uint8_t>(r);
     uint8_t* dst = rgb.ptr<uint8_t>(r);
     if (zones) {
-      scaled_row(y0 + r, zone_cur_);
+      marks_for(y0 + r);
       for (int i = 0; i < w; ++i, src += 4, dst += 3) {
-        // Dilation with a 2 x 2 kernel anchored at its lower right: a pixel is
-        // marked when it, its left, upper or upper-left neighbour is.
-        const bool marked = zone_cur_[i + 1] | zone_cur_[i] | zone_prev_[i + 1] | zone_prev_[i];
         const uint8_t mn = std::min({src[0], src[1], src[2]});
-        dst[0] = dst[1] = dst[2] = marked ? p.lut_zone_[mn] : p.lut_paper_[mn];
+        dst[0] = dst[1] = dst[2] = p.lut_[marks_[i]][mn];
       }
-      std::swap(zone_prev_, zone_cur_);
     } else if (p.copy_rgb_) {
       for (int i = 0; i < w; ++i, src += 4, dst += 3) {
         dst[0] = src[0];
@@ -176,7 +187,7 @@ void MasterComposer::compose(int x0, int y0, int w, int h, cv::Mat& rgb) {
       }
     } else {
       for (int i = 0; i < w; ++i, src += 4, dst += 3) {
-        dst[0] = dst[1] = dst[2] = p.lut_paper_[std::min({src[0], src[1], src[2]})];
+        dst[0] = dst[1] = dst[2] = p.lut_[0][std::min({src[0], src[1], src[2]})];
       }
     }
   }

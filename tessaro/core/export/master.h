@@ -78,8 +78,8 @@ class MasterPlan {
   std::vector<int> map_x_;   // master column -> label column
   double inv_scale_y_ = 0;   // master row -> label row, as OpenCV's resize
   bool copy_rgb_ = false;    // outline-only form with outline grey 0
-  uint8_t lut_paper_[256];   // value for darkness index (min of R, G, B) on paper
-  uint8_t lut_zone_[256];    // the same on a zone boundary
+  // Master value by [on a zone boundary][smallest of the render's R, G, B].
+  uint8_t lut_[2][256];
   Spans grid_cols_, grid_rows_;
   std::array<uint8_t, 3> grid_rgb_;
 
@@ -102,7 +102,7 @@ class MasterComposer {
   std::shared_ptr<const MasterPlan> plan_;
   SvgWindowRenderer renderer_;
   cv::Mat rgba_buf_;  // render buffer, grown as needed and reused
-  std::vector<uint8_t> zone_prev_, zone_cur_;
+  std::vector<uint8_t> zone_prev_, zone_cur_, marks_;
 };
 
 }  // namespace tessaro
