@@ -44,6 +44,15 @@ double rss_mib(const std::string& key) {
 
 using Clock = std::chrono::steady_clock;
 
+// CPU seconds of every thread of the process so far: on a shared machine the
+// wall time depends on the neighbours, this does not.
+double process_cpu_s() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
 void BM_Export_Wood(benchmark::State& state, double height_cm) {
   const cv::Mat img = tessaro::load_image(tessaro::bench::testdata("wood-l.webp"));
   const std::string svg = tessaro::vectorize(tessaro::preprocess(img, {}), {});
@@ -67,14 +76,17 @@ void BM_Export_Wood(benchmark::State& state, double height_cm) {
   const bool fresh_peak = reset_peak_rss();
   state.counters["inputs_MiB"] = rss_mib("VmRSS");
   const fs::path pdf = fs::temp_directory_path() / "tessaro-export-bench.pdf";
-  double seconds = 0;
+  double seconds = 0, cpu = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
+    const double c0 = process_cpu_s();
     tessaro::export_tiled_pdf(svg, layout, pdf.string(), opt);
+    cpu += process_cpu_s() - c0;
     seconds += std::chrono::duration<double>(Clock::now() - t0).count();
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["sheets"] = layout.n_sheets();
+  state.counters["cpu_s"] = cpu / n;
   state.counters["s_per_sheet"] = seconds / n / layout.n_sheets();
   state.counters["file_MB"] = static_cast<double>(fs::file_size(pdf)) / 1e6;
   fs::remove(pdf);
