@@ -99,7 +99,11 @@ class Merger {
     std::vector<Merge> merges;
     neighbours_.clear();
     std::vector<int32_t> votes(static_cast<size_t>(k_));
-    for (int32_t c : small) {
+    constexpr size_t AHEAD = 6;
+    for (size_t i = 0; i < small.size() && i < AHEAD; ++i) prefetch_window(small[i]);
+    for (size_t i = 0; i < small.size(); ++i) {
+      const int32_t c = small[i];
+      if (i + AHEAD < small.size()) prefetch_window(small[i + AHEAD]);
       const size_t nb_begin = neighbours_.size();
       const int32_t best = vote(c, votes);
       if (best < 0) {
@@ -172,6 +176,26 @@ class Merger {
     return a;
   }
 
+  // The components come in order of size, scattered over the image, so the
+  // pixels around the next ones are fetched into the cache ahead of time.
+  void prefetch_window(int32_t c) const {
+#if defined(__GNUC__) || defined(__clang__)
+    const int wx0 = std::max(left_[c] - 1, 0), wy0 = std::max(top_[c] - 1, 0);
+    const int wx1 = std::min(right_[c] + 2, cols_), wy1 = std::min(bottom_[c] + 2, rows_);
+    if (static_cast<int64_t>(wx1 - wx0) * (wy1 - wy0) > 4096) return;
+    for (int y = wy0; y < wy1; ++y) {
+      const int32_t* l = labels_.ptr<int32_t>(y);
+      const int32_t* fc = first_comp_.ptr<int32_t>(y);
+      for (int x = wx0; x < wx1 + 16; x += 16) {
+        __builtin_prefetch(l + std::min(x, wx1 - 1));
+        __builtin_prefetch(fc + std::min(x, wx1 - 1));
+      }
+    }
+#else
+    (void)c;
+#endif
+  }
+
   // The tint most frequent on the ring of component c under the current
   // labels (lowest on equal counts), or -1 when no other tint touches it.
   int32_t vote(int32_t c, std::vector<int32_t>& votes) {
@@ -208,6 +232,7 @@ class Merger {
         }
       }
     });
+    if (votes.empty()) return -1;
     const auto best = std::max_element(votes.begin(), votes.end());
     return *best > 0 ? static_cast<int32_t>(best - votes.begin()) : -1;
   }

@@ -55,6 +55,8 @@ TEST(MergeTest, NothingMergesBelowTwoPixels) {
     EXPECT_TRUE(m.merged_per_pass.empty());
   }
   EXPECT_EQ(region_centroids(cv::Mat(), labels, 0).size(), 6u);
+  // A result without tints merges nothing and does not fail.
+  EXPECT_TRUE(same(merge_small_regions(result_of(labels, 0), 5).labels, labels));
 }
 
 TEST(MergeTest, VotesOfTheRing) {
