@@ -241,6 +241,17 @@ TEST(RegionsEquivalenceTest, SameAsThePlainReading) {
   EXPECT_GE(most_passes, 3u);  // later passes, which follow earlier merges, are covered
 }
 
+TEST(RegionsEquivalenceTest, LabelPointsOfLargeRegions) {
+  // Distances beyond 256 px no longer fit a float exactly; ties must still
+  // resolve as in OpenCV's transform.
+  cv::Mat labels(700, 900, CV_32S, cv::Scalar(0));
+  labels(cv::Rect(0, 0, 600, 700)).setTo(1);
+  cv::circle(labels, cv::Point(300, 350), 150, cv::Scalar(2), -1);
+  labels(cv::Rect(650, 20, 200, 600)).setTo(2);
+  expect_same_regions(region_centroids(cv::Mat(), labels, 0),
+                      test::reference_region_centroids(labels, 0));
+}
+
 TEST(RegionsEquivalenceTest, SameAsThePlainReadingOnAPhoto) {
   const cv::Mat img = read_image_file(test::testdata("astronaut.png"));
   const QuantizeResult qr = quantize(img, 8);
