@@ -4,6 +4,8 @@
 // colour run, export.
 #include <QFile>
 #include <QSaveFile>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -115,7 +117,7 @@ auto run_abandonable(Work work) -> decltype(work()) {
 }
 
 // Where each stage ends on the bar, from rough costs measured on the
-// 16.8 MP test photo: tracing about 0.08 s and the tints about 3 s per
+// 16.8 MP test photo: tracing about 0.1 s and the tints about 0.25 s per
 // megapixel, the export about 0.3 s per sheet. The bar then moves at a fairly
 // even pace whatever the photo, the tints and the subject size.
 constexpr double LOAD_END = 0.02;
@@ -124,7 +126,7 @@ struct StageEnds {
 };
 StageEnds stage_ends(const cv::Mat& img, const PanelLayout& layout, bool tints) {
   const double mp = double(img.total()) / 1e6;
-  const double trace = 0.08 * mp, colour = tints ? 3.0 * mp : 0.0, pdf = 0.3 * layout.n_sheets() + 0.5;
+  const double trace = 0.1 * mp, colour = tints ? 0.25 * mp : 0.0, pdf = 0.3 * layout.n_sheets() + 0.5;
   const double share = (1.0 - LOAD_END) / (trace + colour + pdf);
   return {LOAD_END + trace * share, LOAD_END + (trace + colour) * share};
 }
@@ -144,6 +146,32 @@ void check_output(const std::string& path, const char* option, const Options& o)
   if (fs::is_directory(p, ec)) throw UsageError(std::string(option) + ": " + path + " is a folder");
   if (same_file(p, o.photo)) throw UsageError(std::string(option) + " would overwrite the photo");
 }
+
+// Decoders print their own warnings on standard error ("libpng warning:
+// iCCP: known incorrect sRGB profile"), which would break the bar and --quiet.
+// Their failures arrive as exceptions, so nothing is lost while muted.
+class StderrMuted {
+ public:
+  StderrMuted() {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null_fd >= 0) ::dup2(null_fd, STDERR_FILENO);
+    if (null_fd >= 0) ::close(null_fd);
+  }
+  ~StderrMuted() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      ::dup2(saved_, STDERR_FILENO);
+      ::close(saved_);
+    }
+  }
+  StderrMuted(const StderrMuted&) = delete;
+  StderrMuted& operator=(const StderrMuted&) = delete;
+
+ private:
+  int saved_ = -1;
+};
 
 cv::Mat crop_image(const cv::Mat& img, const std::optional<CropRect>& crop) {
   if (!crop) return img;
@@ -186,6 +214,7 @@ int run(const Options& o, Progress& progress) {
   progress.stage(0.0, LOAD_END, "Loading photo\u2026");
   cv::Mat source;
   try {
+    StderrMuted muted;
     source = load_image(o.photo);
   } catch (const FileNotFound&) {
     throw UsageError("cannot read the photo " + o.photo);

@@ -309,8 +309,9 @@ TEST_F(CliTest, SvgIsTheTracedOutlineByteForByte) {
   fs::path settings = settings_file(R"({"pipeline": {"mode": "edges", "turdsize": 9},
                                         "paneling": {"height_cm": 20}})");
   Cli& r = run({photo, "--pdf", (out_dir() / "g.pdf").string(), "--svg", svg.string(), "--settings",
-                settings.string(), "--crop", "50,60,300,200"});
+                settings.string(), "--crop", "50,60,300,200", "--quiet"});
   ASSERT_TRUE(r.exited_with(0)) << r.err;
+  EXPECT_EQ(r.err, "");  // not even the PNG decoder's warning about this photo's colour profile
 
   PipelineParams p;
   p.mode = "edges";
