@@ -110,8 +110,8 @@ std::string help_text() {
                      "\n"
                      "Turns a photo into a painting guide, as ") +
          APP_NAME +
-         " does: the outlines traced by potrace,\n"
-         "the subject tiled at real size over A4 sheets in one 300-DPI PDF with\n"
+         " does: the outlines traced by\n"
+         "potrace, the subject tiled at real size over A4 sheets in one 300-DPI PDF with\n"
          "registration marks and an optional reference grid, and, when the settings\n"
          "switch tints on, the colour-by-number layer: zone boundaries, numbered\n"
          "regions, a colour preview page and legend pages with paints and mixes.\n"
