@@ -75,11 +75,12 @@ struct Palette {
   nlohmann::ordered_json to_dict() const;
   // Builds a palette from such a value. Missing "name" gives "Custom", missing
   // "paints" no paints, missing "brand"/"code" empty texts. Throws
-  // InvalidArgument with a message naming what is wrong: "palette file: top
-  // level is not an object", "palette file: paint 3 is not an object",
-  // "palette file: paint 3 has no \"rgb\"", "palette file: paint \"Blu\" has an
-  // invalid \"rgb\" (need three whole numbers 0-255)", or a member of the wrong
-  // JSON type.
+  // InvalidArgument naming what is wrong, the paint by its 1-based position
+  // and, when it has one, its name: "palette file: top level is not an
+  // object", "palette file: paint 3 is not an object", "palette file: paint 3
+  // \"Blu\" has no \"rgb\"", "palette file: paint 3 \"Blu\" has an invalid
+  // \"rgb\" (need three whole numbers 0-255)", "palette file: paint 3 has a
+  // \"name\" that is not a text", "palette file: \"paints\" is not a list".
   static Palette from_dict(const nlohmann::json& value);
 
   // Writes the palette file whole (temporary file beside it, then renamed):
