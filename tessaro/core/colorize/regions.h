@@ -1,6 +1,9 @@
 // Region cleanup and numbering: small patches absorbed into the tint around
 // them, then the remaining regions numbered in painting order with a label
-// point each. Pure functions over label maps; any thread.
+// point each. Pure functions over label maps; any thread. Each throws
+// InvalidArgument("label map must be a non-negative CV_32S image") for any
+// other label map, and InvalidArgument("label map holds more than 65536
+// tints") for labels beyond that.
 #pragma once
 
 #include <opencv2/core.hpp>
