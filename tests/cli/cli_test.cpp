@@ -30,16 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void spit(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
-
 std::vector<std::string> files_in(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
@@ -187,7 +177,7 @@ class CliTest : public ::testing::Test {
   fs::path out_dir() const { return out_.path(); }
   fs::path settings_file(const std::string& json, const std::string& name = "given.json") {
     fs::path p = config_.path() / name;
-    spit(p, json);
+    test::spit(p, json);
     return p;
   }
 
@@ -245,7 +235,7 @@ TEST_F(CliTest, BadArgumentsAreRefusedWithOneLine) {
 TEST_F(CliTest, BadSettingsWriteNothing) {
   const std::string photo = test::testdata("coffee.png");
   const std::string pdf = (out_dir() / "g.pdf").string();
-  spit(out_dir() / "g.pdf", "the user's old guide");
+  test::spit(out_dir() / "g.pdf", "the user's old guide");
   struct Case {
     const char* json;
     const char* message;
@@ -261,7 +251,7 @@ TEST_F(CliTest, BadSettingsWriteNothing) {
     EXPECT_TRUE(r.exited_with(2)) << c.json << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(files_in(out_dir()), std::vector<std::string>{"g.pdf"}) << c.json;
-    EXPECT_EQ(slurp(pdf), "the user's old guide");
+    EXPECT_EQ(test::slurp(pdf), "the user's old guide");
   }
 }
 
@@ -294,7 +284,7 @@ TEST_F(CliTest, SheetsAndFootersFollowTheSettingsHeightAndCrop) {
 
 TEST_F(CliTest, StandardSettingsFileIsUsedWithoutSettingsOption) {
   fs::create_directories(config_.path() / "TessaroStudio");
-  spit(config_.path() / "TessaroStudio" / "settings.json",
+  test::spit(config_.path() / "TessaroStudio" / "settings.json",
        R"({"paneling": {"height_cm": 19, "orientation": "landscape"}})");
   const fs::path pdf = out_dir() / "guide.pdf";
   Cli& r = run({test::testdata("coffee.png"), "--pdf", pdf.string()});
@@ -317,7 +307,7 @@ TEST_F(CliTest, SvgIsTheTracedOutlineByteForByte) {
   p.mode = "edges";
   p.turdsize = 9;
   cv::Mat img = load_image(photo)(cv::Rect(50, 60, 300, 200));
-  EXPECT_EQ(slurp(svg), vectorize(preprocess(img, p), p));
+  EXPECT_EQ(test::slurp(svg), vectorize(preprocess(img, p), p));
   EXPECT_EQ(files_in(out_dir()), (std::vector<std::string>{"g.pdf", "outline.svg"}));
 }
 

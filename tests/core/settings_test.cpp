@@ -13,16 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void spit(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
-
 TEST(SettingsTest, DefaultsAreTheControlsInitialValues) {
   const std::string expected = R"json({
   "version": 1,
@@ -192,7 +182,7 @@ TEST(SettingsTest, FileRoundTripKeepsEveryValueAndText) {
   fs::path path = dir.path() / "settings.json";
   write_settings_file(path, s);
 
-  const std::string text = slurp(path);
+  const std::string text = test::slurp(path);
   EXPECT_NE(text.find("\"palette\": \"\U0001F4C1 Café – ocre\""), std::string::npos) << text;
   EXPECT_NE(text.find("\"height_cm\": 170.0022"), std::string::npos) << text;
   auto parsed = nlohmann::json::parse(text);
@@ -224,7 +214,7 @@ TEST(SettingsTest, FileErrorsNameTheFileAndLeaveTheOldFile) {
   EXPECT_THROW(read_settings_file(path), FileNotFound);
   EXPECT_THROW(read_settings_file(dir.path()), FileNotFound);
 
-  spit(path, R"({"color": {"min_area_px": "big"}})");
+  test::spit(path, R"({"color": {"min_area_px": "big"}})");
   try {
     read_settings_file(path);
     ADD_FAILURE() << "accepted";
@@ -242,7 +232,7 @@ TEST(SettingsTest, FileErrorsNameTheFileAndLeaveTheOldFile) {
 
   // Writing over an existing file replaces it whole.
   write_settings_file(path, Settings{});
-  EXPECT_EQ(slurp(path), format_settings(Settings{}));
+  EXPECT_EQ(test::slurp(path), format_settings(Settings{}));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -12,6 +14,18 @@ namespace tessaro::test {
 namespace fs = std::filesystem;
 
 inline std::string testdata(const std::string& name) { return std::string(TESSARO_TESTDATA) + "/" + name; }
+
+// The whole file as bytes ("" when it cannot be read).
+inline std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Writes text as the whole file.
+inline void spit(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
 
 // A fresh directory removed with its contents at the end of the scope.
 class TempDir {

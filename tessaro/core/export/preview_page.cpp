@@ -84,17 +84,22 @@ void draw_color_preview_page(PdfCanvas& c, const PanelLayout& layout, const Quan
     for (const Region& r : regions) {
       const double x = g.box_x + r.centroid_xy.x * sx;
       const double y = g.box_y + g.box_h - r.centroid_xy.y * sy;
-      c.set_fill_grey(1.0);
-      c.set_stroke_grey(0.15);
-      c.set_line_width(0.25);
-      c.circle(x, y, 1.6, true, true);
-      c.set_fill_grey(0.1);
-      c.text_centred(x, y - 1.7 / PT_PER_MM, std::to_string(r.region_id));
+      draw_number_badge(c, x, y, 1.6, 0.25, 1.7, r.region_id);
     }
     c.set_fill_grey(0.0);
     c.set_stroke_grey(0.0);
   }
   c.end_page();
+}
+
+void draw_number_badge(PdfCanvas& c, double x_mm, double y_mm, double radius_mm,
+                       double line_width_pt, double drop_pt, int number) {
+  c.set_fill_grey(1.0);
+  c.set_stroke_grey(0.15);
+  c.set_line_width(line_width_pt);
+  c.circle(x_mm, y_mm, radius_mm, true, true);
+  c.set_fill_grey(0.1);
+  c.text_centred(x_mm, y_mm - drop_pt / PT_PER_MM, std::to_string(number));
 }
 
 }  // namespace tessaro

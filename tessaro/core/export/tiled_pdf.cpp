@@ -56,12 +56,7 @@ void draw_region_numbers(PdfCanvas& c, const PanelLayout& l, const std::vector<R
     const double rx = r.centroid_xy.x * sx, ry = r.centroid_xy.y * sy;
     if (!(t.x <= rx && rx < t.x + t.w && t.y <= ry && ry < t.y + t.h)) continue;
     const double x = l.margin_mm + (rx - t.x), y = l.sheet_h_mm - l.margin_mm - (ry - t.y);
-    c.set_fill_grey(1.0);
-    c.set_stroke_grey(0.15);
-    c.set_line_width(0.3);
-    c.circle(x, y, 2.6, true, true);
-    c.set_fill_grey(0.1);
-    c.text_centred(x, y - 2.6 / PT_PER_MM, std::to_string(r.region_id));
+    draw_number_badge(c, x, y, 2.6, 0.3, 2.6, r.region_id);
   }
   c.set_fill_grey(0.0);
   c.set_stroke_grey(0.0);
