@@ -19,6 +19,7 @@
 #include <string>
 
 #include "tessaro/core/pipeline.h"
+#include "tessaro/gui/views/grid_overlay_view.h"
 #include "tessaro/gui/workers/process_worker.h"
 
 class QCheckBox;
@@ -39,6 +40,7 @@ namespace tessaro {
 
 class CropView;
 class Dialogs;
+class PanelingGroup;
 class ZoomView;
 
 inline constexpr int SIDEBAR_ROW_SPACING_PX = 8;
@@ -91,7 +93,7 @@ class MainWindow : public QMainWindow {
   CropView* view_src = nullptr;
   ZoomView* view_zones = nullptr;
   ZoomView* view_vec = nullptr;
-  ZoomView* view_grid = nullptr;   // becomes the A4 grid overlay view
+  GridOverlayView* view_grid = nullptr;
   ZoomView* view_tints = nullptr;  // becomes the Tints tab's picture view
   QSlider* sld_zone_grey = nullptr;
   QLabel* lbl_zone_grey = nullptr;
@@ -107,6 +109,8 @@ class MainWindow : public QMainWindow {
   QGroupBox* grp_tints = nullptr;
   QGroupBox* grp_export = nullptr;
   QFormLayout* form_paneling = nullptr;
+  // "3. A4 paneling" (also grp_paneling): its controls, lengths and layout.
+  PanelingGroup* paneling = nullptr;
   QFormLayout* form_tints = nullptr;
   QVBoxLayout* box_export = nullptr;
 
@@ -190,6 +194,9 @@ class MainWindow : public QMainWindow {
   void on_crop_preview(const QRectF& rect);
   void reset_crop();
   void refresh_crop_label();
+
+  // "3. A4 paneling" (main_window_paneling.cpp).
+  void build_paneling_group();
 
   // "2. Outline extraction" and the line-art loop (main_window_lineart.cpp).
   void build_outline_group(QGroupBox* group);
