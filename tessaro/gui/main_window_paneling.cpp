@@ -36,8 +36,9 @@ void MainWindow::draw_grid_on_preview(cv::Mat& tinted_rgba) {
   const double px_per_mm = paneling->preview_px_per_mm(tinted_rgba.cols);
   if (spacing_mm == 0.0 || px_per_mm == 0.0) return;
   const std::array<int, 3> c = paneling->grid_color();
-  draw_reference_grid(tinted_rgba, spacing_mm, px_per_mm,
-                      {static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[2])});
+  draw_reference_grid(
+      tinted_rgba, spacing_mm, px_per_mm,
+      {static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[2])});
 }
 
 void MainWindow::show_on_grid_view(const QPixmap& px) { view_grid->set_base(px); }

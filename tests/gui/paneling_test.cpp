@@ -105,8 +105,9 @@ class PanelingTest : public QObject {
 
     g_->set_crop_size(QSize(5000, 1000));
     g_->spn_height->setValue(600.0);
-    QCOMPARE(g_->lbl_layout_info->text(),
-             QString::fromUtf8("Grid: error \u2014 too many sheets (3520); reduce the subject size"));
+    QCOMPARE(
+        g_->lbl_layout_info->text(),
+        QString::fromUtf8("Grid: error \u2014 too many sheets (3520); reduce the subject size"));
     QVERIFY(!g_->layout());
   }
 

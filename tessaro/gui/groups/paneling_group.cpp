@@ -58,10 +58,10 @@ void PanelingGroup::build() {
                           QStringLiteral("Target subject width on canvas \u2014 height follows the "
                                          "image's aspect ratio.") +
                               SIZE_TOOLTIP_TAIL);
-  spn_height = length_spin(controls::HEIGHT,
-                           QStringLiteral("Target subject height on canvas \u2014 width follows the "
-                                          "image's aspect ratio.") +
-                               SIZE_TOOLTIP_TAIL);
+  spn_height = length_spin(
+      controls::HEIGHT, QStringLiteral("Target subject height on canvas \u2014 width follows the "
+                                       "image's aspect ratio.") +
+                            SIZE_TOOLTIP_TAIL);
   auto* size_row = new QWidget;
   auto* size_box = new QHBoxLayout(size_row);
   size_box->setContentsMargins(0, 0, 0, 0);
@@ -77,10 +77,12 @@ void PanelingGroup::build() {
   cmb_orient = new QComboBox;
   cmb_orient->addItems({QStringLiteral("portrait"), QStringLiteral("landscape")});
   cmb_orient->setToolTip(QStringLiteral("A4 sheet orientation"));
-  form->addRow(label_with_help(QStringLiteral("A4 orientation"), QStringLiteral("ctrl_orientation")),
-               cmb_orient);
+  form->addRow(
+      label_with_help(QStringLiteral("A4 orientation"), QStringLiteral("ctrl_orientation")),
+      cmb_orient);
 
-  spn_margin = length_spin(controls::MARGIN, QStringLiteral("Non-printable border of your printer"));
+  spn_margin =
+      length_spin(controls::MARGIN, QStringLiteral("Non-printable border of your printer"));
   form->addRow(label_with_help(QStringLiteral("printer margin"), QStringLiteral("ctrl_margin")),
                spn_margin);
   spn_overlap = length_spin(controls::OVERLAP, QStringLiteral("How much adjacent sheets overlap"));
@@ -89,14 +91,16 @@ void PanelingGroup::build() {
 
   chk_marks = new QCheckBox(QStringLiteral("registration marks + overlap guides"));
   chk_marks->setChecked(true);
-  chk_marks->setToolTip(QStringLiteral("Add corner crosses + dashed overlap guides on every sheet"));
+  chk_marks->setToolTip(
+      QStringLiteral("Add corner crosses + dashed overlap guides on every sheet"));
   form->addRow(QString(), check_row_with_help(chk_marks, QStringLiteral("ctrl_marks")));
 
   chk_grid = new QCheckBox(QStringLiteral("reference grid"));
-  chk_grid->setToolTip(
-      QStringLiteral("Overlay a square grid at your chosen spacing \u2014 handy for transferring the "
-                     "subject to canvas square-by-square."));
-  spn_grid_size = length_spin(controls::GRID_SPACING, QStringLiteral("Side length of each grid square"));
+  chk_grid->setToolTip(QStringLiteral(
+      "Overlay a square grid at your chosen spacing \u2014 handy for transferring the "
+      "subject to canvas square-by-square."));
+  spn_grid_size =
+      length_spin(controls::GRID_SPACING, QStringLiteral("Side length of each grid square"));
   btn_grid_color = new QPushButton;
   btn_grid_color->setFixedWidth(34);
   btn_grid_color->setToolTip(QStringLiteral("Pick grid line colour"));
@@ -119,7 +123,8 @@ void PanelingGroup::build() {
   form->addRow(lbl_layout_info);
 
   connect(cmb_units, &QComboBox::currentTextChanged, this, &PanelingGroup::on_units_changed);
-  connect(spn_height, &QDoubleSpinBox::valueChanged, this, &PanelingGroup::on_subject_height_changed);
+  connect(spn_height, &QDoubleSpinBox::valueChanged, this,
+          &PanelingGroup::on_subject_height_changed);
   connect(spn_width, &QDoubleSpinBox::valueChanged, this, &PanelingGroup::on_subject_width_changed);
   connect(cmb_orient, &QComboBox::currentTextChanged, this, &PanelingGroup::update_layout);
   connect(spn_margin, &QDoubleSpinBox::valueChanged, this, &PanelingGroup::update_layout);
@@ -208,7 +213,8 @@ void PanelingGroup::sync_width_from_height() {
 
 // Without a crop there is no aspect to follow: the two sizes stay apart.
 void PanelingGroup::on_subject_height_changed(double value) {
-  if (const std::optional<double> aspect = current_aspect()) set_size_silent(spn_width, value * *aspect);
+  if (const std::optional<double> aspect = current_aspect())
+    set_size_silent(spn_width, value * *aspect);
   update_layout();
 }
 
@@ -230,12 +236,13 @@ void PanelingGroup::update_layout() {
     emit layout_updated();
     return;
   }
-  lbl_layout_info->setText(QStringLiteral("Grid: %1\u00d7%2 = %3 sheets  \u00b7  subject %4\u00d7%5 cm")
-                               .arg(layout_->cols)
-                               .arg(layout_->rows)
-                               .arg(layout_->n_sheets())
-                               .arg(QString::number(layout_->target_w_mm / 10.0, 'f', 1))
-                               .arg(QString::number(layout_->target_h_mm / 10.0, 'f', 1)));
+  lbl_layout_info->setText(
+      QStringLiteral("Grid: %1\u00d7%2 = %3 sheets  \u00b7  subject %4\u00d7%5 cm")
+          .arg(layout_->cols)
+          .arg(layout_->rows)
+          .arg(layout_->n_sheets())
+          .arg(QString::number(layout_->target_w_mm / 10.0, 'f', 1))
+          .arg(QString::number(layout_->target_h_mm / 10.0, 'f', 1)));
   emit layout_updated();
 }
 

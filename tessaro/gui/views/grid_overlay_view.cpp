@@ -19,7 +19,8 @@ QPen cosmetic_pen(const QColor& colour, Qt::PenStyle style) {
 
 }  // namespace
 
-GridOverlayView::GridOverlayView(QWidget* parent) : ZoomView(parent), rebuild_timer_(new QTimer(this)) {
+GridOverlayView::GridOverlayView(QWidget* parent)
+    : ZoomView(parent), rebuild_timer_(new QTimer(this)) {
   // Thousands of overlay items are replaced at once; an index would only slow that down.
   scene_->setItemIndexMethod(QGraphicsScene::NoIndex);
   rebuild_timer_->setSingleShot(true);
@@ -34,7 +35,8 @@ void GridOverlayView::set_base(const QPixmap& pixmap) {
 void GridOverlayView::set_layout(const std::optional<PanelLayout>& layout) {
   layout_ = layout;
   if (rebuild_timer_->isActive()) return;  // the pending rebuild takes the latest layout
-  const qint64 since = since_rebuild_.isValid() ? since_rebuild_.elapsed() : MIN_REBUILD_INTERVAL_MS;
+  const qint64 since =
+      since_rebuild_.isValid() ? since_rebuild_.elapsed() : MIN_REBUILD_INTERVAL_MS;
   if (since >= MIN_REBUILD_INTERVAL_MS) {
     redraw_overlay();
   } else {
@@ -66,7 +68,8 @@ void GridOverlayView::redraw_overlay() {
   for (int row = 0; row < l.rows; ++row) {
     for (int col = 0; col < l.cols; ++col) {
       const RectMm t = l.tile_rect_mm(col, row);
-      QGraphicsRectItem* rect = scene_->addRect(t.x * sx, t.y * sy, t.w * sx, t.h * sy, sheet_pen, Qt::NoBrush);
+      QGraphicsRectItem* rect =
+          scene_->addRect(t.x * sx, t.y * sy, t.w * sx, t.h * sy, sheet_pen, Qt::NoBrush);
       rect->setZValue(10);
       overlay_items_.append(rect);
       if (overlap && col < l.cols - 1) {
