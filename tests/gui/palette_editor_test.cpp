@@ -52,6 +52,15 @@ QStringList names(const QTableWidget* t) {
   return out;
 }
 
+// Whether an in-place editor is open on the cell (row, col).
+bool editor_open_on(QTableWidget* t, int row, int col) {
+  if (t->currentRow() != row || t->currentColumn() != col) return false;
+  for (QLineEdit* e : t->viewport()->findChildren<QLineEdit*>()) {
+    if (e->isVisible()) return true;
+  }
+  return false;
+}
+
 PaletteEditorDialog::PickServices overlay_only(ScreenCapture cap) {
   PaletteEditorDialog::PickServices s;
   s.capture = [cap] { return cap; };
@@ -139,8 +148,7 @@ class PaletteEditorTest : public QObject {
     const int last = ed.table->rowCount() - 1;
     QCOMPARE(ed.table->item(last, 0)->text(), QString("New"));
     QCOMPARE(ed.table->item(last, 3)->text(), QString("#C8C8C8"));
-    QVERIFY(ed.table->isPersistentEditorOpen(ed.table->item(last, 0)) ||
-            ed.table->state() == QAbstractItemView::EditingState);
+    QVERIFY(editor_open_on(ed.table, last, 0));
 
     d.color_answers.push_back(QColor(0, 128, 255));
     ed.cell_double_clicked(last, 3);
@@ -285,7 +293,7 @@ class PaletteEditorTest : public QObject {
     QCOMPARE(colour->foreground().color(), QColor(Qt::white));
     QCOMPARE(ed.table->item(2, 0)->text(), QString());
     QCOMPARE(ed.table->currentRow(), 2);
-    QCOMPARE(ed.table->state(), QAbstractItemView::EditingState);
+    QVERIFY(editor_open_on(ed.table, 2, 0));
     // Left unnamed, the row is dropped on read-back.
     QCOMPARE(ed.result_palette().paints.size(), size_t{2});
   }

@@ -113,7 +113,7 @@ QString mix_tooltip(const MatchRecord& match) {
 
 QString plain_tooltip(const QString& text) {
   if (!Qt::mightBeRichText(text)) return text;
-  return Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
+  return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
 }
 
 // ---- MixBlobsView ----
