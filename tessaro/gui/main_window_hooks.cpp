@@ -9,15 +9,6 @@
 
 namespace tessaro {
 
-// Tints: whether colour extraction is switched on.
-bool MainWindow::color_enabled() const { return false; }
-
-// Tints: start a colour run (debounced runs come from its own timer).
-void MainWindow::run_colorize() {}
-
-// Zones tab tone slider: the value label now; the zones redraw joins with
-// the tints.
-void MainWindow::on_zone_grey_changed(int value) { lbl_zone_grey->setText(QString::number(value)); }
 
 // Export: enable the PDF and SVG buttons after a line-art result.
 void MainWindow::enable_outputs() {}
