@@ -39,7 +39,8 @@ CropRect parse_crop(const std::string& text) {
 }
 
 void check_crop(const CropRect& c, int width_px, int height_px) {
-  if (c.x + c.width > width_px || c.y + c.height > height_px) {
+  // Written so that no sum can overflow: x, y ≥ 0 and width, height > 0.
+  if (c.x >= width_px || c.width > width_px - c.x || c.y >= height_px || c.height > height_px - c.y) {
     throw UsageError("crop " + std::to_string(c.x) + "," + std::to_string(c.y) + "," +
                      std::to_string(c.width) + "," + std::to_string(c.height) +
                      " lies outside the " + std::to_string(width_px) + "\u00d7" +

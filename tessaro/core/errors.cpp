@@ -15,4 +15,12 @@ std::string describe_failure(const std::exception& e) {
   return std::string("Error: ") + e.what();
 }
 
+std::string user_message(const std::exception& e) {
+  if (const auto* cv_err = dynamic_cast<const cv::Exception*>(&e)) {
+    return cv_err->err.empty() ? cv_err->msg : cv_err->err;
+  }
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return "out of memory";
+  return e.what();
+}
+
 }  // namespace tessaro
