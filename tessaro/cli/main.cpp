@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "tessaro/cli/progress.h"
 #include "tessaro/core/checked_file.h"
 #include "tessaro/core/colorize/color_run.h"
+#include "tessaro/core/colorize/controlled.h"
 #include "tessaro/core/errors.h"
 #include "tessaro/core/guide_job.h"
 #include "tessaro/core/paneling.h"
@@ -29,6 +31,7 @@
 #include "tessaro/core/paths.h"
 #include "tessaro/core/pipeline.h"
 #include "tessaro/core/settings.h"
+#include "tessaro/core/user_message.h"
 
 namespace tessaro::cli {
 namespace {
@@ -98,34 +101,42 @@ Palette resolve_palette(const std::string& text, Progress& progress) {
   }
 }
 
-// Runs work on a thread of its own and waits for it, or, once the run is
-// interrupted, throws Cancelled at once and leaves the thread behind: the
-// colour run looks at the cancel flag only between its steps, which take over
-// a minute on a large photo. The work must own copies of everything it reads
-// (cv::Mat shares its pixels by reference count), and the process ends soon
-// after, which stops the thread.
+// Runs work(report) on a thread of its own and waits for it, moving the bar
+// with the fraction the work reports; once the run is interrupted it throws
+// Cancelled at once. The work looks at the cancel flag inside its loops and
+// soon stops too; should it not, it is left behind and ends with the process.
+// So it must own copies of everything it reads (cv::Mat shares its pixels by
+// reference count).
 template <class Work>
-auto run_abandonable(Work work) -> decltype(work()) {
-  using Result = decltype(work());
+auto run_watched(Work work, Progress& progress, const std::string& message)
+    -> decltype(work(std::function<void(double)>())) {
+  using Result = decltype(work(std::function<void(double)>()));
   auto promise = std::make_shared<std::promise<Result>>();
+  auto done = std::make_shared<std::atomic<double>>(0.0);
   std::future<Result> result = promise->get_future();
-  std::thread([promise, work = std::move(work)]() mutable {
+  std::thread([promise, done, work = std::move(work)]() mutable {
     try {
-      promise->set_value(work());
+      promise->set_value(work([done](double f) {
+        // From any of the work's threads: keep the furthest point reached.
+        double seen = done->load();
+        while (f > seen && !done->compare_exchange_weak(seen, f)) {
+        }
+      }));
     } catch (...) {
       promise->set_exception(std::current_exception());
     }
   }).detach();
   while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
     stop_if_cancelled();
+    progress.update(done->load(), message);
   }
   return result.get();
 }
 
-// Where each stage ends on the bar, from rough costs measured on the
+// Each stage's share of the bar, in proportion to rough costs measured on the
 // 16.8 MP test photo: tracing about 0.1 s and the tints about 0.25 s per
-// megapixel, the export about 0.3 s per sheet. The bar then moves at a fairly
-// even pace whatever the photo, the tints and the subject size.
+// megapixel, the export about 0.3 s per sheet. Within its share the colour run
+// and the export move the bar by the work they have done.
 constexpr double LOAD_END = 0.02;
 struct StageEnds {
   double trace, colour;
@@ -246,7 +257,12 @@ int run(const Options& o, Progress& progress) {
     progress.stage(ends.trace, ends.colour, "Extracting tints\u2026");
     const ColorRunParams cp = color_run_params(s.color);
     colour = std::make_shared<const ColorResult>(
-        run_abandonable([img, cp, pal = *palette] { return run_color(img, cp, pal, &g_cancel); }));
+        run_watched([img, cp, pal = *palette](std::function<void(double)> report) {
+          WorkControl work;
+          work.cancel = &g_cancel;
+          work.progress = std::move(report);
+          return run_color(img, cp, pal, work);
+        }, progress, "Extracting tints\u2026"));
   }
   stop_if_cancelled();
   const int crop_w = img.cols, crop_h = img.rows;

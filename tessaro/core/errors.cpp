@@ -1,4 +1,5 @@
 #include "tessaro/core/errors.h"
+#include "tessaro/core/user_message.h"
 
 #include <opencv2/core.hpp>
 

@@ -39,9 +39,4 @@ TESSARO_ERROR_KIND(Cancelled);
 // cv::Exception gives "OpenCVError", other std::exceptions "Error".
 std::string describe_failure(const std::exception& e);
 
-// The message alone, as a user reads it: no kind, no internal type name, no
-// source location. cv::Exception gives OpenCV's own description of the fault,
-// std::bad_alloc "out of memory".
-std::string user_message(const std::exception& e);
-
 }  // namespace tessaro

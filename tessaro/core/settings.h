@@ -83,7 +83,7 @@ std::string format_settings(const Settings& s);
 
 // Writes format_settings(s) to path whole: a temporary file beside it renamed
 // over it, so a failure leaves the old file as it was.
-// Throws IoError("cannot write {path}: {reason}") when it cannot be written.
+// Throws IoError("{path}: {why}") when it cannot be written.
 void write_settings_file(const std::filesystem::path& path, const Settings& s);
 
 }  // namespace tessaro

@@ -1,15 +1,20 @@
 #include "tessaro/core/colorize/color_run.h"
 
 #include "tessaro/core/colorize/components.h"
+#include "tessaro/core/colorize/controlled.h"
 #include "tessaro/core/errors.h"
 
 namespace tessaro {
 
 ColorResult run_color(const cv::Mat& img, const ColorRunParams& p, const Palette& palette,
-                      const std::atomic<bool>* cancel, std::function<void(double)> progress) {
+                      const std::atomic<bool>* cancel) {
   WorkControl work;
   work.cancel = cancel;
-  work.progress = std::move(progress);
+  return run_color(img, p, palette, work);
+}
+
+ColorResult run_color(const cv::Mat& img, const ColorRunParams& p, const Palette& palette,
+                      const WorkControl& work) {
   // Each step's share of the run, from its cost on large photos.
   const WorkControl quantising = work.part(0.0, 0.45), merging = work.part(0.45, 0.85);
   work.check("colour run cancelled");

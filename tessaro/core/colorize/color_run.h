@@ -6,7 +6,6 @@
 #include <opencv2/core.hpp>
 
 #include <atomic>
-#include <functional>
 #include <vector>
 
 #include "tessaro/core/colorize/match.h"
@@ -38,13 +37,9 @@ struct ColorResult {
 // img: the cropped source, CV_8U with 1, 3 or 4 channels. Steps in this order:
 // quantize, merge_small_regions, coverage of the absorbed map,
 // region_centroids, match_clusters. cancel may be null; when it is set the run
-// throws Cancelled("colour run cancelled") within about a band of rows of the
-// quantisation or a merge pass. progress, when given, receives the fraction
-// 0..1 of the run done, counted from rows assigned and passes made, from any
-// thread. Every error of the steps reaches the caller unchanged; no partial
-// result.
+// throws Cancelled("colour run cancelled") between steps. Every error of the
+// steps reaches the caller unchanged; no partial result.
 ColorResult run_color(const cv::Mat& img, const ColorRunParams& p, const Palette& palette,
-                      const std::atomic<bool>* cancel = nullptr,
-                      std::function<void(double)> progress = {});
+                      const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace tessaro

@@ -1,5 +1,7 @@
 #include "tessaro/core/colorize/quantize.h"
 
+#include "tessaro/core/colorize/controlled.h"
+
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -133,6 +135,11 @@ std::vector<float> label_coverage(const cv::Mat& labels, int k) {
   if (labels.total() == 0) return out;
   for (int i = 0; i < k; ++i) out[static_cast<size_t>(i)] = static_cast<float>(counts[i]) / total;
   return out;
+}
+
+QuantizeResult quantize(const cv::Mat& img, int n_colors, int sample_max, int attempts,
+                        uint64_t seed) {
+  return quantize(img, n_colors, sample_max, attempts, seed, WorkControl{});
 }
 
 QuantizeResult quantize(const cv::Mat& img, int n_colors, int sample_max, int attempts,

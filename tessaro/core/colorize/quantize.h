@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "tessaro/core/palette/color_space.h"
-#include "tessaro/core/work_control.h"
 
 namespace tessaro {
 
@@ -34,11 +33,9 @@ struct QuantizeResult {
 // so the same image and n_colors give the same result on every run.
 // Throws InvalidArgument("n_colors must be ≥ 2") before any work, and
 // InvalidArgument("image must have 8-bit samples with 1, 3 or 4 channels");
-// an image with fewer pixels than n_colors is rejected by OpenCV. work's flag
-// is looked at in every band of 16 rows (Cancelled("colour run cancelled"));
-// its progress counts the rows assigned, from any of OpenCV's threads.
+// an image with fewer pixels than n_colors is rejected by OpenCV.
 QuantizeResult quantize(const cv::Mat& img, int n_colors, int sample_max = 60000,
-                        int attempts = 4, uint64_t seed = 7, const WorkControl& work = {});
+                        int attempts = 4, uint64_t seed = 7);
 
 // H x W CV_8UC3 RGB image of the tint colours of qr.labels.
 cv::Mat posterize(const QuantizeResult& qr);

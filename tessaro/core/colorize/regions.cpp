@@ -386,6 +386,10 @@ cv::Mat label_components(const cv::Mat& labels) {
   return colorize_internal::component_image(comps, ids);
 }
 
+MergeResult merge_small_regions(const QuantizeResult& qr, int min_area_px, int max_iters) {
+  return merge_small_regions(qr, min_area_px, max_iters, WorkControl{});
+}
+
 MergeResult merge_small_regions(const QuantizeResult& qr, int min_area_px, int max_iters,
                                 const WorkControl& work) {
   MergeResult res;

@@ -33,10 +33,8 @@ struct MergeResult {
 // most often on its ring (the pixels touching it by an edge or a corner; lowest
 // tint on equal counts), smallest first, each merge visible to the later ones
 // of the same pass, for at most max_iters passes. qr.labels is not changed.
-// min_area_px <= 1 merges nothing. work's flag is looked at between passes
-// (Cancelled("colour run cancelled")); its progress counts the passes.
-MergeResult merge_small_regions(const QuantizeResult& qr, int min_area_px, int max_iters = 4,
-                                const WorkControl& work = {});
+// min_area_px <= 1 merges nothing.
+MergeResult merge_small_regions(const QuantizeResult& qr, int min_area_px, int max_iters = 4);
 
 // Component ids 1..C without gaps: tint by tint ascending, and within a tint
 // in order of each component's first pixel in raster order.
