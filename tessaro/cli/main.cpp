@@ -248,7 +248,14 @@ int run(const Options& o, Progress& progress) {
 
   const StageEnds ends = stage_ends(img, layout, tints);
   progress.stage(LOAD_END, ends.trace, "Tracing outlines\u2026");
-  std::string svg = vectorize(preprocess(img, s.pipeline), s.pipeline, &g_cancel);
+  // The mask is made on a thread that can be left behind on Ctrl+C; potrace is
+  // ended by vectorize itself, which removes its temporary folder before the
+  // program ends.
+  const cv::Mat mask = run_watched([img, params = s.pipeline](const std::function<void(double)>&) {
+    return preprocess(img, params);
+  }, progress, "Tracing outlines\u2026");
+  progress.update(0.3, "Tracing outlines\u2026");
+  std::string svg = vectorize(mask, s.pipeline, &g_cancel);
   stop_if_cancelled();
   if (svg_file) svg_file->write(svg);
 

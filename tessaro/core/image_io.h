@@ -9,9 +9,10 @@
 
 namespace tessaro {
 
-// The most pixels a photo may have: 60 MP. Above it the colour run alone
-// would need more than about 8 GB (it peaks near 110 bytes per pixel).
-inline constexpr long long MAX_PHOTO_PIXELS = 60'000'000;
+// The most pixels a photo may have: 150 MP. A whole run with 16 tints peaks
+// near 37 bytes per pixel (613 MB for the 16.8 MP test photo), so 150 MP stays
+// near 5.6 GB, leaving the window's previews room within about 8 GB.
+inline constexpr long long MAX_PHOTO_PIXELS = 150'000'000;
 
 // Reads and decodes an image file. Result: CV_8U with 1, 3 or 4 channels
 // (BGR, BGRA). When damage is given it receives the decoder's own words when
@@ -23,7 +24,7 @@ inline constexpr long long MAX_PHOTO_PIXELS = 60'000'000;
 // declares the size.
 cv::Mat read_image_file(const std::string& path, std::string* damage = nullptr);
 
-// Throws InvalidArgument("the photo {path} is {w}×{h} px, more than the 60
+// Throws InvalidArgument("the photo {path} is {w}×{h} px, more than the 150
 // megapixels a photo may have") above MAX_PHOTO_PIXELS.
 void check_photo_size(const std::string& path, long long width_px, long long height_px);
 

@@ -1,5 +1,7 @@
 #include "tessaro/core/colorize/regions.h"
 
+#include "tessaro/core/colorize/controlled.h"
+
 #include <algorithm>
 #include <numeric>
 
