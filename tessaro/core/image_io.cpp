@@ -280,7 +280,7 @@ std::optional<cv::Size> declared_size(const std::vector<uint8_t>& b) {
 bool jpeg_cut_short(const std::vector<uint8_t>& b) {
   if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return false;
   size_t pos = 2;
-  while (pos + 4 <= b.size()) {
+  while (pos + 2 <= b.size()) {
     if (b[pos] != 0xFF) return false;  // not a marker where one belongs: leave it to the decoder
     const uint8_t m = b[pos + 1];
     if (m == 0xFF) {
@@ -292,6 +292,7 @@ bool jpeg_cut_short(const std::vector<uint8_t>& b) {
       pos += 2;
       continue;
     }
+    if (pos + 4 > b.size()) return true;
     pos += 2 + ((size_t(b[pos + 2]) << 8) | b[pos + 3]);
     if (m != 0xDA) continue;
     // Entropy-coded data runs to the next marker: FF followed by anything

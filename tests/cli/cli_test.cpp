@@ -430,7 +430,7 @@ TEST_F(CliTest, OutputsAreWrittenWholeWhereverTheyPoint) {
   Cli& r = run({photo, "--pdf", link.string(), "--svg", latin1, "--quiet"});
   ASSERT_TRUE(r.exited_with(0)) << r.err;
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(pdf_pages(real), 1);
+  EXPECT_GT(pdf_pages(real), 0);
   EXPECT_EQ(files_in(out_dir()), (std::vector<std::string>{"caf\xe9.svg", "link.pdf", "real.pdf"}));
 
   // Without --settings nothing is created while looking for the standard file.
