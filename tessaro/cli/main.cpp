@@ -36,10 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The tones of the window's Vector and Zones sliders at their defaults.
-constexpr int OUTLINE_GREY = 0;
-constexpr int BOUNDARY_GREY = 40;
-
 // Set by the signal handler; read by the long steps, which stop with Cancelled.
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler may only touch a lock-free atomic");
 std::atomic<bool> g_cancel{false};
@@ -266,8 +262,8 @@ int run(const Options& o, Progress& progress) {
     eo.add_legend_page = s.color.pdf_legend;
     eo.add_preview_page = s.color.pdf_preview;
   }
-  eo.boundary_grey = BOUNDARY_GREY;
-  eo.outline_grey = OUTLINE_GREY;
+  eo.boundary_grey = o.zone_tone;
+  eo.outline_grey = o.outline_tone;
   if (pn.grid_enabled) eo.grid_spacing_mm = pn.grid_spacing_mm;
   for (int i = 0; i < 3; ++i) eo.grid_color_rgb[i] = static_cast<uint8_t>(pn.grid_color_rgb[i]);
   eo.progress_cb = [&progress](double fraction, const std::string& message) {
