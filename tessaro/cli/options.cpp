@@ -20,11 +20,12 @@ bool is_tone_option(const std::string& name) { return name == "--outline-tone" |
 
 }  // namespace
 
-int parse_tone(const std::string& option, const std::string& text) {
+int parse_tone(const std::string& option, const std::string& text, const ControlSpec& spec) {
   int v = 0;
   auto [next, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || next != text.data() + text.size() || v < 0 || v > 255) {
-    throw UsageError(option + " needs a whole number from 0 to 255, got \"" + text + "\"");
+  if (ec != std::errc() || next != text.data() + text.size() || v < spec.lo_int() || v > spec.hi_int()) {
+    throw UsageError(option + " needs a whole number from " + std::to_string(spec.lo_int()) + " to " +
+                     std::to_string(spec.hi_int()) + ", got \"" + text + "\"");
   }
   return v;
 }
@@ -103,9 +104,9 @@ Options parse_arguments(const std::vector<std::string>& args) {
     if (slot) {
       *slot = value;
     } else if (name == "--outline-tone") {
-      o.outline_tone = parse_tone(name, value);
+      o.outline_tone = parse_tone(name, value, controls::OUTLINE_TONE);
     } else if (name == "--zone-tone") {
-      o.zone_tone = parse_tone(name, value);
+      o.zone_tone = parse_tone(name, value, controls::ZONE_TONE);
     } else {
       crop_text = value;
       have_crop = true;
