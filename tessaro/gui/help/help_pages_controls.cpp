@@ -361,14 +361,14 @@ sheets.</p>
 
 const char* const CTRL_SETTINGS = R"html(
 <h1>Save / load settings</h1>
-<p><b>Save settings…</b> writes every parameter of the sidebar — outline
-extraction, sizes, sheets, grid, tints, palette and PDF options — to a JSON file
-of your choice. <b>Load settings…</b> reads one back and sets the controls. Lengths
-are stored in centimetres and millimetres whatever units you see. Not stored: the
-photo, the crop, the units and the two tone sliders.</p>
-<p>The program also keeps your settings by itself: it writes them to
-<code>settings.json</code> in your user data folder every time you close the
-window, and reads that file when it starts. The folder is:</p>
+<p>A settings file is one JSON file holding every parameter of the sidebar —
+outline extraction (<code>"pipeline"</code>), sizes, sheets and grid
+(<code>"paneling"</code>), tints, palette and PDF options (<code>"color"</code>).
+Lengths are stored in centimetres and millimetres whatever units you see; keys
+left out keep their usual values. Not stored: the photo, the crop, the units and
+the two tone sliders.</p>
+<p>The standard settings file is <code>settings.json</code> in your user data
+folder:</p>
 <ul>
 <li>Windows: <code>%APPDATA%\Tessaro Studio</code>;</li>
 <li>macOS: <code>~/Library/Application Support/Tessaro Studio</code>;</li>
@@ -379,9 +379,9 @@ window, and reads that file when it starts. The folder is:</p>
 <p><code>tessaro-cli</code> makes the same guide without the window, for a folder of
 photos or a script:</p>
 <p><code>tessaro-cli photo.jpg --pdf guide.pdf --settings my-settings.json</code></p>
-<p>Given no <code>--settings</code>, it reads the same <code>settings.json</code> that
-the window wrote when it was last closed, so it uses the values you last had in
-the window. <code>tessaro-cli --help</code> lists its options.</p>
+<p>Given no <code>--settings</code>, it reads the standard <code>settings.json</code>
+when that file exists, and otherwise uses the window's initial values.
+<code>tessaro-cli --help</code> lists its options.</p>
 )html";
 
 }  // namespace tessaro::help_pages
