@@ -190,7 +190,8 @@ class CliTest : public ::testing::Test {
 TEST_F(CliTest, HelpExplainsEveryOption) {
   Cli& c = run({"--help"});
   EXPECT_TRUE(c.exited_with(0));
-  for (const char* opt : {"PHOTO", "--pdf", "--svg", "--settings", "--crop", "--quiet", "Exit status"}) {
+  for (const char* opt : {"PHOTO", "--pdf", "--svg", "--settings", "--crop", "--outline-tone", "--zone-tone",
+                          "--quiet", "Exit status"}) {
     EXPECT_NE(c.out.find(opt), std::string::npos) << opt;
   }
   EXPECT_EQ(c.err, "");
@@ -219,6 +220,10 @@ TEST_F(CliTest, BadArgumentsAreRefusedWithOneLine) {
       {{photo, "--pdf", pdf, "--crop", "0,0,0,10"}, "width and height must be above 0"},
       {{photo, "--pdf", pdf, "--crop", "0,0,601,400"}, "crop 0,0,601,400 lies outside the 600\u00d7400 px photo"},
       {{photo, "--pdf", pdf, "--crop", "590,0,20,400"}, "lies outside"},
+      {{photo, "--pdf", pdf, "--outline-tone", "256"}, "--outline-tone needs a whole number from 0 to 255, got \"256\""},
+      {{photo, "--pdf", pdf, "--zone-tone=-1"}, "--zone-tone needs a whole number from 0 to 255"},
+      {{photo, "--pdf", pdf, "--zone-tone", "4x"}, "--zone-tone needs a whole number"},
+      {{photo, "--pdf", pdf, "--outline-tone"}, "--outline-tone needs a value"},
       {{test::testdata("truncated.jpg"), "--pdf", pdf}, "cannot read the photo"},
       {{(out_dir() / "none.png").string(), "--pdf", pdf}, "cannot read the photo"},
       {{photo, "--pdf", (out_dir() / "no" / "g.pdf").string()}, "--pdf: no folder"},
@@ -386,6 +391,69 @@ TEST_F(CliTest, ColourRunPrintsAbsorbedZonesPreviewAndLegend) {
   cv::Mat expected = boundary_mask(absorbed.qr.labels);
   EXPECT_EQ(cv::countNonZero(printed != expected), 0);
   EXPECT_GT(cv::countNonZero(as_quantised != expected), 0) << "the photo has no small patches to absorb";
+}
+
+// Darkest grey and mean grey of each sheet image of a PDF, as embedded.
+struct SheetTones {
+  std::vector<double> darkest, mean;
+};
+SheetTones sheet_tones(const fs::path& pdf, int sheets, const fs::path& dir) {
+  SheetTones t;
+  const fs::path prefix = dir / (pdf.stem().string() + "-img");
+  EXPECT_EQ(shell("pdfimages -l " + std::to_string(sheets) + " -png '" + pdf.string() + "' '" + prefix.string() + "'"),
+            "");
+  for (int i = 0; i < sheets; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "-%03d.png", i);
+    cv::Mat sheet = cv::imread(prefix.string() + name, cv::IMREAD_GRAYSCALE);
+    EXPECT_FALSE(sheet.empty()) << name;
+    if (sheet.empty()) continue;
+    double lo = 0;
+    cv::minMaxLoc(sheet, &lo);
+    t.darkest.push_back(lo);
+    t.mean.push_back(cv::mean(sheet)[0]);
+  }
+  return t;
+}
+
+TEST_F(CliTest, TonesLightenOutlinesAndZoneBoundaries) {
+  const std::string photo = test::testdata("coffee.png");
+  // The dark cup and table fill the sheets with black outlines by default.
+  fs::path lines = settings_file(R"({"paneling": {"height_cm": 30}})", "lines.json");
+  fs::path zones = settings_file(R"json({
+    "pipeline": {"mode": "outline", "threshold": 255, "invert": true},
+    "paneling": {"height_cm": 13},
+    "color": {"enable": true, "n_colors": 6, "palette": "Generic multi-brand (30)"}})json",
+                                 "zones.json");
+  const fs::path work = out_dir() / "images";
+  fs::create_directories(work);
+  auto guide = [&](const fs::path& settings, const std::string& name, std::vector<std::string> extra) {
+    const fs::path pdf = out_dir() / name;
+    std::vector<std::string> args{photo, "--pdf", pdf.string(), "--settings", settings.string(), "--quiet"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    Cli& r = run(args);
+    EXPECT_TRUE(r.exited_with(0)) << name << r.err;
+    return pdf;
+  };
+
+  const SheetTones black = sheet_tones(guide(lines, "black.pdf", {}), 6, work);
+  const SheetTones light = sheet_tones(guide(lines, "light.pdf", {"--outline-tone", "200"}), 6, work);
+  ASSERT_EQ(black.mean.size(), 6u);
+  ASSERT_EQ(light.mean.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(black.darkest[i], 0) << "sheet " << i + 1;
+    EXPECT_EQ(light.darkest[i], 200) << "sheet " << i + 1;
+    EXPECT_GT(light.mean[i], black.mean[i] + 5) << "sheet " << i + 1;
+  }
+
+  // Tints on, no outlines: the boundaries alone, in the zone tone.
+  EXPECT_EQ(sheet_tones(guide(zones, "zones40.pdf", {"--crop", "300,150,160,120"}), 1, work).darkest,
+            std::vector<double>{40});
+  EXPECT_EQ(sheet_tones(guide(zones, "zones160.pdf", {"--crop=300,150,160,120", "--zone-tone=160",
+                                                      "--outline-tone", "0"}),
+                        1, work)
+                .darkest,
+            std::vector<double>{160});
 }
 
 TEST_F(CliTest, InterruptLeavesNoFilePromptly) {
