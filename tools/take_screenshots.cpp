@@ -2,8 +2,9 @@
 //   take_screenshots OUT_DIR PHOTO MODE [LEFT TOP RIGHT BOTTOM]
 // (MODE: combined, outline or edges) writes OUT_DIR/screenshot.png (the window with PHOTO on the
 // Source tab, cropped by dragging the frame's corners to the given image pixels) and
-// OUT_DIR/screenshot-outlines.png (its outlines on the Vector tab) and
-// OUT_DIR/screenshot-grid.png (the sheets over them on the A4 grid tab).
+// OUT_DIR/screenshot-outlines.png (its outlines on the Vector tab), OUT_DIR/screenshot-grid.png
+// (the sheets over them on the A4 grid tab) and OUT_DIR/screenshot-help.png (the help window the
+// "HELP" button opens).
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 
 #include "tessaro/gui/app.h"
+#include "tessaro/gui/dialogs/help_dialog.h"
 #include "tessaro/gui/main_window.h"
 #include "tessaro/gui/views/crop_view.h"
 
@@ -94,5 +96,7 @@ int main(int argc, char** argv) {
   if (!save_window(window, out.filePath("screenshot-outlines.png"))) return 1;
   window.tabs->setCurrentIndex(4);
   if (!save_window(window, out.filePath("screenshot-grid.png"))) return 1;
+  tessaro::HelpDialog* help = tessaro::HelpDialog::open_for(&window, QStringLiteral("overview"));
+  if (!save_window(*help, out.filePath("screenshot-help.png"))) return 1;
   return 0;
 }

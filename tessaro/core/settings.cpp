@@ -1,7 +1,6 @@
 #include "tessaro/core/settings.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "tessaro/core/checked_file.h"
 #include "tessaro/core/controls.h"
 #include "tessaro/core/errors.h"
 
@@ -257,16 +257,7 @@ std::string format_settings(const Settings& s) {
 }
 
 void write_settings_file(const fs::path& path, const Settings& s) {
-  const std::string text = format_settings(s);
-  QSaveFile file(QFile::decodeName(path.c_str()));
-  if (!file.open(QIODevice::WriteOnly)) {
-    throw IoError(path.string() + ": " + file.errorString().toStdString());
-  }
-  if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
-    std::string why = file.errorString().toStdString();
-    file.cancelWriting();
-    throw IoError(path.string() + ": " + why);
-  }
+  write_file_whole(path.string(), format_settings(s));
 }
 
 }  // namespace tessaro

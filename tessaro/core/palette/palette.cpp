@@ -2,12 +2,12 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 #include <cmath>
 #include <cstdio>
 
+#include "tessaro/core/checked_file.h"
 #include "tessaro/core/errors.h"
 
 namespace tessaro {
@@ -135,15 +135,7 @@ void Palette::save(const fs::path& path) const {
   } catch (const nlohmann::json::exception& e) {
     throw InvalidArgument("palette holds text that is not UTF-8");
   }
-  const QString qpath = QString::fromStdString(path.string());
-  QSaveFile file(qpath);
-  if (!file.open(QIODevice::WriteOnly)) {
-    throw IoError("cannot write " + path.string() + ": " + file.errorString().toStdString());
-  }
-  const qint64 n = static_cast<qint64>(text.size());
-  if (file.write(text.data(), n) != n || !file.commit()) {
-    throw IoError("cannot write " + path.string() + ": " + file.errorString().toStdString());
-  }
+  write_file_whole(path.string(), text);
 }
 
 Palette Palette::load(const fs::path& path) {
