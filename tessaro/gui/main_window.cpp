@@ -253,6 +253,7 @@ QWidget* MainWindow::build_tabs() {
   for (ZoomView* view :
        {static_cast<ZoomView*>(view_src), view_zones, view_vec, view_grid, view_tints}) {
     connect(view, &ZoomView::file_dropped, this, &MainWindow::load_image_path);
+    connect(view, &ZoomView::file_refused, this, &MainWindow::on_file_refused);
   }
   return pane;
 }

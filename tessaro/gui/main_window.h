@@ -117,7 +117,8 @@ class MainWindow : public QMainWindow {
   QFormLayout* form_tints = nullptr;
   QVBoxLayout* box_export = nullptr;
 
-  // ---- "1. Source image": crop row ----
+  // ---- "1. Source image": open button and crop row ----
+  QPushButton* btn_open_image = nullptr;
   QPushButton* btn_reset_crop = nullptr;
   QLabel* lbl_crop = nullptr;
 
@@ -191,6 +192,12 @@ class MainWindow : public QMainWindow {
   // "Cannot open:\n{message}" and nothing else changes. Every preview's
   // file_dropped reaches here.
   void load_image_path(const QString& path);
+  // "Open image…" and Ctrl+O: asks for a photo (filtered to the kinds a drop
+  // takes, starting in the folder last used, else Pictures, else home) and
+  // loads it as a drop does.
+  void open_image();
+  // The folder the next "Open image…" starts in.
+  QString open_image_start_dir() const;
 
   // A crop rectangle in fractional pixels -> whole pixels within a
   // max_w x max_h image: each edge rounded on its own (ties to even), x and y
@@ -218,6 +225,7 @@ class MainWindow : public QMainWindow {
 
   // "1. Source image" and cropping (main_window_crop.cpp).
   void build_source_group(QGroupBox* group);
+  void on_file_refused(const QString& path);
   void on_crop_changed(const QRectF& rect);
   void on_crop_preview(const QRectF& rect);
   void reset_crop();
@@ -273,6 +281,7 @@ class MainWindow : public QMainWindow {
   std::shared_ptr<Dialogs> dialogs_;
 
   cv::Mat img_bgr_;
+  QString last_image_dir_;  // folder of the last photo opened or dropped
   std::optional<QRect> crop_rect_;
   cv::Mat binary_;
   std::string svg_;

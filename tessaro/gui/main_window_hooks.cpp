@@ -32,7 +32,5 @@ void MainWindow::auto_load_settings() {}
 // closes.
 void MainWindow::save_settings_on_close() {}
 
-// Help: open the help window on the overview.
-void MainWindow::open_help() {}
 
 }  // namespace tessaro
