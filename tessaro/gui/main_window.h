@@ -20,6 +20,7 @@
 
 #include "tessaro/core/palette/palette.h"
 #include "tessaro/core/pipeline.h"
+#include "tessaro/core/settings.h"
 #include "tessaro/gui/views/grid_overlay_view.h"
 #include "tessaro/gui/workers/color_worker.h"
 #include "tessaro/gui/workers/process_worker.h"
@@ -171,6 +172,12 @@ class MainWindow : public QMainWindow {
   const Palette& palette() const { return palette_; }
   const std::shared_ptr<const ColorOutcome>& color_outcome() const { return color_outcome_; }
   std::shared_ptr<const ColorOutcome> current_color_outcome() const;
+  // The colour part of an export's guide job (make_guide_job): the group's
+  // values as settings, and the colour result of the photo and crop shown
+  // now, or null (tints off, no result yet, or one for another crop): the
+  // export never pairs tints or numbers with another crop.
+  ColorSettings color_settings() const;
+  std::shared_ptr<const ColorResult> export_color_result() const;
   // The last colour worker, and whether a run is going on (until its end
   // has been handled here).
   ColorWorker* color_worker() const { return color_worker_; }

@@ -70,6 +70,15 @@ std::shared_ptr<const ColorOutcome> MainWindow::current_color_outcome() const {
   return color_outcome_;
 }
 
+ColorSettings MainWindow::color_settings() const { return tints->collect(); }
+
+std::shared_ptr<const ColorResult> MainWindow::export_color_result() const {
+  std::shared_ptr<const ColorOutcome> outcome = current_color_outcome();
+  if (!outcome) return nullptr;
+  // Shares the outcome's ownership: the worker's copy lives as long as it.
+  return std::shared_ptr<const ColorResult>(outcome, &outcome->result);
+}
+
 void MainWindow::on_color_enable_toggled(bool on) {
   tints->set_controls_enabled(on);
   if (on) {
