@@ -62,9 +62,9 @@ void BM_Export_Wood(benchmark::State& state, double height_cm) {
   const tessaro::PanelLayout layout = tessaro::compute_layout(img.cols, img.rows, height_cm);
 
   tessaro::ExportOptions opt;
-  opt.regions = &colour.regions;
-  opt.qr = &colour.qr;
-  opt.matches = &colour.matches;
+  opt.regions = std::make_shared<const std::vector<tessaro::Region>>(colour.regions);
+  opt.qr = std::make_shared<const tessaro::QuantizeResult>(colour.qr);
+  opt.matches = std::make_shared<const tessaro::MatchList>(colour.matches);
   opt.source_w_px = colour.source_w_px;
   opt.source_h_px = colour.source_h_px;
   opt.draw_numbers = opt.add_legend_page = opt.add_preview_page = true;

@@ -23,7 +23,7 @@
 #include "tessaro/cli/progress.h"
 #include "tessaro/core/colorize/color_run.h"
 #include "tessaro/core/errors.h"
-#include "tessaro/core/export/tiled_pdf.h"
+#include "tessaro/core/guide_job.h"
 #include "tessaro/core/paneling.h"
 #include "tessaro/core/palette/builtin_palettes.h"
 #include "tessaro/core/palette/palette_library.h"
@@ -35,10 +35,6 @@ namespace tessaro::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The tones of the window's Vector and Zones sliders at their defaults.
-constexpr int OUTLINE_GREY = 0;
-constexpr int BOUNDARY_GREY = 40;
 
 // Set by the signal handler; read by the long steps, which stop with Cancelled.
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler may only touch a lock-free atomic");
@@ -224,9 +220,8 @@ int run(const Options& o, Progress& progress) {
     throw UsageError("the photo has fewer pixels than the " + std::to_string(s.color.n_colors) + " tints");
   }
   PanelLayout layout;
-  const PanelingSettings& pn = s.paneling;
   try {
-    layout = compute_layout(img.cols, img.rows, pn.height_cm, pn.orientation, pn.margin_mm, pn.overlap_mm);
+    layout = layout_for(s.paneling, img.cols, img.rows);
   } catch (const InvalidArgument& e) {
     throw UsageError(std::string("impossible sheet layout: ") + e.what());
   }
@@ -239,45 +234,28 @@ int run(const Options& o, Progress& progress) {
   std::optional<PendingSvg> svg_file;
   if (!o.svg.empty()) svg_file.emplace(o.svg, svg);
 
-  std::optional<ColorResult> colour;
+  std::shared_ptr<const ColorResult> colour;
   if (tints) {
     progress.stage(ends.trace, ends.colour, "Extracting tints\u2026");
-    ColorRunParams cp;
-    cp.n_colors = s.color.n_colors;
-    cp.min_area_px = s.color.min_area_px;
-    cp.allow_mix = s.color.allow_mix;
-    cp.allow_modulator = s.color.allow_mix && s.color.allow_modulator;
-    colour = run_abandonable([img, cp, pal = *palette] { return run_color(img, cp, pal, &g_cancel); });
+    const ColorRunParams cp = color_run_params(s.color);
+    colour = std::make_shared<const ColorResult>(
+        run_abandonable([img, cp, pal = *palette] { return run_color(img, cp, pal, &g_cancel); }));
   }
   stop_if_cancelled();
+  const int crop_w = img.cols, crop_h = img.rows;
   // The export needs the results only; the photo can go.
   img.release();
   source.release();
 
-  ExportOptions eo;
-  eo.draw_marks = pn.marks;
-  if (colour) {
-    eo.regions = &colour->regions;
-    eo.qr = &colour->qr;
-    eo.matches = &colour->matches;
-    eo.source_w_px = colour->source_w_px;
-    eo.source_h_px = colour->source_h_px;
-    eo.draw_numbers = s.color.pdf_numbers;
-    eo.add_legend_page = s.color.pdf_legend;
-    eo.add_preview_page = s.color.pdf_preview;
-  }
-  eo.boundary_grey = BOUNDARY_GREY;
-  eo.outline_grey = OUTLINE_GREY;
-  if (pn.grid_enabled) eo.grid_spacing_mm = pn.grid_spacing_mm;
-  for (int i = 0; i < 3; ++i) eo.grid_color_rgb[i] = static_cast<uint8_t>(pn.grid_color_rgb[i]);
-  eo.progress_cb = [&progress](double fraction, const std::string& message) {
+  const GuideJob job = make_guide_job(s, crop_w, crop_h, std::move(svg), colour, GuideTones{});
+  colour.reset();
+  auto report = [&progress](double fraction, const std::string& message) {
     // The closing message gets a line of its own, so a long path is not cut.
     if (message.rfind("PDF saved: ", 0) == 0) progress.line(message);
     else progress.update(fraction, message);
   };
-  eo.cancel = &g_cancel;
   progress.stage(ends.colour, 1.0, "");
-  export_tiled_pdf(svg, layout, o.pdf, eo);
+  run_guide_job(job, o.pdf, report, &g_cancel);
   if (svg_file) {
     svg_file->commit();
     progress.line("SVG saved: " + o.svg);

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "tessaro/core/controls.h"
 #include "tessaro/core/errors.h"
 
 namespace tessaro {
@@ -46,22 +47,25 @@ class SectionReader {
     obj_ = &*it;
   }
 
-  // Integer key: truncated toward zero, then clamped to [lo, hi].
-  void integer(const char* key, int& out, int lo, int hi) const {
-    const json* v = find(key);
+  // Integer key: truncated toward zero, then clamped to the control's range.
+  void integer(const ControlSpec& c, int& out) const {
+    const json* v = find(c.key);
     if (!v) return;
-    double d = number_of(*v, key);
-    out = static_cast<int>(std::clamp(std::trunc(d), double(lo), double(hi)));
+    double d = number_of(*v, c.key);
+    out = static_cast<int>(std::clamp(std::trunc(d), c.lo, c.hi));
   }
 
   // Float key shown by a control in units of per_unit file units: clamped to
-  // the control's [lo, hi], rounded to its decimals, and converted back.
-  void decimal(const char* key, double& out, double lo, double hi, int decimals,
-               double per_unit = 1.0) const {
-    const json* v = find(key);
+  // the control's range, rounded to its decimals, and converted back.
+  void decimal(const ControlSpec& c, double& out, double per_unit = 1.0) const {
+    const json* v = find(c.key);
     if (!v) return;
-    double shown = std::clamp(number_of(*v, key) / per_unit, lo, hi);
-    out = round_to_decimals(shown, decimals) * per_unit;
+    double shown = std::clamp(number_of(*v, c.key) / per_unit, c.lo, c.hi);
+    out = round_to_decimals(shown, c.decimals) * per_unit;
+  }
+
+  void decimal(const LengthControlSpec& c, double& out) const {
+    decimal(c.metric, out, c.file_per_metric);
   }
 
   void boolean(const char* key, bool& out) const {
@@ -159,32 +163,32 @@ Settings parse_settings(const std::string& json_text, const Settings& base,
   SectionReader pl(root, "pipeline", &local_notes);
   PipelineParams& p = s.pipeline;
   pl.text("mode", p.mode, {"combined", "outline", "edges"});
-  pl.integer("threshold", p.threshold, 0, 255);
-  pl.integer("blur", p.blur, 0, 10);
-  pl.integer("canny_low", p.canny_low, 0, 255);
-  pl.integer("canny_high", p.canny_high, 0, 255);
+  pl.integer(controls::THRESHOLD, p.threshold);
+  pl.integer(controls::BLUR, p.blur);
+  pl.integer(controls::CANNY_LOW, p.canny_low);
+  pl.integer(controls::CANNY_HIGH, p.canny_high);
   pl.boolean("invert", p.invert);
-  pl.integer("turdsize", p.turdsize, 0, 200);
-  pl.decimal("alphamax", p.alphamax, 0.0, 1.34, 2);
-  pl.decimal("opttolerance", p.opttolerance, 0.0, 2.0, 2);
+  pl.integer(controls::TURDSIZE, p.turdsize);
+  pl.decimal(controls::ALPHAMAX, p.alphamax);
+  pl.decimal(controls::OPTTOLERANCE, p.opttolerance);
   pl.boolean("autorun", s.autorun);
 
   SectionReader pn(root, "paneling", &local_notes);
   PanelingSettings& g = s.paneling;
-  pn.decimal("height_cm", g.height_cm, 5.0, 600.0, 2);
+  pn.decimal(controls::HEIGHT, g.height_cm);
   pn.text("orientation", g.orientation, {"portrait", "landscape"});
-  pn.decimal("margin_mm", g.margin_mm, 0.0, 30.0, 2);
-  pn.decimal("overlap_mm", g.overlap_mm, 0.0, 50.0, 2);
+  pn.decimal(controls::MARGIN, g.margin_mm);
+  pn.decimal(controls::OVERLAP, g.overlap_mm);
   pn.boolean("marks", g.marks);
   pn.boolean("grid_enabled", g.grid_enabled);
-  pn.decimal("grid_spacing_mm", g.grid_spacing_mm, 0.5, 100.0, 1, 10.0);  // the control shows cm
+  pn.decimal(controls::GRID_SPACING, g.grid_spacing_mm);  // the control shows cm
   pn.rgb("grid_color_rgb", g.grid_color_rgb);
 
   SectionReader co(root, "color", &local_notes);
   ColorSettings& c = s.color;
   co.boolean("enable", c.enable);
-  co.integer("n_colors", c.n_colors, 2, 16);
-  co.integer("min_area_px", c.min_area_px, 0, 50000);
+  co.integer(controls::N_COLORS, c.n_colors);
+  co.integer(controls::MIN_AREA_PX, c.min_area_px);
   co.text("palette", c.palette, {});
   co.boolean("allow_mix", c.allow_mix);
   co.boolean("allow_modulator", c.allow_modulator);

@@ -9,28 +9,32 @@
 #include <string>
 #include <vector>
 
+#include "tessaro/core/controls.h"
+#include "tessaro/core/export/master.h"
 #include "tessaro/core/pipeline.h"
 
 namespace tessaro {
 
 inline constexpr int SETTINGS_VERSION = 1;
 
-// Lengths in canonical units: centimetres for the height, millimetres for the rest.
+// Lengths in canonical units: centimetres for the height, millimetres for the
+// rest. Ranges, decimals and defaults are the controls' (controls.h).
 struct PanelingSettings {
-  double height_cm = 170.0;             // 5.0 to 600.0, 2 decimals
+  double height_cm = controls::HEIGHT.metric.initial;
   std::string orientation = "portrait";  // "portrait" or "landscape"
-  double margin_mm = 5.0;                // 0.0 to 30.0, 2 decimals
-  double overlap_mm = 12.0;              // 0.0 to 50.0, 2 decimals
+  double margin_mm = controls::MARGIN.metric.initial;
+  double overlap_mm = controls::OVERLAP.metric.initial;
   bool marks = true;
   bool grid_enabled = false;
-  double grid_spacing_mm = 100.0;  // 5.0 to 1000.0, whole millimetres (the control counts 0.1 cm)
-  std::array<int, 3> grid_color_rgb{200, 60, 60};
+  // Stored in mm; the control shows whole tenths of a centimetre.
+  double grid_spacing_mm = controls::GRID_SPACING.metric.initial * controls::GRID_SPACING.file_per_metric;
+  std::array<int, 3> grid_color_rgb{DEFAULT_GRID_RGB[0], DEFAULT_GRID_RGB[1], DEFAULT_GRID_RGB[2]};
 };
 
 struct ColorSettings {
   bool enable = false;
-  int n_colors = 8;       // 2 to 16
-  int min_area_px = 800;  // 0 to 50000
+  int n_colors = controls::N_COLORS.initial_int();
+  int min_area_px = controls::MIN_AREA_PX.initial_int();
   // The palette drop-down's display text; resolved to a palette by the caller.
   std::string palette = "Maimeri Polycolor (set of 25)";
   bool allow_mix = true;
@@ -41,8 +45,7 @@ struct ColorSettings {
 };
 
 struct Settings {
-  // mode, threshold (0-255), blur (0-10), canny_low/high (0-255), invert,
-  // turdsize (0-200), alphamax (0.00-1.34), opttolerance (0.00-2.00);
+  // mode, invert and the controls of the outline group (controls.h);
   // edge_dilate is not stored and keeps its default.
   PipelineParams pipeline;
   bool autorun = true;

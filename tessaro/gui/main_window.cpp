@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "tessaro/core/controls.h"
 #include "tessaro/core/paths.h"
 #include "tessaro/gui/dialogs/dialogs.h"
 #include "tessaro/gui/views/crop_view.h"
@@ -213,7 +214,7 @@ QWidget* MainWindow::build_tabs() {
   view_zones = new ZoomView;
   view_zones->set_placeholder(QString());
   const TonedViewTab zones =
-      toned_view_tab(view_zones, QStringLiteral("Zone tone:"), 40,
+      toned_view_tab(view_zones, QStringLiteral("Zone tone:"), controls::ZONE_TONE.initial_int(),
                      QStringLiteral("Grey of the zone boundaries (0 = black, 255 = white)"),
                      [this](int value) { on_zone_grey_changed(value); });
   sld_zone_grey = zones.slider;
@@ -223,7 +224,7 @@ QWidget* MainWindow::build_tabs() {
   view_vec = new ZoomView;
   view_vec->set_placeholder(QString());
   const TonedViewTab vec =
-      toned_view_tab(view_vec, QStringLiteral("Outline tone:"), 0,
+      toned_view_tab(view_vec, QStringLiteral("Outline tone:"), controls::OUTLINE_TONE.initial_int(),
                      QStringLiteral("Grey of the outlines (0 = black, 255 = white)"),
                      [this](int value) { on_outline_grey_changed(value); });
   sld_outline_grey = vec.slider;

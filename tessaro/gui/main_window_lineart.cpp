@@ -18,6 +18,7 @@
 #include "tessaro/core/render.h"
 #include "tessaro/gui/dialogs/dialogs.h"
 #include "tessaro/gui/main_window.h"
+#include "tessaro/gui/views/control_widgets.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/form_rows.h"
 #include "tessaro/gui/views/pixmap.h"
@@ -61,23 +62,24 @@ void MainWindow::build_outline_group(QGroupBox* group) {
   struct SliderRow {
     QSlider*& slider;
     QLabel*& label;
-    int lo, hi, value;
+    const ControlSpec& spec;
     const char* name;
     const char* topic;
     const char* tooltip;
   };
   const SliderRow slider_rows[] = {
-      {sld_threshold, lbl_threshold, 0, 255, 128, "threshold", "ctrl_threshold",
+      {sld_threshold, lbl_threshold, controls::THRESHOLD, "threshold", "ctrl_threshold",
        "Threshold for binarisation (outline/combined modes)"},
-      {sld_blur, lbl_blur, 0, 10, 3, "blur", "ctrl_blur",
+      {sld_blur, lbl_blur, controls::BLUR, "blur", "ctrl_blur",
        "Bilateral filter strength before binarisation"},
-      {sld_canny_low, lbl_canny_low, 0, 255, 80, "Canny low", "ctrl_canny",
+      {sld_canny_low, lbl_canny_low, controls::CANNY_LOW, "Canny low", "ctrl_canny",
        "Canny lower threshold"},
-      {sld_canny_high, lbl_canny_high, 0, 255, 180, "Canny high", "ctrl_canny",
+      {sld_canny_high, lbl_canny_high, controls::CANNY_HIGH, "Canny high", "ctrl_canny",
        "Canny upper threshold"},
   };
   for (const SliderRow& row : slider_rows) {
-    const LabelledSlider s = make_slider(row.lo, row.hi, row.value, QString::fromUtf8(row.name));
+    const LabelledSlider s = make_slider(row.spec.lo_int(), row.spec.hi_int(),
+                                         row.spec.initial_int(), QString::fromUtf8(row.name));
     row.slider = s.slider;
     row.label = s.label;
     s.slider->setToolTip(QString::fromUtf8(row.tooltip));
@@ -88,27 +90,19 @@ void MainWindow::build_outline_group(QGroupBox* group) {
   form->addRow(QString(), check_row_with_help(chk_invert, QStringLiteral("ctrl_invert")));
 
   spn_turdsize = new QSpinBox;
-  spn_turdsize->setRange(0, 200);
-  spn_turdsize->setSingleStep(1);
-  spn_turdsize->setValue(4);
+  apply_control(spn_turdsize, controls::TURDSIZE);
   spn_turdsize->setToolTip(QStringLiteral("Discard specks smaller than N pixels"));
   form->addRow(label_with_help(QStringLiteral("potrace turdsize"), QStringLiteral("ctrl_potrace")),
                spn_turdsize);
 
   spn_alphamax = new QDoubleSpinBox;
-  spn_alphamax->setDecimals(2);
-  spn_alphamax->setRange(0.0, 1.34);
-  spn_alphamax->setSingleStep(0.05);
-  spn_alphamax->setValue(1.0);
+  apply_control(spn_alphamax, controls::ALPHAMAX);
   spn_alphamax->setToolTip(QStringLiteral("Corner smoothness (0 = sharp, 1.34 = round)"));
   form->addRow(label_with_help(QStringLiteral("potrace alphamax"), QStringLiteral("ctrl_potrace")),
                spn_alphamax);
 
   spn_opttol = new QDoubleSpinBox;
-  spn_opttol->setDecimals(2);
-  spn_opttol->setRange(0.0, 2.0);
-  spn_opttol->setSingleStep(0.05);
-  spn_opttol->setValue(0.2);
+  apply_control(spn_opttol, controls::OPTTOLERANCE);
   spn_opttol->setToolTip(QStringLiteral("Curve optimisation tolerance"));
   form->addRow(label_with_help(QStringLiteral("potrace opttol"), QStringLiteral("ctrl_potrace")),
                spn_opttol);

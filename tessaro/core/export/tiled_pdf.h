@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,11 +23,13 @@
 
 namespace tessaro {
 
+// The colour data is shared read-only, never pointed at: an export on a
+// worker thread keeps it alive while the window replaces its own results.
 struct ExportOptions {
-  bool draw_marks = true;                          // corner crosses and dashed overlap guides
-  const std::vector<Region>* regions = nullptr;    // numbered regions, label points in crop px
-  const QuantizeResult* qr = nullptr;              // colour result: zone boundaries, preview, legend
-  const std::vector<MatchRecord>* matches = nullptr;  // one per tint, for the legend
+  bool draw_marks = true;                              // corner crosses and dashed overlap guides
+  std::shared_ptr<const std::vector<Region>> regions;  // numbered regions, label points in crop px
+  std::shared_ptr<const QuantizeResult> qr;            // colour result: zone boundaries, preview, legend
+  std::shared_ptr<const std::vector<MatchRecord>> matches;  // one per tint, for the legend
   std::optional<int> source_w_px, source_h_px;     // the crop's pixel size
   bool draw_numbers = false;      // region numbers on the sheets and the preview page
   bool add_legend_page = false;   // needs qr and matches
@@ -39,7 +42,8 @@ struct ExportOptions {
   // "Rendering {w}×{h}px master…" (0), "Page {k}/{n}" after each sheet,
   // "Colour preview…", "Legend…", "PDF saved: {pdf_path}" (1).
   std::function<void(double, const std::string&)> progress_cb;
-  // Checked between sheets and within each sheet's preparation.
+  // Checked between sheets and within each sheet's preparation. The flag
+  // belongs to whoever runs the export and must outlive the call.
   const std::atomic<bool>* cancel = nullptr;
 };
 

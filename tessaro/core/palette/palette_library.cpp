@@ -19,6 +19,23 @@ namespace {
 
 const char* const USER_PREFIX = "\U0001F4C1 ";  // folder sign and a space
 
+// Whether stem, with any extension, is a device name Windows reserves in every
+// folder (CON, PRN, AUX, NUL, COM0-9, LPT0-9 and the superscript 1-3 forms),
+// letter case ignored. Such a file cannot be created there.
+bool is_windows_device_name(std::u32string stem) {
+  const size_t dot = stem.find(U'.');
+  if (dot != std::u32string::npos) stem.resize(dot);
+  for (char32_t& c : stem) {
+    if (c >= U'a' && c <= U'z') c = c - U'a' + U'A';
+  }
+  if (stem == U"CON" || stem == U"PRN" || stem == U"AUX" || stem == U"NUL") return true;
+  if (stem.size() != 4 || (stem.compare(0, 3, U"COM") != 0 && stem.compare(0, 3, U"LPT") != 0)) {
+    return false;
+  }
+  const char32_t d = stem[3];
+  return (d >= U'0' && d <= U'9') || d == U'\u00B9' || d == U'\u00B2' || d == U'\u00B3';
+}
+
 }  // namespace
 
 std::string palette_slug(const std::string& name) {
@@ -32,6 +49,7 @@ std::string palette_slug(const std::string& name) {
   s = s.substr(first, s.find_last_not_of(U' ') - first + 1);
   std::replace(s.begin(), s.end(), U' ', U'_');
   if (s.size() > 64) s.resize(64);
+  if (is_windows_device_name(s)) s.push_back(U'_');
   return QString::fromUcs4(s.data(), static_cast<qsizetype>(s.size())).toStdString();
 }
 

@@ -28,7 +28,9 @@ struct PaletteChoice {
 // File-name stem for a palette name: every character that is not a Unicode
 // letter or digit, "-", "_" or a space becomes "_"; outer spaces are trimmed;
 // "palette" when nothing is left; spaces become "_"; at most 64 characters.
-// "Tubi/Miei" -> "Tubi_Miei".
+// A stem that Windows reserves for a device (CON, PRN, AUX, NUL, COM0-9,
+// LPT0-9, any letter case) gets a trailing "_", so the file can be created on
+// every system. "Tubi/Miei" -> "Tubi_Miei", "nul" -> "nul_".
 std::string palette_slug(const std::string& name);
 
 // The regular "*.json" files of dir, sorted by path; empty when dir cannot be

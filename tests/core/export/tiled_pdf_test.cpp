@@ -138,7 +138,7 @@ TEST(TiledPdfTest, EverySheetIsItsWindowOfTheWholeMaster) {
     const std::string pdf = (dir.path() / "sheets.pdf").string();
     ExportOptions opt;
     if (c.colour) {
-      opt.qr = &qr;
+      opt.qr = std::make_shared<const QuantizeResult>(qr);
       opt.source_w_px = photo.cols;
       opt.source_h_px = photo.rows;
     }
@@ -184,8 +184,8 @@ TEST(TiledPdfTest, ProgressWithPreviewAndLegend) {
   ASSERT_EQ(l.n_sheets(), 2);
   std::vector<std::pair<double, std::string>> progress;
   ExportOptions opt;
-  opt.qr = &t.qr;
-  opt.matches = &t.matches;
+  opt.qr = std::make_shared<const QuantizeResult>(t.qr);
+  opt.matches = std::make_shared<const MatchList>(t.matches);
   opt.source_w_px = 100;
   opt.source_h_px = 60;
   opt.add_preview_page = opt.add_legend_page = true;
@@ -220,7 +220,7 @@ TEST(TiledPdfTest, RegionNumbersOnTheSheetsThatHoldThem) {
       {73, 0, {500, 100}, 10},  // x 200 mm: on sheet 1's right edge, so sheet 2 only
   };
   ExportOptions opt;
-  opt.regions = &regions;
+  opt.regions = std::make_shared<const std::vector<Region>>(regions);
   opt.source_w_px = 1000;
   opt.source_h_px = 1000;
   opt.draw_numbers = true;

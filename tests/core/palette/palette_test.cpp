@@ -232,6 +232,21 @@ TEST(PaletteLibraryTest, Slugs) {
       {"", "palette"},
       {"My tubes!", "My_tubes_"},
       {"\u6C34\u5F69 2", "\u6C34\u5F69_2"},
+      // Device names Windows reserves, in any case, get a trailing "_".
+      {"CON", "CON_"},
+      {"nul", "nul_"},
+      {" Aux ", "Aux_"},
+      {"Prn", "Prn_"},
+      {"com1", "com1_"},
+      {"COM9", "COM9_"},
+      {"Lpt5", "Lpt5_"},
+      {"COM\u00B9", "COM\u00B9_"},
+      {"NUL.json", "NUL_json"},  // the dot becomes "_": no longer a device name
+      {"con.txt", "con_txt"},
+      {"CONSOLE", "CONSOLE"},
+      {"COM10", "COM10"},
+      {"LPT", "LPT"},
+      {"AUX 1", "AUX_1"},
   };
   for (const auto& [name, slug] : cases) EXPECT_EQ(palette_slug(name), slug) << name;
   EXPECT_EQ(palette_slug(std::string(70, 'a')), std::string(64, 'a'));

@@ -1,0 +1,62 @@
+#include "tessaro/core/guide_job.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "tessaro/core/errors.h"
+
+namespace tessaro {
+
+PanelLayout layout_for(const PanelingSettings& p, int crop_w_px, int crop_h_px) {
+  return compute_layout(crop_w_px, crop_h_px, p.height_cm, p.orientation, p.margin_mm, p.overlap_mm);
+}
+
+ColorRunParams color_run_params(const ColorSettings& c) {
+  ColorRunParams cp;
+  cp.n_colors = c.n_colors;
+  cp.min_area_px = c.min_area_px;
+  cp.allow_mix = c.allow_mix;
+  cp.allow_modulator = c.allow_mix && c.allow_modulator;
+  return cp;
+}
+
+GuideJob make_guide_job(const Settings& s, int crop_w_px, int crop_h_px, std::string svg_text,
+                        std::shared_ptr<const ColorResult> colour, const GuideTones& tones) {
+  GuideJob job;
+  job.layout = layout_for(s.paneling, crop_w_px, crop_h_px);
+  job.svg_text = std::move(svg_text);
+
+  ExportOptions& eo = job.export_options;
+  const PanelingSettings& pn = s.paneling;
+  eo.draw_marks = pn.marks;
+  if (s.color.enable && colour) {
+    if (colour->source_w_px != crop_w_px || colour->source_h_px != crop_h_px) {
+      throw InvalidArgument("the tints were computed for another crop");
+    }
+    // Views into the one shared result: no copies, and each keeps it alive.
+    eo.regions = std::shared_ptr<const std::vector<Region>>(colour, &colour->regions);
+    eo.qr = std::shared_ptr<const QuantizeResult>(colour, &colour->qr);
+    eo.matches = std::shared_ptr<const MatchList>(colour, &colour->matches);
+    eo.source_w_px = colour->source_w_px;
+    eo.source_h_px = colour->source_h_px;
+    eo.draw_numbers = s.color.pdf_numbers;
+    eo.add_legend_page = s.color.pdf_legend;
+    eo.add_preview_page = s.color.pdf_preview;
+  }
+  eo.boundary_grey = tones.boundary_grey;
+  eo.outline_grey = tones.outline_grey;
+  if (pn.grid_enabled) eo.grid_spacing_mm = pn.grid_spacing_mm;
+  for (int i = 0; i < 3; ++i) eo.grid_color_rgb[i] = static_cast<uint8_t>(std::clamp(pn.grid_color_rgb[i], 0, 255));
+  return job;
+}
+
+void run_guide_job(const GuideJob& job, const std::string& pdf_path,
+                   std::function<void(double, const std::string&)> progress,
+                   const std::atomic<bool>* cancel) {
+  ExportOptions eo = job.export_options;
+  eo.progress_cb = std::move(progress);
+  eo.cancel = cancel;
+  export_tiled_pdf(job.svg_text, job.layout, pdf_path, eo);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,61 @@
+#include "tessaro/gui/views/color_pictures.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace tessaro {
+
+QImage posterized_image(const QuantizeResult& qr) {
+  const cv::Mat& labels = qr.labels;
+  if (labels.empty() || labels.type() != CV_32SC1) return QImage();
+  const int k = qr.n_colors();
+  std::vector<QRgb> lut(static_cast<size_t>(k));
+  for (int c = 0; c < k; ++c) {
+    const Rgb rgb = qr.center_rgb(c);
+    lut[static_cast<size_t>(c)] = qRgb(rgb[0], rgb[1], rgb[2]);
+  }
+  QImage out(labels.cols, labels.rows, QImage::Format_RGB32);
+  if (out.isNull()) return out;
+  for (int y = 0; y < labels.rows; ++y) {
+    const int32_t* src = labels.ptr<int32_t>(y);
+    auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < labels.cols; ++x) {
+      const int32_t l = src[x];
+      dst[x] = (l >= 0 && l < k) ? lut[static_cast<size_t>(l)] : qRgb(0, 0, 0);
+    }
+  }
+  return out;
+}
+
+cv::Mat zone_boundary_mask(const cv::Mat& labels) {
+  cv::Mat mask = cv::Mat::zeros(labels.rows, labels.cols, CV_8UC1);
+  if (labels.empty() || labels.type() != CV_32SC1) return mask;
+  for (int y = 0; y < labels.rows; ++y) {
+    const int32_t* row = labels.ptr<int32_t>(y);
+    const int32_t* below = y + 1 < labels.rows ? labels.ptr<int32_t>(y + 1) : nullptr;
+    uint8_t* m = mask.ptr<uint8_t>(y);
+    uint8_t* m_below = below ? mask.ptr<uint8_t>(y + 1) : nullptr;
+    for (int x = 0; x < labels.cols; ++x) {
+      if (x + 1 < labels.cols && row[x] != row[x + 1]) m[x] = m[x + 1] = 1;
+      if (below && row[x] != below[x]) m[x] = m_below[x] = 1;
+    }
+  }
+  return mask;
+}
+
+QImage toned_zones_image(const cv::Mat& mask, int grey) {
+  if (mask.empty() || mask.type() != CV_8UC1) return QImage();
+  const int g = std::clamp(grey, 0, 255);
+  const QRgb lut[2] = {qRgb(255, 255, 255), qRgb(g, g, g)};
+  QImage out(mask.cols, mask.rows, QImage::Format_RGB32);
+  if (out.isNull()) return out;
+  for (int y = 0; y < mask.rows; ++y) {
+    const uint8_t* src = mask.ptr<uint8_t>(y);
+    auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < mask.cols; ++x) dst[x] = lut[src[x] != 0];
+  }
+  return out;
+}
+
+}  // namespace tessaro

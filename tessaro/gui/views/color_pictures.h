@@ -1,0 +1,28 @@
+// The pictures of a colour result for the Zones and Tints tabs, at the full
+// resolution of the cropped photo. Making them grows with the photo, so the
+// colour worker prepares them on its own thread; re-toning the zones (a pass
+// over a kept mask) is what the zone-tone slider does on the GUI thread.
+// Pure functions; any thread (QImage, never QPixmap).
+#pragma once
+
+#include <QImage>
+#include <opencv2/core.hpp>
+
+#include "tessaro/core/colorize/quantize.h"
+
+namespace tessaro {
+
+// Every pixel of qr.labels in its tint's colour, as an opaque RGB32 image
+// (the format a pixmap takes without converting). Null for an empty map.
+QImage posterized_image(const QuantizeResult& qr);
+
+// CV_8UC1 of the labels' size: 1 where a pixel and its right or lower
+// neighbour carry different labels (both pixels of such a pair are marked;
+// diagonals do not count), else 0. The boundary rule of the PDF master.
+cv::Mat zone_boundary_mask(const cv::Mat& labels);
+
+// The Zones picture: white, with the marked pixels of mask in grey g, g, g
+// (0 black, 255 invisible white). Opaque RGB32; null for an empty mask.
+QImage toned_zones_image(const cv::Mat& mask, int grey);
+
+}  // namespace tessaro

@@ -1,0 +1,85 @@
+#include "tessaro/gui/views/tints_tab.h"
+
+#include <QHBoxLayout>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <numeric>
+
+#include "tessaro/gui/main_window.h"
+#include "tessaro/gui/views/color_pictures.h"
+#include "tessaro/gui/views/swatch.h"
+#include "tessaro/gui/views/zoom_view.h"
+
+namespace tessaro {
+
+TintsTab::TintsTab(QWidget* parent) : QWidget(parent) {
+  auto* h = new QHBoxLayout(this);
+  h->setContentsMargins(0, 0, 0, 0);
+  view = new ZoomView;
+  h->addWidget(view, 3);
+
+  side = new QScrollArea;
+  side->setWidgetResizable(true);
+  side->setMinimumWidth(TINTS_SIDE_MIN_WIDTH_PX);
+  side->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  side->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  auto* inner = new QWidget;
+  column_ = new QVBoxLayout(inner);
+  column_->setContentsMargins(4, 4, 4, 4);
+  column_->setSpacing(3);
+  column_->addStretch(1);
+  side->setWidget(inner);
+  h->addWidget(side, 2);
+}
+
+void TintsTab::remove_swatches() {
+  // Every item but the final stretch.
+  while (column_->count() > 1) {
+    QLayoutItem* item = column_->takeAt(0);
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+}
+
+void TintsTab::clear_results() {
+  remove_swatches();
+  view->set_pixmap(QPixmap());
+}
+
+void TintsTab::set_results(const QuantizeResult& qr, const MatchList& matches, QImage picture) {
+  remove_swatches();
+  if (picture.isNull()) picture = posterized_image(qr);
+  view->set_pixmap(QPixmap::fromImage(std::move(picture)));
+
+  const int k = qr.n_colors();
+  std::vector<int> order(static_cast<size_t>(k));
+  std::iota(order.begin(), order.end(), 0);
+  auto coverage = [&qr](int c) {
+    return static_cast<size_t>(c) < qr.coverage.size() ? qr.coverage[static_cast<size_t>(c)]
+                                                       : 0.0f;
+  };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return coverage(a) > coverage(b); });
+  const MatchRecord none;
+  for (int c : order) {
+    const MatchRecord& match =
+        static_cast<size_t>(c) < matches.size() ? matches[static_cast<size_t>(c)] : none;
+    auto* swatch = new Swatch(c, qr.center_rgb(c), coverage(c), match);
+    column_->insertWidget(column_->count() - 1, swatch);
+  }
+}
+
+std::vector<Swatch*> TintsTab::swatches() const {
+  std::vector<Swatch*> out;
+  for (int i = 0; i < column_->count(); ++i) {
+    if (auto* s = qobject_cast<Swatch*>(column_->itemAt(i)->widget())) out.push_back(s);
+  }
+  return out;
+}
+
+}  // namespace tessaro
