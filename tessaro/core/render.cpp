@@ -1,19 +1,59 @@
 #include "tessaro/core/render.h"
 
-#include <QByteArray>
 #include <QImage>
 #include <QPainter>
-#include <QSvgRenderer>
+#include <QPainterPath>
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "tessaro/core/errors.h"
 
 namespace tessaro {
 
-SvgWindowRenderer::SvgWindowRenderer(const std::string& svg_text)
-    : renderer_(std::make_unique<QSvgRenderer>(QByteArray::fromStdString(svg_text))) {
-  if (!renderer_->isValid()) throw InvalidArgument("invalid SVG");
+namespace {
+
+// Pixel positions farther than this from a window are held at it: no real
+// drawing comes near, and it keeps the rasteriser's fixed-point numbers in
+// range for any drawing the reader accepts.
+constexpr double PIXEL_LIMIT = 1 << 22;
+
+// The map from a shape's coordinates to pixels of a window whose top-left
+// corner is (x0, y0) of the whole render. The whole render's position is
+// computed first and the window's whole-pixel offset subtracted after, which
+// is exact: every window sees the same fractions of a pixel.
+struct PixelMap {
+  Affine m;
+  double x0, y0;
+  QPointF operator()(const std::array<float, 2>& p) const {
+    const double x = m.a * p[0] + m.c * p[1] + m.e;
+    const double y = m.b * p[0] + m.d * p[1] + m.f;
+    return {std::clamp(x - x0, -PIXEL_LIMIT, PIXEL_LIMIT), std::clamp(y - y0, -PIXEL_LIMIT, PIXEL_LIMIT)};
+  }
+};
+
+// Whether a shape's bounds, mapped, touch the window (with a pixel to spare
+// for antialiasing).
+bool touches(const OutlineShape& s, const Affine& m, double x0, double y0, int w, int h) {
+  double lo_x = HUGE_VAL, lo_y = HUGE_VAL, hi_x = -HUGE_VAL, hi_y = -HUGE_VAL;
+  for (const auto& [bx, by] : {std::pair{s.bounds[0], s.bounds[1]}, {s.bounds[2], s.bounds[1]},
+                               {s.bounds[0], s.bounds[3]}, {s.bounds[2], s.bounds[3]}}) {
+    const double x = m.a * bx + m.c * by + m.e, y = m.b * bx + m.d * by + m.f;
+    lo_x = std::min(lo_x, x);
+    hi_x = std::max(hi_x, x);
+    lo_y = std::min(lo_y, y);
+    hi_y = std::max(hi_y, y);
+  }
+  return hi_x >= x0 - 1 && lo_x <= x0 + w + 1 && hi_y >= y0 - 1 && lo_y <= y0 + h + 1;
 }
+
+}  // namespace
+
+SvgWindowRenderer::SvgWindowRenderer(const std::string& svg_text)
+    : drawing_(std::make_shared<const OutlineDrawing>(parse_outline_svg(svg_text))) {}
+
+SvgWindowRenderer::SvgWindowRenderer(std::shared_ptr<const OutlineDrawing> drawing)
+    : drawing_(std::move(drawing)) {}
 
 SvgWindowRenderer::~SvgWindowRenderer() = default;
 
@@ -28,11 +68,36 @@ void SvgWindowRenderer::render(int full_w_px, int full_h_px, int x0_px, int y0_p
   image.fill(QColor(255, 255, 255, 255));
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  // A translation by whole pixels keeps every pixel identical to the same
-  // window of the whole render.
-  painter.translate(-x0_px, -y0_px);
-  renderer_->render(&painter, QRectF(0, 0, full_w_px, full_h_px));
+  painter.setPen(Qt::NoPen);
+
+  const OutlineDrawing& d = *drawing_;
+  const double sx = full_w_px / d.view_w, sy = full_h_px / d.view_h;
+  const Affine view{sx, 0, 0, sy, -d.view_x * sx, -d.view_y * sy};
+  for (const OutlineShape& shape : d.shapes) {
+    const PixelMap map{view.after(shape.transform), static_cast<double>(x0_px), static_cast<double>(y0_px)};
+    if (!touches(shape, map.m, map.x0, map.y0, out.cols, out.rows)) continue;
+    QPainterPath path;
+    path.setFillRule(shape.rule == FillRule::EvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+    const std::array<float, 2>* p = d.points.data() + shape.point_begin;
+    for (size_t v = shape.verb_begin; v < shape.verb_end; ++v) {
+      switch (d.verbs[v]) {
+        case PathVerb::Move:
+          path.moveTo(map(*p++));
+          break;
+        case PathVerb::Line:
+          path.lineTo(map(*p++));
+          break;
+        case PathVerb::Cubic:
+          path.cubicTo(map(p[0]), map(p[1]), map(p[2]));
+          p += 3;
+          break;
+        case PathVerb::Close:
+          path.closeSubpath();
+          break;
+      }
+    }
+    painter.fillPath(path, QColor(shape.fill_rgb[0], shape.fill_rgb[1], shape.fill_rgb[2]));
+  }
   painter.end();
 }
 

@@ -1,18 +1,22 @@
-// SVG text -> RGBA raster, and re-tinting of such a render to a grey tone.
-// Safe on any thread: rendering paints into a QImage, never onto the screen.
+// Outline SVG text -> RGBA raster, and re-tinting of such a render to a grey
+// tone. The text is read by the outline reader (outline_svg.h), which refuses
+// what it does not understand rather than drawing part of it.
+// Safe on any thread: rendering paints into memory, never onto the screen.
 #pragma once
 
 #include <opencv2/core.hpp>
 #include <memory>
 #include <string>
 
-class QSvgRenderer;
+#include "tessaro/core/outline_svg.h"
 
 namespace tessaro {
 
-// Renders svg_text stretched over width_px x height_px on opaque white.
+// Renders svg_text's view box stretched over width_px x height_px on opaque
+// white, antialiased, each path with its own fill rule.
 // Result: CV_8UC4, RGBA, owning its memory.
-// Throws InvalidArgument("dimensions must be >= 1") or InvalidArgument("invalid SVG").
+// Throws InvalidArgument("dimensions must be >= 1") or the reader's
+// InvalidArgument("invalid SVG...").
 cv::Mat render_svg_to_rgba(const std::string& svg_text, int width_px, int height_px);
 
 // Renders the window (x0_px, y0_px, width_px, height_px) of the render that
@@ -22,13 +26,15 @@ cv::Mat render_svg_to_rgba(const std::string& svg_text, int width_px, int height
 cv::Mat render_svg_window_to_rgba(const std::string& svg_text, int full_w_px, int full_h_px,
                                   int x0_px, int y0_px, int width_px, int height_px);
 
-// Parses SVG text once and renders windows of it many times (the PDF export
+// Reads SVG text once and renders windows of it many times (the PDF export
 // renders hundreds of bands of one drawing). Each window's pixels are those of
-// render_svg_window_to_rgba. Not shareable between threads: one per thread.
+// render_svg_window_to_rgba. Not shareable between threads: one per thread;
+// the drawing itself may be shared.
 class SvgWindowRenderer {
  public:
-  // Throws InvalidArgument("invalid SVG").
+  // Throws the reader's InvalidArgument("invalid SVG...").
   explicit SvgWindowRenderer(const std::string& svg_text);
+  explicit SvgWindowRenderer(std::shared_ptr<const OutlineDrawing> drawing);
   ~SvgWindowRenderer();
   SvgWindowRenderer(const SvgWindowRenderer&) = delete;
   SvgWindowRenderer& operator=(const SvgWindowRenderer&) = delete;
@@ -40,7 +46,7 @@ class SvgWindowRenderer {
   void render(int full_w_px, int full_h_px, int x0_px, int y0_px, cv::Mat& out);
 
  private:
-  std::unique_ptr<QSvgRenderer> renderer_;
+  std::shared_ptr<const OutlineDrawing> drawing_;
 };
 
 // New RGBA raster with black lines turned to grey (clamped to 0-255) and

@@ -13,7 +13,7 @@ namespace {
 
 const char* kSvg =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100">)"
-    R"(<rect x="10" y="10" width="30" height="20" fill="#000"/></svg>)";
+    R"(<path d="M10 10h30v20h-30z"/></svg>)";
 
 // A two-tint result for a crop of w x h px: left half tint 0, right half tint 1.
 std::shared_ptr<const ColorResult> two_tints(int w, int h) {

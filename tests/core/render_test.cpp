@@ -2,15 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include "core/test_util.h"
 #include "tessaro/core/errors.h"
+#include "tessaro/core/pipeline.h"
 
 namespace tessaro {
 namespace {
 
+// A rectangle over x 10..40, y 10..30 and a disc of radius 13 around (70, 25),
+// written the way potrace writes: tenths of a unit, y upwards.
 const char* kSvg =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50" viewBox="0 0 100 50">)"
-    R"(<rect x="10" y="10" width="30" height="20" fill="#000"/>)"
-    R"(<circle cx="70" cy="25" r="13" fill="#000"/></svg>)";
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="100pt" height="50pt" viewBox="0 0 100 50">)"
+    R"svg(<g transform="translate(0,50) scale(0.1,-0.1)" fill="#000000" stroke="none">)svg"
+    R"(<path d="M100 400 l300 0 0 -200 -300 0z"/>)"
+    R"(<path d="M830 250 c0 -72 -58 -130 -130 -130 -72 0 -130 58 -130 130 0 72 58 130 130 130)"
+    R"( 72 0 130 -58 130 -130z"/></g></svg>)";
 
 TEST(RenderTest, StretchesTheViewBoxOverOpaqueWhite) {
   const cv::Mat rgba = render_svg_to_rgba(kSvg, 200, 100);
@@ -44,12 +50,46 @@ TEST(RenderTest, BadInputs) {
 }
 
 TEST(RenderTest, WindowEqualsTheSameWindowOfTheWholeRender) {
-  const cv::Mat whole = render_svg_to_rgba(kSvg, 333, 171);
-  const cv::Rect windows[] = {{0, 0, 333, 171}, {17, 9, 100, 80}, {250, 100, 83, 71}};
-  for (const cv::Rect& r : windows) {
-    const cv::Mat part = render_svg_window_to_rgba(kSvg, 333, 171, r.x, r.y, r.width, r.height);
-    EXPECT_EQ(cv::norm(part, whole(r), cv::NORM_INF), 0.0) << r;
+  // A real trace, at a scale that puts its curves at odd fractions of a pixel.
+  const cv::Mat photo = load_image(test::testdata("coffee.png"));
+  const std::string trace = vectorize(preprocess(photo, PipelineParams{}), PipelineParams{});
+  struct Case {
+    std::string svg;
+    int w, h;
+  };
+  const Case drawings[] = {{kSvg, 333, 171}, {trace, 1237, 911}};
+  for (const Case& c : drawings) {
+    const cv::Mat whole = render_svg_to_rgba(c.svg, c.w, c.h);
+    const cv::Rect windows[] = {{0, 0, c.w, c.h}, {17, 9, 100, 80}, {c.w - 83, c.h - 71, 83, 71},
+                                {0, c.h / 3, c.w, 64}, {c.w / 2, 0, c.w / 2, c.h}};
+    for (const cv::Rect& r : windows) {
+      const cv::Mat part = render_svg_window_to_rgba(c.svg, c.w, c.h, r.x, r.y, r.width, r.height);
+      EXPECT_EQ(cv::norm(part, whole(r), cv::NORM_INF), 0.0) << c.w << " " << r;
+    }
   }
+}
+
+TEST(RenderTest, LongPathsRenderComplete) {
+  // A square over 10..190 whose sides are 10,000 segments each, and a square
+  // hole over 50..150 drawn after it in the same path: nothing of it may be
+  // lost, however many segments come before.
+  std::string d = "M10 10";
+  for (int side = 0; side < 4; ++side) {
+    const char* step = side == 0 ? " l0.018 0" : side == 1 ? " l0 0.018" : side == 2 ? " l-0.018 0" : " l0 -0.018";
+    for (int i = 0; i < 10000; ++i) d += step;
+  }
+  d += "z M50 50 l0 100 100 0 0 -100z";
+  const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 200 200"><path d=")" + d +
+                          R"("/></svg>)";
+  const cv::Mat rgba = render_svg_to_rgba(svg, 200, 200);
+  cv::Mat expected(200, 200, CV_8UC4, cv::Scalar(255, 255, 255, 255));
+  expected(cv::Rect(10, 10, 180, 180)).setTo(cv::Scalar(0, 0, 0, 255));
+  expected(cv::Rect(50, 50, 100, 100)).setTo(cv::Scalar(255, 255, 255, 255));
+  // Antialiasing may leave the corners where thousands of tiny steps add up
+  // a shade off; no pixel may be wrong by more.
+  cv::Mat diff;
+  cv::absdiff(rgba, expected, diff);
+  EXPECT_EQ(cv::countNonZero(diff.reshape(1) > 8), 0);
 }
 
 TEST(TintTest, GreyLevels) {

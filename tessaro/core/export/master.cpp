@@ -131,6 +131,10 @@ int MasterPlan::label_row(int y) const {
 MasterComposer::MasterComposer(const std::string& svg_text, std::shared_ptr<const MasterPlan> plan)
     : plan_(std::move(plan)), renderer_(svg_text) {}
 
+MasterComposer::MasterComposer(std::shared_ptr<const OutlineDrawing> drawing,
+                               std::shared_ptr<const MasterPlan> plan)
+    : plan_(std::move(plan)), renderer_(std::move(drawing)) {}
+
 void MasterComposer::compose(int x0, int y0, int w, int h, cv::Mat& rgb) {
   const MasterPlan& p = *plan_;
   CV_Assert(x0 >= 0 && y0 >= 0 && w >= 1 && h >= 1 && x0 + w <= p.full_w_ && y0 + h <= p.full_h_);

@@ -90,8 +90,10 @@ class MasterPlan {
 // Composes windows of the master. Holds its own SVG renderer and buffers.
 class MasterComposer {
  public:
-  // Throws InvalidArgument("invalid SVG").
+  // Throws the outline reader's InvalidArgument("invalid SVG...").
   MasterComposer(const std::string& svg_text, std::shared_ptr<const MasterPlan> plan);
+  // A drawing read once and shared by the composers of every thread.
+  MasterComposer(std::shared_ptr<const OutlineDrawing> drawing, std::shared_ptr<const MasterPlan> plan);
 
   // Fills rgb (CV_8UC3, R-G-B, allocated to w x h if needed) with the window
   // (x0, y0, w, h) of the master, which must lie inside it. Reuses its

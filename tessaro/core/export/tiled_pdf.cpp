@@ -72,7 +72,8 @@ class SheetWriter {
   SheetWriter(const std::string& svg, const PanelLayout& l, const ExportOptions& opt,
               std::shared_ptr<const MasterPlan> plan, TaskPool& pool)
       : l_(l), opt_(opt), plan_(std::move(plan)), pool_(pool) {
-    for (int i = 0; i < pool.size(); ++i) composers_.push_back(std::make_unique<MasterComposer>(svg, plan_));
+    auto drawing = std::make_shared<const OutlineDrawing>(parse_outline_svg(svg));
+    for (int i = 0; i < pool.size(); ++i) composers_.push_back(std::make_unique<MasterComposer>(drawing, plan_));
     // Bands as wide as the widest group, allocated once: buffers of this size
     // allocated group after group would fragment the heap.
     int widest = 1;

@@ -67,8 +67,8 @@ TEST(BoundaryMaskTest, BothPixelsOfEveryDifferingPair) {
 // x 20..30, both on rows 0..10. Rendered at 40 x 20 px, one unit per pixel.
 const char* kShades =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20" viewBox="0 0 40 20">)"
-    R"(<rect x="0" y="0" width="10" height="10" fill="#000000"/>)"
-    R"(<rect x="20" y="0" width="10" height="10" fill="#808080"/></svg>)";
+    R"(<path d="M0 0H10V10H0z" fill="#000000"/>)"
+    R"(<path d="M20 0h10v10h-10z" fill="#808080"/></svg>)";
 
 cv::Vec3b master_pixel(const MasterParams& p, int x, int y) {
   MasterComposer m(kShades, std::make_shared<const MasterPlan>(p));

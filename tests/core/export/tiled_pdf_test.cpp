@@ -22,8 +22,7 @@ namespace fs = std::filesystem;
 
 const char* kSvg =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100">)"
-    R"(<rect x="10" y="10" width="30" height="20" fill="#000"/>)"
-    R"(<circle cx="70" cy="60" r="20" fill="#000"/></svg>)";
+    R"(<path d="M10 10h30v20h-30z M90 60C90 71 81 80 70 80S50 71 50 60S59 40 70 40S90 49 90 60z"/></svg>)";
 
 TEST(TiledPdfTest, PixelRanges) {
   const int full = master_size_px(1700.0);
@@ -160,6 +159,27 @@ TEST(TiledPdfTest, EverySheetIsItsWindowOfTheWholeMaster) {
       }
     }
   }
+}
+
+TEST(TiledPdfTest, EveryHoleOfABusyTraceIsOnTheSheet) {
+  // 1200 x 1200 px of ink with a 12 px grid of 4 x 4 px holes: potrace writes
+  // the square and its 10,000 holes as one path of some 50,000 segments.
+  cv::Mat mask(1200, 1200, CV_8U, cv::Scalar(255));
+  for (int y = 4; y < 1200; y += 12) {
+    for (int x = 4; x < 1200; x += 12) mask(cv::Rect(x, y, 4, 4)).setTo(0);
+  }
+  const std::string svg = vectorize(mask, PipelineParams{});
+  test::TempDir dir;
+  const std::string pdf = (dir.path() / "holes.pdf").string();
+  const PanelLayout l = compute_layout(mask.cols, mask.rows, 17.0);
+  ASSERT_EQ(l.n_sheets(), 1);
+  export_tiled_pdf(svg, l, pdf, {});
+  const std::vector<cv::Mat> sheets = sheet_images(pdf, dir.path());
+  ASSERT_EQ(sheets.size(), 1u);
+  cv::Mat grey, labels;
+  cv::cvtColor(sheets[0], grey, cv::COLOR_RGB2GRAY);
+  const int n = cv::connectedComponents(grey > 128, labels, 4);
+  EXPECT_EQ(n - 1, 10000);
 }
 
 // A two-tint result over a 100 x 100 crop: left half tint 0, right half tint 1.
