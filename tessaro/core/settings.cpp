@@ -141,11 +141,7 @@ class SectionReader {
   const json* obj_ = nullptr;
 };
 
-std::string strip_json_prefix(const std::string& what) {
-  // nlohmann messages start with "[json.exception.parse_error.101] ".
-  auto pos = what.find("] ");
-  return pos == std::string::npos ? what : what.substr(pos + 2);
-}
+std::string strip_json_prefix(const std::string& what) { return json_error_text(what); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -141,19 +142,21 @@ class Metrics {
  private:
   Metrics() {
     for (int i = 0; i < 3; ++i) {
-      faces_[i] = PoDoFo::PdfFontFactory::CreateBase14Font(
+      faces_[i].reset(PoDoFo::PdfFontFactory::CreateBase14Font(
           face_name(static_cast<PdfFontFace>(i)), PoDoFo::ePdfFont_Normal,
-          PoDoFo::PdfEncodingFactory::GlobalWinAnsiEncodingInstance(), &objects_);
+          PoDoFo::PdfEncodingFactory::GlobalWinAnsiEncodingInstance(), &objects_));
       faces_[i]->SetFontSize(1000.0f);
     }
-    symbol_ = PoDoFo::PdfFontFactory::CreateBase14Font(
+    symbol_.reset(PoDoFo::PdfFontFactory::CreateBase14Font(
         "Symbol", PoDoFo::ePdfFont_Normal, PoDoFo::PdfEncodingFactory::GlobalSymbolEncodingInstance(),
-        &objects_);
+        &objects_));
     symbol_->SetFontSize(1000.0f);
   }
+  // The fonts are ours to delete (the factory hands them over); they go before
+  // the object list they were created in.
   PoDoFo::PdfVecObjects objects_;
-  std::array<PoDoFo::PdfFont*, 3> faces_{};
-  PoDoFo::PdfFont* symbol_ = nullptr;
+  std::array<std::unique_ptr<PoDoFo::PdfFont>, 3> faces_{};
+  std::unique_ptr<PoDoFo::PdfFont> symbol_;
 };
 
 PoDoFo::PdfString pdf_string(const std::u32string& text) {

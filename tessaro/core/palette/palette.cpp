@@ -63,7 +63,9 @@ namespace {
 std::string paint_ref(size_t index, const nlohmann::json& paint) {
   std::string ref = "paint " + std::to_string(index + 1);
   const auto it = paint.find("name");
-  if (it != paint.end() && it->is_string()) ref += " \"" + it->get<std::string>() + "\"";
+  if (it != paint.end() && it->is_string()) {
+    ref += " \"" + clip_for_message(it->get<std::string>()) + "\"";
+  }
   return ref;
 }
 
@@ -151,7 +153,7 @@ Palette Palette::load(const fs::path& path) {
   try {
     value = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size());
   } catch (const nlohmann::json::exception& e) {
-    throw InvalidArgument(name + ": not a valid JSON file (" + e.what() + ")");
+    throw InvalidArgument(name + ": not a valid JSON file (" + json_error_text(e.what()) + ")");
   }
   return from_dict(value);
 }
