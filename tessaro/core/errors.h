@@ -35,15 +35,6 @@ TESSARO_ERROR_KIND(Cancelled);
 
 #undef TESSARO_ERROR_KIND
 
-// text cut to at most max_bytes bytes, on a UTF-8 character boundary, with
-// "…" appended when it was cut: names and file content a message quotes stay
-// short however long they are.
-std::string clip_for_message(const std::string& text, size_t max_bytes = 80);
-
-// The JSON parser's message for users: without its "[json.exception...] "
-// prefix, and the input it quotes ("last read: '...'") clipped.
-std::string json_error_text(const std::string& parser_message);
-
 // "Kind: message" for any exception: Error subclasses give their kind,
 // cv::Exception gives "OpenCVError", other std::exceptions "Error".
 std::string describe_failure(const std::exception& e);

@@ -14,6 +14,7 @@
 #include "tessaro/core/checked_file.h"
 #include "tessaro/core/controls.h"
 #include "tessaro/core/errors.h"
+#include "tessaro/core/message_text.h"
 
 namespace tessaro {
 

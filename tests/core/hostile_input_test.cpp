@@ -7,6 +7,7 @@
 
 #include "core/test_util.h"
 #include "tessaro/core/errors.h"
+#include "tessaro/core/message_text.h"
 #include "tessaro/core/palette/palette.h"
 #include "tessaro/core/pipeline.h"
 #include "tessaro/core/settings.h"

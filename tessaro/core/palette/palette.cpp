@@ -9,6 +9,7 @@
 
 #include "tessaro/core/checked_file.h"
 #include "tessaro/core/errors.h"
+#include "tessaro/core/message_text.h"
 
 namespace tessaro {
 
