@@ -45,6 +45,7 @@ void MainWindow::build_tints_group() {
   tints = std::make_unique<TintsGroup>(form_tints);
   color_debounce_ = new QTimer(this);
   color_debounce_->setSingleShot(true);
+  color_debounce_->setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5 % early
   color_debounce_->setInterval(COLOR_DEBOUNCE_MS);
   connect(color_debounce_, &QTimer::timeout, this, &MainWindow::run_colorize);
 

@@ -320,18 +320,21 @@ class TintsTest : public QObject {
     QSignalSpy started(w_.get(), &MainWindow::colorize_started);
     w_->tints->chk_color_enable->setChecked(true);
     QCOMPARE(started.count(), 1);
-    ColorWorker* first = w_->color_worker();
-    // Two requests while the run goes on: no second worker, no queue.
-    w_->tints->spn_n_colors->setValue(4);
-    QVERIFY(QTest::qWaitFor([&] { return !w_->color_debounce_timer()->isActive(); }, 5000));
-    w_->tints->spn_n_colors->setValue(3);
-    QVERIFY(QTest::qWaitFor([&] { return !w_->color_debounce_timer()->isActive(); }, 5000));
-    if (w_->color_worker() == first) {
-      QVERIFY(w_->color_busy());
-      QCOMPARE(started.count(), 1);
+    // Two requests while the run goes on: no second worker, no queue. On a
+    // fast machine the first run may end before a request falls due; then
+    // that request simply starts the next run.
+    bool both_during_the_first_run = true;
+    for (int n : {4, 3}) {
+      w_->tints->spn_n_colors->setValue(n);
+      QVERIFY(QTest::qWaitFor([&] { return !w_->color_debounce_timer()->isActive(); }, 5000));
+      if (!(w_->color_busy() && started.count() == 1)) both_during_the_first_run = false;
     }
     QVERIFY(wait_color_idle(*w_));
-    QCOMPARE(started.count(), 2);  // exactly one catch-up run
+    if (both_during_the_first_run) {
+      QCOMPARE(started.count(), 2);  // exactly one catch-up run
+    } else {
+      QVERIFY(started.count() >= 2 && started.count() <= 3);
+    }
     QCOMPARE(w_->color_outcome()->result.qr.n_colors(), 3);
     QCOMPARE(w_->tints_tab->swatches().size(), size_t{3});
   }
