@@ -145,18 +145,28 @@ void SvgWindowRenderer::render_tiles(int full_w_px, int full_h_px, int x0_px, in
   if (full_w_px < 1 || full_h_px < 1 || out.cols < 1 || out.rows < 1) {
     throw InvalidArgument("dimensions must be >= 1");
   }
-  // cairo draws into images of at most 32,767 px a side; wider windows are
-  // drawn in tiles, each the same pixels as that part of one whole render.
-  const int n_cols = (out.cols + MAX_TILE_SIDE - 1) / MAX_TILE_SIDE;
-  const int tile_w = (out.cols + n_cols - 1) / n_cols;
+  // cairo clips what lies left of an image, which shifts antialiased
+  // edges by a level or two; a window that fits is therefore drawn from the
+  // render's left edge, so that its pixels are exactly the whole render's.
+  // cairo draws into images of at most 32,767 px a side: wider windows are
+  // drawn in tiles.
+  const int pad = x0_px + out.cols <= MAX_TILE_SIDE ? x0_px : 0;
+  const int span = pad + out.cols;
+  const int n_cols = (span + MAX_TILE_SIDE - 1) / MAX_TILE_SIDE;
+  const int tile_w = (span + n_cols - 1) / n_cols;
   const int tile_h = static_cast<int>(std::clamp<size_t>(MAX_TILE_BYTES / (static_cast<size_t>(tile_w) * 4), 1,
                                                          static_cast<size_t>(MAX_TILE_SIDE)));
+  const size_t px_bytes = grey_ ? 1 : 4;
   for (int ty = 0; ty < out.rows; ty += tile_h) {
-    for (int tx = 0; tx < out.cols; tx += tile_w) {
-      const int w = std::min(tile_w, out.cols - tx), h = std::min(tile_h, out.rows - ty);
-      draw(full_w_px, full_h_px, x0_px + tx, y0_px + ty, w, h);
+    for (int tx = 0; tx < span; tx += tile_w) {
+      const int w = std::min(tile_w, span - tx), h = std::min(tile_h, out.rows - ty);
+      draw(full_w_px, full_h_px, x0_px - pad + tx, y0_px + ty, w, h);
+      // The tile's columns that belong to out.
+      const int skip = std::max(0, pad - tx);
+      if (skip >= w) continue;
       for (int r = 0; r < h; ++r) {
-        convert(canvas_.data() + static_cast<size_t>(r) * stride_, out.ptr<uint8_t>(ty + r), tx, w);
+        convert(canvas_.data() + static_cast<size_t>(r) * stride_ + skip * px_bytes, out.ptr<uint8_t>(ty + r),
+                tx + skip - pad, w - skip);
       }
     }
   }

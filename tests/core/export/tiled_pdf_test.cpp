@@ -189,7 +189,7 @@ TEST(TiledPdfTest, SheetsWithoutColourAreGreyImagesOfTheSameValues) {
   for (bool colour : {false, true}) {
     ExportOptions opt;
     if (colour) {
-      opt.qr = &qr;
+      opt.qr = std::make_shared<const QuantizeResult>(qr);
       opt.source_w_px = photo.cols;
       opt.source_h_px = photo.rows;
     }
