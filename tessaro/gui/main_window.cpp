@@ -23,6 +23,8 @@
 #include "tessaro/gui/dialogs/dialogs.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/form_rows.h"
+#include "tessaro/gui/views/tints_group.h"
+#include "tessaro/gui/views/tints_tab.h"
 #include "tessaro/gui/views/zoom_view.h"
 #include "tessaro/gui/workers/process_worker.h"
 
@@ -126,10 +128,16 @@ MainWindow::~MainWindow() {
     disconnect(proc_worker_, nullptr, this, nullptr);
     proc_worker_->wait();
   }
+  stop_color_worker();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   save_settings_on_close();
+  // A colour run stops now rather than after the window is gone, and no
+  // further one starts.
+  color_debounce_->stop();
+  color_rerun_ = false;
+  if (color_worker_) color_worker_->cancel();
   QMainWindow::closeEvent(event);
 }
 
@@ -190,6 +198,7 @@ QWidget* MainWindow::build_sidebar() {
   form_paneling = new_group_form(grp_paneling);
   grp_tints = sidebar_group(QStringLiteral("4. Tints & acrylics"));
   form_tints = new_group_form(grp_tints);
+  build_tints_group();
   grp_export = sidebar_group(QStringLiteral("5. Export"));
   box_export = new_group_box(grp_export);
 
@@ -231,8 +240,9 @@ QWidget* MainWindow::build_tabs() {
   lbl_outline_grey = vec.value_label;
   tabs->addTab(vec.tab, QStringLiteral("Vector"));
 
-  view_tints = new ZoomView;
-  tabs->addTab(view_tints, QStringLiteral("Tints"));
+  tints_tab = new TintsTab;
+  view_tints = tints_tab->view;
+  tabs->addTab(tints_tab, QStringLiteral("Tints"));
 
   view_grid = new ZoomView;
   view_grid->set_placeholder(QString());
@@ -243,6 +253,7 @@ QWidget* MainWindow::build_tabs() {
   for (ZoomView* view :
        {static_cast<ZoomView*>(view_src), view_zones, view_vec, view_grid, view_tints}) {
     connect(view, &ZoomView::file_dropped, this, &MainWindow::load_image_path);
+    connect(view, &ZoomView::file_refused, this, &MainWindow::on_file_refused);
   }
   return pane;
 }

@@ -18,7 +18,9 @@
 #include <optional>
 #include <string>
 
+#include "tessaro/core/palette/palette.h"
 #include "tessaro/core/pipeline.h"
+#include "tessaro/gui/workers/color_worker.h"
 #include "tessaro/gui/workers/process_worker.h"
 
 class QCheckBox;
@@ -39,6 +41,8 @@ namespace tessaro {
 
 class CropView;
 class Dialogs;
+class TintsGroup;
+class TintsTab;
 class ZoomView;
 
 inline constexpr int SIDEBAR_ROW_SPACING_PX = 8;
@@ -51,6 +55,8 @@ inline constexpr std::array<int, 2> MAIN_SPLITTER_INITIAL_SIZES = {320, 880};
 // Line-art debounce and the longer side of the outline preview.
 inline constexpr int LINE_ART_DEBOUNCE_MS = 350;
 inline constexpr int PREVIEW_MAX_SIDE_PX = 1600;
+// Colour debounce: longer than the line art's, so spin-box scrolling gives one run.
+inline constexpr int COLOR_DEBOUNCE_MS = 500;
 
 // The window's opening size for a primary screen whose available area is
 // available_px (absent: no screen): min(1200, 92 % of the width) by
@@ -92,7 +98,7 @@ class MainWindow : public QMainWindow {
   ZoomView* view_zones = nullptr;
   ZoomView* view_vec = nullptr;
   ZoomView* view_grid = nullptr;   // becomes the A4 grid overlay view
-  ZoomView* view_tints = nullptr;  // becomes the Tints tab's picture view
+  ZoomView* view_tints = nullptr;  // the Tints tab's picture view (tints_tab->view)
   QSlider* sld_zone_grey = nullptr;
   QLabel* lbl_zone_grey = nullptr;
   QSlider* sld_outline_grey = nullptr;
@@ -110,7 +116,8 @@ class MainWindow : public QMainWindow {
   QFormLayout* form_tints = nullptr;
   QVBoxLayout* box_export = nullptr;
 
-  // ---- "1. Source image": crop row ----
+  // ---- "1. Source image": open button and crop row ----
+  QPushButton* btn_open_image = nullptr;
   QPushButton* btn_reset_crop = nullptr;
   QLabel* lbl_crop = nullptr;
 
@@ -131,6 +138,10 @@ class MainWindow : public QMainWindow {
   QCheckBox* chk_autorun = nullptr;
   QPushButton* btn_process = nullptr;
 
+  // ---- "4. Tints & acrylics" and the Tints tab ----
+  std::unique_ptr<TintsGroup> tints;
+  TintsTab* tints_tab = nullptr;
+
   // ---- Working state (read only from outside) ----
   // The photo exactly as loaded (1, 3 or 4 channels, BGR(A)); empty before.
   const cv::Mat& image() const { return img_bgr_; }
@@ -149,6 +160,19 @@ class MainWindow : public QMainWindow {
   QTimer* debounce_timer() const { return debounce_; }
   Dialogs& dialogs() const { return *dialogs_; }
 
+  // Colour state. The palette in use; the last colour result shown (null
+  // before the first and after switching tints off); the result only when
+  // it was computed for the photo and crop shown now (null otherwise): the
+  // one the export may use.
+  const Palette& palette() const { return palette_; }
+  const std::shared_ptr<const ColorOutcome>& color_outcome() const { return color_outcome_; }
+  std::shared_ptr<const ColorOutcome> current_color_outcome() const;
+  // The last colour worker, and whether a run is going on (until its end
+  // has been handled here).
+  ColorWorker* color_worker() const { return color_worker_; }
+  bool color_busy() const { return color_busy_; }
+  QTimer* color_debounce_timer() const { return color_debounce_; }
+
   // The cropped photo (rows and columns of the crop; shares the pixels), or
   // absent before a photo is loaded.
   std::optional<cv::Mat> cropped_image() const;
@@ -161,6 +185,12 @@ class MainWindow : public QMainWindow {
   // "Cannot open:\n{message}" and nothing else changes. Every preview's
   // file_dropped reaches here.
   void load_image_path(const QString& path);
+  // "Open image…" and Ctrl+O: asks for a photo (filtered to the kinds a drop
+  // takes, starting in the folder last used, else Pictures, else home) and
+  // loads it as a drop does.
+  void open_image();
+  // The folder the next "Open image…" starts in.
+  QString open_image_start_dir() const;
 
   // A crop rectangle in fractional pixels -> whole pixels within a
   // max_w x max_h image: each edge rounded on its own (ties to even), x and y
@@ -173,6 +203,8 @@ class MainWindow : public QMainWindow {
  signals:
   // A line-art worker was started.
   void pipeline_started();
+  // A colour worker was started.
+  void colorize_started();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -186,6 +218,7 @@ class MainWindow : public QMainWindow {
 
   // "1. Source image" and cropping (main_window_crop.cpp).
   void build_source_group(QGroupBox* group);
+  void on_file_refused(const QString& path);
   void on_crop_changed(const QRectF& rect);
   void on_crop_preview(const QRectF& rect);
   void reset_crop();
@@ -202,14 +235,35 @@ class MainWindow : public QMainWindow {
   void on_outline_grey_changed(int value);
   void render_outline_preview();
 
+  // "4. Tints & acrylics", the colour runs, Zones and Tints tabs
+  // (main_window_tints.cpp).
+  void build_tints_group();
+  bool color_enabled() const;
+  void on_color_enable_toggled(bool on);
+  void schedule_colorize();
+  void run_colorize();
+  void on_colorize_done(std::shared_ptr<const ColorOutcome> outcome);
+  void on_colorize_fail(const QString& report);
+  void on_color_thread_finished();
+  void on_zone_grey_changed(int value);
+  void render_zones_preview();
+  void stop_color_worker();
+
+  // The palette drop-down and its buttons (main_window_palettes.cpp).
+  void build_palette_row();
+  void populate_palette_combo();
+  void update_palette_delete_button();
+  void select_palette_entry_quietly(int index);
+  void on_palette_combo_changed(int idx);
+  void open_palette_editor();
+  void load_palette_json();
+  void delete_current_palette();
+
   // Calls into features that join later (main_window_hooks.cpp): each is
   // called at its moment already and does nothing, or only the part that
   // exists, until its feature lands.
   void sync_width_from_height();                    // subject size
   void update_layout();                             // A4 layout summary
-  bool color_enabled() const;                       // tints switch
-  void run_colorize();                              // colour worker
-  void on_zone_grey_changed(int value);             // Zones tab tone
   void enable_outputs();                            // export and SVG buttons
   void draw_grid_on_preview(cv::Mat& tinted_rgba);  // reference grid
   void show_on_grid_view(const QPixmap& px);        // A4 grid tab base picture
@@ -220,6 +274,7 @@ class MainWindow : public QMainWindow {
   std::shared_ptr<Dialogs> dialogs_;
 
   cv::Mat img_bgr_;
+  QString last_image_dir_;  // folder of the last photo opened or dropped
   std::optional<QRect> crop_rect_;
   cv::Mat binary_;
   std::string svg_;
@@ -231,6 +286,15 @@ class MainWindow : public QMainWindow {
   // A run was asked for while one was going on: run once more when it ends.
   bool pipeline_rerun_ = false;
   QTimer* debounce_ = nullptr;
+
+  Palette palette_;
+  std::optional<Palette> edited_palette_;  // the editor's last result
+  int palette_index_ = 0;                  // the drop-down entry of palette_
+  std::shared_ptr<const ColorOutcome> color_outcome_;
+  QPointer<ColorWorker> color_worker_;
+  bool color_busy_ = false;
+  bool color_rerun_ = false;
+  QTimer* color_debounce_ = nullptr;
 };
 
 }  // namespace tessaro

@@ -1,21 +1,56 @@
-// "1. Source image" and cropping: the file label, the crop row and the
-// window's handling of the Source view's crop signals.
+// "1. Source image" and cropping: "Open image…", the file label, the crop
+// row and the window's handling of the Source view's crop signals.
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
+#include "tessaro/gui/dialogs/dialogs.h"
 #include "tessaro/gui/main_window.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/help_icon.h"
+#include "tessaro/gui/views/zoom_view.h"
 
 namespace tessaro {
 
+namespace {
+
+// "Images (*.png *.PNG *.jpg …)": the endings a drop accepts, in both cases,
+// since some desktops' dialogs match names case-sensitively.
+QString image_filter() {
+  QStringList patterns;
+  for (const QString& ext : DROP_EXTS) patterns << QLatin1Char('*') + ext;
+  for (const QString& ext : DROP_EXTS) patterns << QLatin1Char('*') + ext.toUpper();
+  return QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+}  // namespace
+
 void MainWindow::build_source_group(QGroupBox* group) {
   QVBoxLayout* box = new_group_box(group);
+
+  auto* open_row = new QHBoxLayout;
+  btn_open_image = new QPushButton(QStringLiteral("Open image\u2026"));
+  btn_open_image->setToolTip(
+      QStringLiteral("Choose a photo to work on (Ctrl+O); dropping its file on a preview does the "
+                     "same"));
+  connect(btn_open_image, &QPushButton::clicked, this, &MainWindow::open_image);
+  open_row->addWidget(btn_open_image);
+  open_row->addStretch(1);
+  box->addLayout(open_row);
+
+  auto* open_action = new QAction(QStringLiteral("Open image\u2026"), this);
+  open_action->setShortcut(QKeySequence::Open);
+  open_action->setShortcutContext(Qt::WindowShortcut);
+  connect(open_action, &QAction::triggered, this, &MainWindow::open_image);
+  addAction(open_action);
 
   lbl_file = new QLabel(QStringLiteral("Drag & drop an image into the preview \u2192"));
   lbl_file->setWordWrap(true);
@@ -33,6 +68,27 @@ void MainWindow::build_source_group(QGroupBox* group) {
   row->addWidget(lbl_crop, 1);
   row->addWidget(new HelpIcon(QStringLiteral("ctrl_source")));
   box->addLayout(row);
+}
+
+QString MainWindow::open_image_start_dir() const {
+  if (!last_image_dir_.isEmpty() && QFileInfo(last_image_dir_).isDir()) return last_image_dir_;
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return pictures;
+  return QDir::homePath();
+}
+
+void MainWindow::open_image() {
+  const QString path = dialogs_->open_file_name(this, QStringLiteral("Open image"),
+                                                open_image_start_dir(), image_filter());
+  if (path.isEmpty()) return;
+  // The folder counts as used even when the photo then fails to load.
+  last_image_dir_ = QFileInfo(path).absolutePath();
+  load_image_path(path);
+}
+
+void MainWindow::on_file_refused(const QString& path) {
+  status_msg->setText(QStringLiteral("Cannot open %1: only %2 images can be loaded.")
+                          .arg(QFileInfo(path).fileName(), accepted_image_kinds()));
 }
 
 QRect MainWindow::qrect_to_px(const QRectF& rect, int max_w, int max_h) {

@@ -15,16 +15,6 @@ void MainWindow::sync_width_from_height() {}
 // A4 paneling: recompute the layout, its summary and the A4 grid overlay.
 void MainWindow::update_layout() {}
 
-// Tints: whether colour extraction is switched on.
-bool MainWindow::color_enabled() const { return false; }
-
-// Tints: start a colour run (debounced runs come from its own timer).
-void MainWindow::run_colorize() {}
-
-// Zones tab tone slider: the value label now; the zones redraw joins with
-// the tints.
-void MainWindow::on_zone_grey_changed(int value) { lbl_zone_grey->setText(QString::number(value)); }
-
 // Export: enable the PDF and SVG buttons after a line-art result.
 void MainWindow::enable_outputs() {}
 
@@ -42,7 +32,5 @@ void MainWindow::auto_load_settings() {}
 // closes.
 void MainWindow::save_settings_on_close() {}
 
-// Help: open the help window on the overview.
-void MainWindow::open_help() {}
 
 }  // namespace tessaro

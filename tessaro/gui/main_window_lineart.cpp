@@ -181,6 +181,7 @@ void MainWindow::load_image_path(const QString& path) {
   }
 
   img_bgr_ = img;
+  last_image_dir_ = QFileInfo(path).absolutePath();
   lbl_file->setText(QStringLiteral("%1  (%2\u00d7%3 px)")
                         .arg(QFileInfo(path).fileName())
                         .arg(img.cols)

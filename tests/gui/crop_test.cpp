@@ -1,5 +1,8 @@
 // Cropping: CropView's hit test and dragging by synthesized mouse events, the
 // whole-pixel conversion, and the window's crop row and handlers.
+#include <QFile>
+#include <QFileInfo>
+#include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QLabel>
 #include <QMouseEvent>
@@ -59,6 +62,8 @@ class CropTest : public QObject {
     view_->show();
     QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
     view_->set_pixmap(picture(400, 300));
+    // One image pixel per screen pixel: the tolerance is then 10 image pixels.
+    view_->resetTransform();
   }
 
   void cleanup() { view_.reset(); }
@@ -181,6 +186,71 @@ class CropTest : public QObject {
     }
   }
 
+  // Handles and their hit tolerance are 10 screen pixels whether the photo is
+  // shrunk to fit (5000 px) or enlarged (200 px).
+  void handles_keep_their_screen_size_at_every_zoom_data() {
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::newRow("5000-pixel photo") << 5000 << 3200;
+    QTest::newRow("200-pixel photo") << 200 << 150;
+  }
+
+  void handles_keep_their_screen_size_at_every_zoom() {
+    QFETCH(int, w);
+    QFETCH(int, h);
+    view_->set_pixmap(picture(w, h));
+    const double scale = view_->transform().m11();
+    QVERIFY(w > 1000 ? scale < 0.25 : scale > 3);
+    QVERIFY(qFuzzyCompare(view_->hit_tolerance(), 10.0 / scale));
+
+    auto check_handle_sizes = [&] {
+      QCOMPARE(view_->handles().size(), 8);
+      for (QGraphicsRectItem* handle : view_->handles()) {
+        const QRectF on_screen =
+            handle->deviceTransform(view_->viewportTransform()).mapRect(handle->rect());
+        QVERIFY2(qAbs(on_screen.width() - 10) < 1e-6 && qAbs(on_screen.height() - 10) < 1e-6,
+                 qPrintable(QString("%1 x %2").arg(on_screen.width()).arg(on_screen.height())));
+      }
+      // The top-left handle is centred on the crop's corner.
+      const QPointF corner = view_->viewportTransform().map(view_->crop_rect().topLeft());
+      const QRectF tl = view_->handles().at(0)->deviceTransform(view_->viewportTransform())
+                            .mapRect(view_->handles().at(0)->rect());
+      QVERIFY((tl.center() - corner).manhattanLength() < 1e-6);
+    };
+    check_handle_sizes();
+
+    // Hit test, counted in screen pixels from the left side at mid height.
+    const QPointF left_mid = view_->viewportTransform().map(QPointF(0, h / 2.0));
+    auto scene_at = [&](double dx) {
+      return view_->viewportTransform().inverted().map(left_mid + QPointF(dx, 0));
+    };
+    QCOMPARE(view_->edge_at(scene_at(3)), QString("l"));
+    QCOMPARE(view_->edge_at(scene_at(9.5)), QString("l"));
+    QCOMPARE(view_->edge_at(scene_at(-9.5)), QString("l"));
+    QCOMPARE(view_->edge_at(scene_at(11)), QString());
+
+    // A press 3 screen pixels inside the left side grabs it.
+    drag(*view_, scene_at(3), {view_->viewportTransform().inverted().map(
+                                  left_mid + QPointF(100, 0))});
+    QVERIFY(view_->crop_rect().left() > 0);
+    QCOMPARE(view_->crop_rect().right(), double(w));
+    // A press 12 screen pixels inside the (new) left side starts no drag.
+    const QPointF new_left =
+        view_->viewportTransform().map(QPointF(view_->crop_rect().left(), h / 2.0));
+    mouse(*view_, QEvent::MouseButtonPress,
+          view_->viewportTransform().inverted().map(new_left + QPointF(12, 0)), Qt::LeftButton,
+          Qt::LeftButton);
+    QVERIFY(view_->drag_edge().isEmpty());
+    mouse(*view_, QEvent::MouseButtonRelease,
+          view_->viewportTransform().inverted().map(new_left + QPointF(12, 0)), Qt::LeftButton,
+          Qt::NoButton);
+
+    // Zooming in keeps the handles at 10 screen pixels.
+    view_->scale(3, 3);
+    check_handle_sizes();
+    QVERIFY(qFuzzyCompare(view_->hit_tolerance(), 10.0 / (scale * 3)));
+  }
+
   void qrect_to_px_rounds_each_edge_to_even() {
     struct Case {
       QRectF in;
@@ -198,6 +268,66 @@ class CropTest : public QObject {
     for (const Case& c : cases) {
       QCOMPARE(MainWindow::qrect_to_px(c.in, c.max_w, c.max_h), c.out);
     }
+  }
+
+  // Ctrl+O and "Open image…" ask through the dialog seam and load as a drop
+  // does; a refused drop names the kinds that work.
+  void open_image_loads_like_a_drop() {
+    auto dialogs = std::make_shared<test::FakeDialogs>();
+    auto w = test::make_window(dialogs);
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QSignalSpy started(w.get(), &MainWindow::pipeline_started);
+
+    // Cancelled: nothing changes. The first dialog starts in Pictures or home.
+    QTest::keyClick(w.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(dialogs->calls.size(), size_t(1));
+    QCOMPARE(dialogs->calls[0].kind, QString("open_file_name"));
+    QCOMPARE(dialogs->calls[0].title, QString("Open image"));
+    QCOMPARE(dialogs->calls[0].text, w->open_image_start_dir());
+    QVERIFY(!dialogs->calls[0].text.isEmpty());
+    for (const char* pattern : {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tif", "*.tiff", "*.webp",
+                                "*.JPG", "*.WEBP"}) {
+      QVERIFY2(dialogs->last_filter.contains(pattern), pattern);
+    }
+    QVERIFY(!dialogs->last_filter.contains("gif"));
+    QVERIFY(w->image().empty());
+    QCOMPARE(started.count(), 0);
+
+    // Answered: loaded at once, as a drop loads it.
+    dialogs->file_answers.push_back(test::testdata("coffee.png"));
+    QTest::keyClick(w.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(w->image().cols, 600);
+    QCOMPARE(w->lbl_file->text(), QString::fromUtf8("coffee.png  (600\u00d7400 px)"));
+    QCOMPARE(w->crop_rect(), std::optional<QRect>(QRect(0, 0, 600, 400)));
+    QCOMPARE(started.count(), 1);
+    QVERIFY(test::wait_idle(*w));
+    QVERIFY(!w->svg().empty());
+
+    // The button opens the dialog in the folder last used.
+    dialogs->file_answers.push_back(test::testdata("horse.png"));
+    QTest::mouseClick(w->btn_open_image, Qt::LeftButton);
+    QCOMPARE(dialogs->calls.back().text, QFileInfo(test::testdata("coffee.png")).absolutePath());
+    QCOMPARE(w->image().cols, 400);
+    QVERIFY(test::wait_idle(*w));
+
+    // A photo dropped elsewhere makes its folder the next start.
+    QTemporaryDir other;
+    const QString copy = other.filePath("copy.png");
+    QVERIFY(QFile::copy(test::testdata("camera.png"), copy));
+    QVERIFY(test::drop_on(w->view_vec, {QUrl::fromLocalFile(copy)}));
+    QCOMPARE(w->open_image_start_dir(), QFileInfo(copy).absolutePath());
+    QVERIFY(test::wait_idle(*w));
+
+    // A refused kind: nothing loaded, the status line says what works.
+    const size_t calls_before = dialogs->calls.size();
+    QVERIFY(!test::drop_on(w->view_src, {QUrl::fromLocalFile("/photos/anim.gif")}));
+    QCOMPARE(w->status_msg->text(),
+             QString("Cannot open anim.gif: only PNG, JPEG, BMP, TIFF and WebP images can be "
+                     "loaded."));
+    QCOMPARE(w->image().cols, 512);
+    QCOMPARE(dialogs->calls.size(), calls_before);
   }
 
   void window_crop_row_and_handlers() {

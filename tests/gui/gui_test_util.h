@@ -32,6 +32,7 @@ class FakeDialogs : public Dialogs {
   std::deque<bool> question_answers;
   std::deque<QString> file_answers;
   std::deque<QColor> color_answers;
+  QString last_filter;  // of the last file dialog
 
   void critical(QWidget*, const QString& title, const QString& text) override {
     calls.push_back({"critical", title, text});
@@ -47,13 +48,15 @@ class FakeDialogs : public Dialogs {
     return take(question_answers, false);
   }
   QString save_file_name(QWidget*, const QString& title, const QString& preset,
-                         const QString&) override {
+                         const QString& filter) override {
     calls.push_back({"save_file_name", title, preset});
+    last_filter = filter;
     return take(file_answers, QString());
   }
   QString open_file_name(QWidget*, const QString& title, const QString& start,
-                         const QString&) override {
+                         const QString& filter) override {
     calls.push_back({"open_file_name", title, start});
+    last_filter = filter;
     return take(file_answers, QString());
   }
   QColor color(QWidget*, const QColor&, const QString& title) override {

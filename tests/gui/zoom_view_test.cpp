@@ -29,52 +29,57 @@ class ZoomViewTest : public QObject {
   }
 
  private slots:
+  // "taken": the drag is accepted (local files); "highlight" and "path": an
+  // acceptable photo, loaded; "refused": a local file of another kind, which
+  // is reported but not loaded.
   void drag_enter_accepts_only_image_names_data() {
     QTest::addColumn<QList<QUrl>>("urls");
-    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("taken");
     QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("refused");
     const QUrl photo = QUrl::fromLocalFile("/photos/PHOTO.JPG");
-    QTest::newRow("upper-case .JPG") << QList<QUrl>{photo} << true << "/photos/PHOTO.JPG";
-    QTest::newRow(".gif refused") << QList<QUrl>{QUrl::fromLocalFile("/photos/anim.gif")} << false
-                                  << "";
+    QTest::newRow("upper-case .JPG") << QList<QUrl>{photo} << true << "/photos/PHOTO.JPG" << "";
+    QTest::newRow(".gif refused, reported")
+        << QList<QUrl>{QUrl::fromLocalFile("/photos/anim.gif")} << true << "" << "/photos/anim.gif";
     QTest::newRow("second of three")
         << QList<QUrl>{QUrl::fromLocalFile("/a/notes.txt"), QUrl::fromLocalFile("/a/b.webp"),
                        QUrl::fromLocalFile("/a/c.png")}
-        << true << "/a/b.webp";
+        << true << "/a/b.webp" << "";
     QTest::newRow("web URL passed over")
         << QList<QUrl>{QUrl("https://example.org/cat.png"), QUrl::fromLocalFile("/a/d.tiff")}
-        << true << "/a/d.tiff";
+        << true << "/a/d.tiff" << "";
     QTest::newRow("only a web URL")
-        << QList<QUrl>{QUrl("https://example.org/cat.png")} << false << "";
-    QTest::newRow("no URLs") << QList<QUrl>{} << false << "";
+        << QList<QUrl>{QUrl("https://example.org/cat.png")} << false << "" << "";
+    QTest::newRow("no URLs") << QList<QUrl>{} << false << "" << "";
   }
 
   void drag_enter_accepts_only_image_names() {
     QFETCH(QList<QUrl>, urls);
-    QFETCH(bool, accepted);
+    QFETCH(bool, taken);
     QFETCH(QString, path);
+    QFETCH(QString, refused);
+    const bool photo = !path.isEmpty();
 
     ZoomView view;
     view.resize(300, 200);
     QSignalSpy dropped(&view, &ZoomView::file_dropped);
+    QSignalSpy refusals(&view, &ZoomView::file_refused);
     std::unique_ptr<QMimeData> mime(test::mime_with_urls(urls));
     if (urls.isEmpty()) mime->setText("plain text");
 
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view.viewport(), &enter);
-    QCOMPARE(enter.isAccepted(), accepted);
-    QCOMPARE(view.drop_active(), accepted);  // the yellow highlight
+    QCOMPARE(enter.isAccepted(), taken);
+    QCOMPARE(view.drop_active(), photo);  // the yellow highlight
 
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view.viewport(), &drop);
-    QCOMPARE(drop.isAccepted(), accepted);
+    QCOMPARE(drop.isAccepted(), photo);
     QVERIFY(!view.drop_active());
-    if (accepted) {
-      QCOMPARE(dropped.count(), 1);
-      QCOMPARE(dropped.at(0).at(0).toString(), path);
-    } else {
-      QCOMPARE(dropped.count(), 0);
-    }
+    QCOMPARE(dropped.count(), photo ? 1 : 0);
+    if (photo) QCOMPARE(dropped.at(0).at(0).toString(), path);
+    QCOMPARE(refusals.count(), refused.isEmpty() ? 0 : 1);
+    if (!refused.isEmpty()) QCOMPARE(refusals.at(0).at(0).toString(), refused);
   }
 
   void drag_leave_clears_highlight() {

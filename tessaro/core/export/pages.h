@@ -59,10 +59,4 @@ struct Blob {
 void draw_mix_blobs(PdfCanvas& c, double x_mm, double y_mm, double w_mm, double h_mm,
                     const std::vector<Blob>& blobs);
 
-// A region number in a white circle centred at (x_mm, y_mm): circle radius in
-// mm, outline width in pt, and the text baseline drop_pt below the centre, in
-// the current font. Leaves the fill grey at 0.1 and the stroke grey at 0.15.
-void draw_number_badge(PdfCanvas& c, double x_mm, double y_mm, double radius_mm,
-                       double line_width_pt, double drop_pt, int number);
-
 }  // namespace tessaro

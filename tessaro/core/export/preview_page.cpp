@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "tessaro/core/export/flate.h"
+#include "tessaro/core/export/number_badge.h"
 #include "tessaro/core/export/pages.h"
 
 namespace tessaro {
@@ -80,26 +81,15 @@ void draw_color_preview_page(PdfCanvas& c, const PanelLayout& layout, const Quan
 
   if (draw_numbers && !regions.empty() && source_w_px != 0 && source_h_px != 0) {
     const double sx = g.box_w / source_w_px, sy = g.box_h / source_h_px;
-    c.set_font(PdfFontFace::HelveticaBold, 5);
     for (const Region& r : regions) {
       const double x = g.box_x + r.centroid_xy.x * sx;
       const double y = g.box_y + g.box_h - r.centroid_xy.y * sy;
-      draw_number_badge(c, x, y, 1.6, 0.25, 1.7, r.region_id);
+      draw_number_badge(c, x, y, PREVIEW_BADGE, r.region_id);
     }
     c.set_fill_grey(0.0);
     c.set_stroke_grey(0.0);
   }
   c.end_page();
-}
-
-void draw_number_badge(PdfCanvas& c, double x_mm, double y_mm, double radius_mm,
-                       double line_width_pt, double drop_pt, int number) {
-  c.set_fill_grey(1.0);
-  c.set_stroke_grey(0.15);
-  c.set_line_width(line_width_pt);
-  c.circle(x_mm, y_mm, radius_mm, true, true);
-  c.set_fill_grey(0.1);
-  c.text_centred(x_mm, y_mm - drop_pt / PT_PER_MM, std::to_string(number));
 }
 
 }  // namespace tessaro

@@ -7,6 +7,7 @@
 
 #include "tessaro/core/errors.h"
 #include "tessaro/core/export/flate.h"
+#include "tessaro/core/export/number_badge.h"
 #include "tessaro/core/export/pages.h"
 #include "tessaro/core/export/pdf_canvas.h"
 #include "tessaro/core/export/task_pool.h"
@@ -51,12 +52,11 @@ void draw_region_numbers(PdfCanvas& c, const PanelLayout& l, const std::vector<R
                          int source_w_px, int source_h_px, const RectMm& t) {
   if (regions.empty()) return;
   const double sx = l.target_w_mm / source_w_px, sy = l.target_h_mm / source_h_px;
-  c.set_font(PdfFontFace::HelveticaBold, 8);
   for (const Region& r : regions) {
     const double rx = r.centroid_xy.x * sx, ry = r.centroid_xy.y * sy;
     if (!(t.x <= rx && rx < t.x + t.w && t.y <= ry && ry < t.y + t.h)) continue;
     const double x = l.margin_mm + (rx - t.x), y = l.sheet_h_mm - l.margin_mm - (ry - t.y);
-    draw_number_badge(c, x, y, 2.6, 0.3, 2.6, r.region_id);
+    draw_number_badge(c, x, y, SHEET_BADGE, r.region_id);
   }
   c.set_fill_grey(0.0);
   c.set_stroke_grey(0.0);

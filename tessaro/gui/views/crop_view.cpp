@@ -50,6 +50,7 @@ void CropView::rebuild_overlay() {
     delete item;
   }
   overlay_items_.clear();
+  handles_.clear();
   if (!has_pixmap()) return;
 
   const QRectF full = full_rect();
@@ -74,7 +75,10 @@ void CropView::rebuild_overlay() {
   frame->setZValue(11);
   overlay_items_.append(frame);
 
-  const double h = HANDLE;
+  // Each handle is drawn in device pixels around its centre (the item ignores
+  // the view's zoom), so it keeps HANDLE_PX on screen without a rebuild on
+  // every wheel step.
+  const double h = HANDLE_PX;
   const QPointF centres[] = {
       c.topLeft(),
       c.topRight(),
@@ -86,16 +90,24 @@ void CropView::rebuild_overlay() {
       {c.right(), c.center().y()},
   };
   for (const QPointF& centre : centres) {
-    QGraphicsRectItem* handle =
-        scene_->addRect(QRectF(centre.x() - h / 2, centre.y() - h / 2, h, h), pen, FRAME_YELLOW);
+    QGraphicsRectItem* handle = scene_->addRect(QRectF(-h / 2, -h / 2, h, h), pen, FRAME_YELLOW);
+    handle->setFlag(QGraphicsItem::ItemIgnoresTransformations);
+    handle->setPos(centre);
     handle->setZValue(12);
     overlay_items_.append(handle);
+    handles_.append(handle);
   }
+}
+
+double CropView::hit_tolerance() const {
+  // The view only ever scales, by the same factor in x and y.
+  const double scale = std::abs(transform().m11());
+  return scale > 0 ? HANDLE_PX / scale : HANDLE_PX;
 }
 
 QString CropView::edge_at(const QPointF& p) const {
   const QRectF& c = crop_;
-  const double h = HANDLE;
+  const double h = hit_tolerance();
   const double x = p.x(), y = p.y();
   const bool near_left = std::abs(x - c.left()) <= h;
   const bool near_right = std::abs(x - c.right()) <= h;

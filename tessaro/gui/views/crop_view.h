@@ -11,6 +11,7 @@
 #include "tessaro/gui/views/zoom_view.h"
 
 class QGraphicsItem;
+class QGraphicsRectItem;
 
 namespace tessaro {
 
@@ -18,8 +19,10 @@ class CropView : public ZoomView {
   Q_OBJECT
 
  public:
-  // Side of the handle squares and the hit tolerance, in image pixels.
-  static constexpr double HANDLE = 10.0;
+  // Side of the handle squares and the hit tolerance, in screen pixels at
+  // every zoom: a 5000-pixel photo fitted to the window and a 200-pixel photo
+  // zoomed in get handles of the same size.
+  static constexpr double HANDLE_PX = 10.0;
 
   explicit CropView(QWidget* parent = nullptr);
 
@@ -33,9 +36,15 @@ class CropView : public ZoomView {
   void reset_crop();
 
   // The part of the frame at scene point p: "l", "r", "t", "b", "tl", "tr",
-  // "bl", "br", or "" for none. Where both sides are near (a crop narrower or
-  // lower than 2 * HANDLE), the left and the top win.
+  // "bl", "br", or "" for none, within hit_tolerance() of it. Where both
+  // sides are near (a crop narrower or lower than twice the tolerance), the
+  // left and the top win.
   QString edge_at(const QPointF& p) const;
+  // HANDLE_PX in image pixels at the current zoom.
+  double hit_tolerance() const;
+  // The overlay's handle squares, in the order of the corners (tl, tr, bl,
+  // br) and the side middles (t, b, l, r).
+  QList<QGraphicsRectItem*> handles() const { return handles_; }
   // The part being dragged, "" when idle.
   const QString& drag_edge() const { return drag_edge_; }
 
@@ -57,6 +66,7 @@ class CropView : public ZoomView {
 
   QRectF crop_;
   QList<QGraphicsItem*> overlay_items_;
+  QList<QGraphicsRectItem*> handles_;
   QString drag_edge_;
   QRectF crop_origin_;
   QCursor default_cursor_;

@@ -2,7 +2,17 @@
 
 #include <QMouseEvent>
 
+#include "tessaro/gui/dialogs/help_dialog.h"
+#include "tessaro/gui/help/help_content.h"
+
 namespace tessaro {
+
+QString help_icon_tooltip(const QString& topic_id) {
+  const auto topic = TOPICS.find(topic_id.toStdString());
+  const QString title = topic == TOPICS.end() ? QStringLiteral("Open help")
+                                              : QString::fromStdString(topic->second.title);
+  return title + QStringLiteral("\n(click for full help)");
+}
 
 HelpIcon::HelpIcon(const QString& topic_id, QWidget* parent)
     : QLabel(QStringLiteral("i"), parent), topic_id_(topic_id) {
@@ -14,8 +24,16 @@ HelpIcon::HelpIcon(const QString& topic_id, QWidget* parent)
                      " border-radius: 7px; min-width: 14px; max-width: 14px; min-height: 14px;"
                      " max-height: 14px; padding: 0px; margin: 0px; }"
                      " QLabel:hover { background: #66a6f0; }"));
+  setToolTip(help_icon_tooltip(topic_id_));
 }
 
-void HelpIcon::mousePressEvent(QMouseEvent* event) { QLabel::mousePressEvent(event); }
+void HelpIcon::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QLabel::mousePressEvent(event);
+    return;
+  }
+  HelpDialog::open_for(window(), topic_id_);
+  event->accept();
+}
 
 }  // namespace tessaro

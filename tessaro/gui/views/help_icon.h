@@ -1,11 +1,16 @@
 // The small round "i" badge placed beside a control; it stands for one help
-// topic. Internal to the sidebar helpers. GUI thread only.
+// topic: its tooltip names the topic, and a left click opens the help window
+// on it. Internal to the sidebar helpers. GUI thread only.
 #pragma once
 
 #include <QLabel>
 #include <QString>
 
 namespace tessaro {
+
+// "{topic title}\n(click for full help)", or "Open help" in place of the
+// title for an id without a topic.
+QString help_icon_tooltip(const QString& topic_id);
 
 class HelpIcon : public QLabel {
   Q_OBJECT
@@ -16,8 +21,8 @@ class HelpIcon : public QLabel {
   const QString& topic_id() const { return topic_id_; }
 
  protected:
-  // The help window's deep link joins here; until then a press gets the
-  // label's own handling.
+  // Left button: the help window on this topic; other buttons: the label's
+  // own handling.
   void mousePressEvent(QMouseEvent* event) override;
 
  private:

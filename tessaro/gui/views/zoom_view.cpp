@@ -32,6 +32,17 @@ std::optional<QString> first_dropped_image(const QMimeData* mime) {
   return std::nullopt;
 }
 
+std::optional<QString> first_dropped_file(const QMimeData* mime) {
+  if (mime == nullptr || !mime->hasUrls()) return std::nullopt;
+  for (const QUrl& url : mime->urls()) {
+    const QString path = url.toLocalFile();
+    if (!path.isEmpty()) return path;
+  }
+  return std::nullopt;
+}
+
+QString accepted_image_kinds() { return QStringLiteral("PNG, JPEG, BMP, TIFF and WebP"); }
+
 ZoomView::ZoomView(QWidget* parent)
     : QGraphicsView(parent), scene_(new QGraphicsScene(this)), item_(new QGraphicsPixmapItem) {
   scene_->addItem(item_);
@@ -89,9 +100,13 @@ void ZoomView::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
+// A drag of local files that holds no acceptable photo is still taken, without
+// the highlight, so that its drop can be answered with the kinds that work.
 void ZoomView::dragEnterEvent(QDragEnterEvent* event) {
   if (first_dropped_image(event->mimeData())) {
     set_drop_active(true);
+    event->acceptProposedAction();
+  } else if (first_dropped_file(event->mimeData())) {
     event->acceptProposedAction();
   } else {
     event->ignore();
@@ -99,7 +114,7 @@ void ZoomView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void ZoomView::dragMoveEvent(QDragMoveEvent* event) {
-  if (first_dropped_image(event->mimeData())) {
+  if (first_dropped_file(event->mimeData())) {
     event->acceptProposedAction();
   } else {
     event->ignore();
@@ -115,7 +130,11 @@ void ZoomView::dropEvent(QDropEvent* event) {
   set_drop_active(false);
   const std::optional<QString> path = first_dropped_image(event->mimeData());
   if (!path) {
+    // Refused: the source keeps its file (the drop is not taken as a copy).
     event->ignore();
+    if (const std::optional<QString> other = first_dropped_file(event->mimeData())) {
+      emit file_refused(*other);
+    }
     return;
   }
   event->acceptProposedAction();

@@ -23,6 +23,12 @@ inline const QStringList DROP_EXTS = {".png", ".jpg", ".jpeg", ".bmp", ".tif", "
 // of DROP_EXTS (any letter case); absent when there is none. Only the name is
 // tested, neither existence nor content.
 std::optional<QString> first_dropped_image(const QMimeData* mime);
+// The first local file of the drag data whatever its name; absent when the
+// data carries none (only web addresses, or text).
+std::optional<QString> first_dropped_file(const QMimeData* mime);
+// The kinds of photo a drop or "Open image…" accepts, for messages:
+// "PNG, JPEG, BMP, TIFF and WebP".
+QString accepted_image_kinds();
 
 class ZoomView : public QGraphicsView {
   Q_OBJECT
@@ -52,6 +58,9 @@ class ZoomView : public QGraphicsView {
 
  signals:
   void file_dropped(const QString& path);
+  // A local file whose kind is not accepted was dropped (no highlight is
+  // shown for it, but the drop is taken so the window can say why).
+  void file_refused(const QString& path);
 
  protected:
   void wheelEvent(QWheelEvent* event) override;

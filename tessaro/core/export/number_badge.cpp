@@ -1,0 +1,32 @@
+#include "tessaro/core/export/number_badge.h"
+
+#include <algorithm>
+
+namespace tessaro {
+
+BadgeFit fit_number_badge(const std::string& digits, const NumberBadgeStyle& style) {
+  const double room_mm = 2.0 * style.radius_mm * NUMBER_FILL;
+  const double width_mm = text_width_pt(digits, PdfFontFace::HelveticaBold, style.font_pt) / PT_PER_MM;
+  if (width_mm <= room_mm) return {style.radius_mm, style.font_pt, style.drop_pt};
+
+  // Widths scale with the font size.
+  const double font_pt = std::max(style.min_font_pt, style.font_pt * room_mm / width_mm);
+  const double scale = font_pt / style.font_pt;
+  const double radius_mm = std::max(style.radius_mm, width_mm * scale / (2.0 * NUMBER_FILL));
+  return {radius_mm, font_pt, style.drop_pt * scale};
+}
+
+void draw_number_badge(PdfCanvas& c, double x_mm, double y_mm, const NumberBadgeStyle& style,
+                       int number) {
+  const std::string digits = std::to_string(number);
+  const BadgeFit fit = fit_number_badge(digits, style);
+  c.set_fill_grey(1.0);
+  c.set_stroke_grey(0.15);
+  c.set_line_width(style.line_width_pt);
+  c.circle(x_mm, y_mm, fit.radius_mm, true, true);
+  c.set_fill_grey(0.1);
+  c.set_font(PdfFontFace::HelveticaBold, fit.font_pt);
+  c.text_centred(x_mm, y_mm - fit.drop_pt / PT_PER_MM, digits);
+}
+
+}  // namespace tessaro

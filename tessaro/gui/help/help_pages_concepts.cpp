@@ -1,0 +1,130 @@
+// Pages of the category "Concepts".
+#include "tessaro/gui/help/help_content.h"
+
+namespace tessaro::help_pages {
+
+const char* const OVERVIEW = R"html(
+<h1>What is Tessaro Studio?</h1>
+<p>Tessaro Studio turns a photograph into a <b>painting guide for a large canvas</b>.
+It traces clean outlines of your subject, prints them at the real size of your
+canvas over as many A4 sheets as it takes, and — if you want — adds a
+colour-by-number layer: the photo reduced to a handful of tints, every patch
+numbered in the order you paint it, and each tint matched to an acrylic tube or a
+simple mix.</p>
+
+<h2>The workflow in six steps</h2>
+<ol>
+<li><b>Load a photo</b> — drop a PNG, JPEG, BMP, TIFF or WebP file on any
+preview, or use <b>Open image…</b> (Ctrl+O).</li>
+<li><b>Crop</b> — drag the yellow frame on the <i>Source</i> tab so only your
+subject is left.</li>
+<li><b>Tune the line extraction</b> — watch the <i>Vector</i> tab while you
+change the controls of “2. Outline extraction”.</li>
+<li><b>Size the subject for your canvas</b> — its height in centimetres,
+sheet orientation, margin and overlap, in “3. A4 paneling”.</li>
+<li><b>Optionally extract tints and match paints</b> — in “4. Tints
+&amp; acrylics”.</li>
+<li><b>Export the A4 PDF</b>, print it at 100&nbsp;%, tape the sheets together
+and trace the subject onto your canvas.</li>
+</ol>
+<p>Everything is recomputed in the background after each change, so the previews
+always show what will be printed. The <a href="topic:guide_step1">step-by-step
+guide</a> walks through each step in detail; the small blue <b>i</b> beside every
+control opens its own page here.</p>
+<p>The same guide can be made without the window by <code>tessaro-cli</code>, the
+command-line program that comes with Tessaro Studio (see
+<a href="topic:ctrl_settings">Save / load settings</a>).</p>
+)html";
+
+const char* const LINES_VS_COLOUR = R"html(
+<h1>Outlines vs. colour map — what gets printed?</h1>
+<p>An exported PDF can hold up to three layers. You choose the last two.</p>
+<h2>1. Outlines (always)</h2>
+<p>The traced vector lines of your subject, printed at 300 dots per inch on every
+sheet, in the grey you set with the <i>Outline tone</i> slider of the
+<i>Vector</i> tab. Black is easiest to trace; a light grey disappears under thin
+paint.</p>
+<h2>2. Numbered regions (when tints are extracted)</h2>
+<p>With “extract tints” switched on, the sheets also show the
+boundaries between the tints (in the grey of the <i>Zones</i> tab's slider) and,
+when “region numbers on PDF” is ticked, a small numbered circle in
+every patch. <b>Number 1 is painted first</b>: the numbers follow the
+<a href="topic:painting_order">painting order</a>, darkest tint first.</p>
+<h2>3. Legend and colour preview pages</h2>
+<p>After the sheets the PDF can end with a <b>colour preview page</b> (the whole
+subject in its tints, scaled down to one page) and <b>legend pages</b> listing
+every tint with its closest tube, mix recipe and region numbers.</p>
+<p>Without tints you get the outlines alone — often all you need if you
+paint from the photo.</p>
+)html";
+
+const char* const A4_TILING = R"html(
+<h1>Why A4 tiling? Sizing for big canvases</h1>
+<p>A home printer prints A4. To transfer a subject 1.7&nbsp;m high onto a canvas
+at its real size, Tessaro Studio cuts the drawing into a grid of A4 sheets that
+you print at 100&nbsp;% and tape together edge to edge.</p>
+<h2>Registration marks and overlap</h2>
+<ul>
+<li>Every sheet leaves a <b>printer margin</b> blank, because most printers cannot
+print to the edge.</li>
+<li>Neighbouring sheets <b>overlap</b>: the strip along a shared edge is printed
+on both. A dashed line marks where the neighbour's part begins, so you can lay
+one sheet over the other and line up the drawing.</li>
+<li>Small crosses at the corners of the printed area help you align and trim.</li>
+</ul>
+<h2>Choosing the size</h2>
+<ul>
+<li><b>Height</b>: the height of the subject on the canvas in centimetres; the
+width follows from your crop's proportions.</li>
+<li><b>Orientation</b>: try both — the layout summary under the controls
+tells you how many sheets each needs, and the <i>A4 grid</i> tab shows them.</li>
+<li><b>Overlap</b>: 10–20&nbsp;mm is comfortable. Less saves paper but
+makes alignment fiddly; more wastes paper.</li>
+</ul>
+)html";
+
+const char* const COLOR_MATCHING = R"html(
+<h1>How colour matching works</h1>
+<ol>
+<li><b>Clustering.</b> The cropped photo is reduced to the number of tints you
+ask for with k-means clustering in the CIE L*a*b* colour space, where distances
+follow how different colours look to the eye.</li>
+<li><b>Absorbing tiny regions.</b> Patches smaller than the minimum region area
+are handed to the tint around them, so you are not asked to paint specks.</li>
+<li><b>Matching to your palette.</b> Every tint is compared with every tube of
+the chosen palette; the tube with the smallest colour difference, <b>ΔE</b>,
+is its closest tube.</li>
+<li><b>Mixes (optional).</b> When allowed, the program also looks for a mix of two
+tubes, and optionally two tubes plus white, black or grey, that comes clearly
+closer than any single tube, and gives the proportions.</li>
+</ol>
+<h2>Reading ΔE</h2>
+<ul>
+<li>under 2: almost identical;</li>
+<li>under 5: a good match;</li>
+<li>above 10: clearly different — consider a mix, another palette, or your
+own tubes in the palette editor.</li>
+</ul>
+<p>Tube colours are approximations of real paint; always test a swatch.</p>
+)html";
+
+const char* const PAINTING_ORDER = R"html(
+<h1>Region numbering &amp; painting order</h1>
+<p>Every numbered patch on the sheets carries its place in the painting order:</p>
+<ul>
+<li><b>Tints from darkest to lightest</b>, by their lightness L*;</li>
+<li><b>inside one tint, from the largest patch to the smallest.</b></li>
+</ul>
+<p>So number 1 is the largest patch of the darkest tint, and the highest number
+is the smallest patch of the lightest one.</p>
+<h2>Why dark first?</h2>
+<p>Acrylics dry fast and cover well. Laying in the darks first gives the
+structure of the picture; lighter tints then go on top and cleanly cut back into
+the edges, which is easier than covering a light area with a dark one. Big areas
+first let you block in the canvas quickly before the detail work.</p>
+<p>The <a href="topic:ctrl_pdf_legend">legend pages</a> list the tints in the same
+order, each with the numbers of its patches, so you can work through them from
+top to bottom.</p>
+)html";
+
+}  // namespace tessaro::help_pages

@@ -1,0 +1,243 @@
+// The palette in use: the drop-down of built-ins, stored palette files and
+// the edited palette; "Edit…", "Load JSON…" and the delete button.
+#include <QComboBox>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "tessaro/core/palette/builtin_palettes.h"
+#include "tessaro/core/palette/palette_library.h"
+#include "tessaro/gui/dialogs/dialogs.h"
+#include "tessaro/gui/dialogs/palette_editor.h"
+#include "tessaro/gui/main_window.h"
+#include "tessaro/gui/user_files.h"
+#include "tessaro/gui/views/tints_group.h"
+
+namespace tessaro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString EDITED = QStringLiteral("_edited");
+
+QString path_text(const fs::path& p) { return QString::fromStdU16String(p.u16string()); }
+
+fs::path to_path(const QString& s) { return fs::path(s.toStdU16String()); }
+
+const BuiltinPalette* builtin_for(const QString& key) {
+  for (const BuiltinPalette& b : BUILTIN_PALETTES) {
+    if (key == QString::fromUtf8(b.key)) return &b;
+  }
+  return nullptr;
+}
+
+bool is_regular_file(const QString& data) {
+  std::error_code ec;
+  return !data.isEmpty() && fs::is_regular_file(to_path(data), ec);
+}
+
+// The same file, after resolving links and relative parts; false when either
+// cannot be resolved.
+bool same_folder(const fs::path& a, const fs::path& b) {
+  std::error_code ec1, ec2;
+  const fs::path ca = fs::weakly_canonical(a, ec1);
+  const fs::path cb = fs::weakly_canonical(b, ec2);
+  return !ec1 && !ec2 && ca == cb;
+}
+
+QString edited_caption(const Palette& p) {
+  return QStringLiteral("\u23CD %1 (edited)").arg(QString::fromStdString(p.name));
+}
+
+}  // namespace
+
+void MainWindow::build_palette_row() {
+  palette_ = builtin_maimeri_polycolor();
+  populate_palette_combo();
+  palette_index_ = 0;
+  connect(tints->cmb_palette, &QComboBox::currentIndexChanged, this,
+          &MainWindow::on_palette_combo_changed);
+  connect(tints->btn_palette_edit, &QPushButton::clicked, this, &MainWindow::open_palette_editor);
+  connect(tints->btn_palette_load, &QPushButton::clicked, this, &MainWindow::load_palette_json);
+  connect(tints->btn_palette_delete, &QPushButton::clicked, this,
+          &MainWindow::delete_current_palette);
+  update_palette_delete_button();
+}
+
+void MainWindow::populate_palette_combo() {
+  QComboBox* cmb = tints->cmb_palette;
+  const QSignalBlocker block(cmb);
+  cmb->clear();
+  const std::optional<fs::path> dir = usable_palette_dir();
+  std::vector<PaletteChoice> choices;
+  if (dir) {
+    choices = palette_choices(*dir);
+  } else {
+    choices = palette_choices(fs::path());  // the built-ins only
+  }
+  for (const PaletteChoice& c : choices) {
+    cmb->addItem(QString::fromStdString(c.display_name), QString::fromStdString(c.data));
+  }
+}
+
+void MainWindow::update_palette_delete_button() {
+  const QString data = tints->cmb_palette->currentData().toString();
+  tints->btn_palette_delete->setEnabled(builtin_for(data) == nullptr && data != EDITED &&
+                                        is_regular_file(data));
+}
+
+void MainWindow::select_palette_entry_quietly(int index) {
+  const QSignalBlocker block(tints->cmb_palette);
+  tints->cmb_palette->setCurrentIndex(index);
+  palette_index_ = tints->cmb_palette->currentIndex();
+}
+
+void MainWindow::on_palette_combo_changed(int idx) {
+  const QString data = tints->cmb_palette->itemData(idx).toString();
+  if (data.isEmpty()) return;
+  if (const BuiltinPalette* b = builtin_for(data)) {
+    palette_ = b->make();
+    palette_index_ = idx;
+    schedule_colorize();
+  } else if (data == EDITED) {
+    // The edited palette lives in memory only; choosing its entry again
+    // brings it back.
+    if (edited_palette_) {
+      palette_ = *edited_palette_;
+      palette_index_ = idx;
+      schedule_colorize();
+    }
+  } else {
+    try {
+      Palette loaded = Palette::load(to_path(data));
+      palette_ = std::move(loaded);
+      palette_index_ = idx;
+      schedule_colorize();
+    } catch (const std::exception& e) {
+      // Gone or unreadable: the drop-down goes back to the palette in use,
+      // so it never names another one.
+      dialogs_->critical(this, QStringLiteral("Error"), QString::fromStdString(e.what()));
+      select_palette_entry_quietly(palette_index_);
+    }
+  }
+  update_palette_delete_button();
+}
+
+void MainWindow::open_palette_editor() {
+  PaletteEditorDialog editor(palette_, *dialogs_, this);
+  if (editor.exec() != QDialog::Accepted) return;
+  palette_ = editor.result_palette();
+  edited_palette_ = palette_;
+  QComboBox* cmb = tints->cmb_palette;
+  {
+    const QSignalBlocker block(cmb);
+    const int last = cmb->count() - 1;
+    if (last < 0 || cmb->itemData(last).toString() != EDITED) {
+      cmb->addItem(edited_caption(palette_), EDITED);
+    } else {
+      cmb->setItemText(last, edited_caption(palette_));
+    }
+    cmb->setCurrentIndex(cmb->count() - 1);
+    palette_index_ = cmb->currentIndex();
+  }
+  update_palette_delete_button();
+  schedule_colorize();
+}
+
+void MainWindow::load_palette_json() {
+  const std::optional<fs::path> dir = usable_palette_dir();
+  const QString chosen = dialogs_->open_file_name(this, QStringLiteral("Load palette JSON"),
+                                                  dir ? path_text(*dir) : QString(),
+                                                  QStringLiteral("JSON (*.json)"));
+  if (chosen.isEmpty()) return;
+  Palette loaded;
+  try {
+    loaded = Palette::load(to_path(chosen));
+  } catch (const std::exception& e) {
+    dialogs_->critical(this, QStringLiteral("Error"), QString::fromStdString(e.what()));
+    return;
+  }
+  if (!dir) {
+    dialogs_->critical(this, QStringLiteral("Error"),
+                       QStringLiteral("Could not save palette: the user data folder cannot be "
+                                      "created"));
+    return;
+  }
+
+  fs::path stored = to_path(chosen);
+  if (!same_folder(stored.parent_path(), *dir)) {
+    stored = *dir / fs::u8path(palette_slug(loaded.name) + ".json");
+    std::error_code ec;
+    if (fs::exists(stored, ec)) {
+      const QString name = path_text(stored.filename());
+      if (!dialogs_->question(this, QStringLiteral("Overwrite saved palette?"),
+                              QStringLiteral("A saved palette named \"%1\" already exists in your "
+                                             "user data folder. Overwrite it?")
+                                  .arg(name))) {
+        return;
+      }
+    }
+    try {
+      loaded.save(stored);
+    } catch (const std::exception& e) {
+      dialogs_->critical(this, QStringLiteral("Error"),
+                         QStringLiteral("Could not save palette: ") +
+                             QString::fromStdString(e.what()));
+      return;
+    }
+  }
+
+  palette_ = loaded;
+  populate_palette_combo();
+  const QString stored_abs = path_text(fs::absolute(stored));
+  int index = -1;
+  for (int i = 0; i < tints->cmb_palette->count(); ++i) {
+    const QString data = tints->cmb_palette->itemData(i).toString();
+    if (data == stored_abs || (!builtin_for(data) && same_folder(to_path(data), stored))) {
+      index = i;
+      break;
+    }
+  }
+  if (index >= 0) {
+    // Through the change handler, which reads the stored file as the
+    // palette in use.
+    palette_index_ = index;
+    tints->cmb_palette->setCurrentIndex(index);
+  } else {
+    // Stored but not listed (unreadable right after writing): back to the
+    // first built-in, so the drop-down names the palette in use.
+    select_palette_entry_quietly(0);
+    on_palette_combo_changed(0);
+  }
+  update_palette_delete_button();
+  schedule_colorize();
+}
+
+void MainWindow::delete_current_palette() {
+  const QString data = tints->cmb_palette->currentData().toString();
+  if (builtin_for(data) || data == EDITED || !is_regular_file(data)) return;
+  const fs::path file = to_path(data);
+  if (!dialogs_->question(this, QStringLiteral("Delete palette"),
+                          QStringLiteral("Permanently delete \"%1\" from your user data folder?"
+                                         "\n\nPath: %2")
+                              .arg(path_text(file.filename()), data))) {
+    return;
+  }
+  std::error_code ec;
+  fs::remove(file, ec);
+  if (ec) {
+    dialogs_->critical(this, QStringLiteral("Error"),
+                       QStringLiteral("Could not delete palette: ") +
+                           QString::fromStdString(ec.message()));
+    return;
+  }
+  populate_palette_combo();
+  select_palette_entry_quietly(0);
+  on_palette_combo_changed(0);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,177 @@
+// The colour loop: group "4. Tints & acrylics", the 500 ms debounce, the
+// ColorWorker runs, the status line, the Zones tab and the Tints tab.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
+
+#include "tessaro/gui/dialogs/dialogs.h"
+#include "tessaro/gui/main_window.h"
+#include "tessaro/gui/views/color_pictures.h"
+#include "tessaro/gui/views/tints_group.h"
+#include "tessaro/gui/views/tints_tab.h"
+#include "tessaro/gui/views/zoom_view.h"
+#include "tessaro/gui/workers/color_worker.h"
+
+namespace tessaro {
+
+namespace {
+
+const QString STATUS_NONE = QStringLiteral("Status: \u2014");
+
+QString status_text(const ColorResult& r) {
+  int matched = 0, mixes = 0, mixes3 = 0;
+  for (const MatchRecord& m : r.matches) {
+    matched += m.single.has_value();
+    mixes += m.mix.has_value();
+    mixes3 += m.mix3.has_value();
+  }
+  QString text = QStringLiteral("Status: %1 tints \u00b7 %2 regions \u00b7 %3 matched \u00b7 %4 2-mixes")
+                     .arg(r.qr.n_colors())
+                     .arg(r.regions.size())
+                     .arg(matched)
+                     .arg(mixes);
+  if (mixes3 > 0) text += QStringLiteral(" \u00b7 %1 3-mixes").arg(mixes3);
+  return text;
+}
+
+}  // namespace
+
+void MainWindow::build_tints_group() {
+  tints = std::make_unique<TintsGroup>(form_tints);
+  color_debounce_ = new QTimer(this);
+  color_debounce_->setSingleShot(true);
+  color_debounce_->setInterval(COLOR_DEBOUNCE_MS);
+  connect(color_debounce_, &QTimer::timeout, this, &MainWindow::run_colorize);
+
+  connect(tints->chk_color_enable, &QCheckBox::toggled, this,
+          &MainWindow::on_color_enable_toggled);
+  connect(tints->spn_n_colors, &QSpinBox::valueChanged, this, [this] { schedule_colorize(); });
+  connect(tints->spn_min_area, &QSpinBox::valueChanged, this, [this] { schedule_colorize(); });
+  connect(tints->chk_allow_mix, &QCheckBox::toggled, this, [this](bool on) {
+    tints->chk_allow_modulator->setEnabled(on && tints->chk_color_enable->isChecked());
+    schedule_colorize();
+  });
+  connect(tints->chk_allow_modulator, &QCheckBox::toggled, this, [this] { schedule_colorize(); });
+  build_palette_row();
+}
+
+bool MainWindow::color_enabled() const { return tints->chk_color_enable->isChecked(); }
+
+std::shared_ptr<const ColorOutcome> MainWindow::current_color_outcome() const {
+  if (!color_outcome_ || !color_enabled() || img_bgr_.empty()) return nullptr;
+  const cv::Mat& src = color_outcome_->source;
+  if (src.data != img_bgr_.data || src.size() != img_bgr_.size()) return nullptr;
+  if (!crop_rect_ || color_outcome_->crop != *crop_rect_) return nullptr;
+  return color_outcome_;
+}
+
+void MainWindow::on_color_enable_toggled(bool on) {
+  tints->set_controls_enabled(on);
+  if (on) {
+    run_colorize();
+    return;
+  }
+  color_debounce_->stop();
+  color_rerun_ = false;
+  color_outcome_.reset();
+  tints_tab->clear_results();
+  tints->lbl_color_info->setText(STATUS_NONE);
+  render_zones_preview();
+}
+
+void MainWindow::schedule_colorize() {
+  if (color_enabled() && !img_bgr_.empty()) color_debounce_->start();
+}
+
+void MainWindow::run_colorize() {
+  if (!color_enabled() || img_bgr_.empty()) return;
+  if (color_busy_) {
+    // One worker at a time; the latest photo, crop, parameters and palette
+    // get their run as soon as this one ends.
+    color_rerun_ = true;
+    return;
+  }
+  const std::optional<QSize> dims = crop_dims();
+  const ColorRunParams params = tints->run_params();
+  if (dims && static_cast<int64_t>(dims->width()) * dims->height() < params.n_colors) {
+    tints->lbl_color_info->setText(
+        QStringLiteral("Status: the crop has fewer pixels than tints; make it larger"));
+    return;
+  }
+
+  tints->lbl_color_info->setText(QStringLiteral("Status: extracting tints\u2026"));
+  progress->setValue(0);
+  if (color_worker_) {
+    // Its end has been handled already; only its last instructions may be
+    // left to run.
+    color_worker_->wait();
+    color_worker_->deleteLater();
+  }
+  const QRect crop = crop_rect_ ? *crop_rect_ : QRect(0, 0, img_bgr_.cols, img_bgr_.rows);
+  auto* worker = new ColorWorker(img_bgr_, crop, params, palette_, sld_zone_grey->value(), this);
+  connect(worker, &ColorWorker::finished_ok, this, &MainWindow::on_colorize_done);
+  connect(worker, &ColorWorker::failed, this, &MainWindow::on_colorize_fail);
+  connect(worker, &QThread::finished, this, &MainWindow::on_color_thread_finished);
+  color_worker_ = worker;
+  color_busy_ = true;
+  emit colorize_started();
+  worker->start();
+}
+
+void MainWindow::on_colorize_done(std::shared_ptr<const ColorOutcome> outcome) {
+  // A result that arrives after the switch went off is not shown.
+  if (!color_enabled()) return;
+  color_outcome_ = std::move(outcome);
+  const ColorOutcome& o = *color_outcome_;
+  tints_tab->set_results(o.result.qr, o.result.matches, o.posterized);
+  render_zones_preview();
+  tints->lbl_color_info->setText(status_text(o.result));
+  progress->setValue(100);
+}
+
+void MainWindow::on_colorize_fail(const QString& report) {
+  if (!color_enabled()) return;
+  tints->lbl_color_info->setText(QStringLiteral("Status: tint extraction error"));
+  dialogs_->critical(this, QStringLiteral("Tint extraction error"), report);
+}
+
+void MainWindow::on_color_thread_finished() {
+  color_busy_ = false;
+  if (color_rerun_) {
+    color_rerun_ = false;
+    run_colorize();
+  }
+}
+
+void MainWindow::on_zone_grey_changed(int value) {
+  lbl_zone_grey->setText(QString::number(value));
+  render_zones_preview();
+}
+
+void MainWindow::render_zones_preview() {
+  if (!color_outcome_ || color_outcome_->boundary_mask.empty()) {
+    view_zones->set_pixmap(QPixmap());
+    return;
+  }
+  const int grey = sld_zone_grey->value();
+  QImage zones = grey == color_outcome_->zones_grey
+                     ? color_outcome_->zones
+                     : toned_zones_image(color_outcome_->boundary_mask, grey);
+  view_zones->set_pixmap(QPixmap::fromImage(std::move(zones)));
+}
+
+void MainWindow::stop_color_worker() {
+  color_debounce_->stop();
+  color_rerun_ = false;
+  if (!color_worker_) return;
+  disconnect(color_worker_, nullptr, this, nullptr);
+  color_worker_->cancel();
+  color_worker_->wait();
+}
+
+}  // namespace tessaro

@@ -1,0 +1,156 @@
+#include "tessaro/gui/views/tints_group.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "tessaro/core/guide_job.h"
+#include "tessaro/gui/views/control_widgets.h"
+#include "tessaro/gui/views/form_rows.h"
+#include "tessaro/gui/views/help_icon.h"
+
+namespace tessaro {
+
+namespace {
+
+QCheckBox* check(const char* text, bool checked, const char* tooltip) {
+  auto* c = new QCheckBox(QString::fromUtf8(text));
+  c->setChecked(checked);
+  c->setToolTip(QString::fromUtf8(tooltip));
+  return c;
+}
+
+QSpinBox* spin(const ControlSpec& spec, const char* tooltip) {
+  auto* s = new QSpinBox;
+  apply_control(s, spec);
+  s->setToolTip(QString::fromUtf8(tooltip));
+  return s;
+}
+
+}  // namespace
+
+TintsGroup::TintsGroup(QFormLayout* form) {
+  const ColorSettings d;
+  chk_color_enable = check("extract tints (tessaro)", d.enable,
+                           "Enable k-means colour extraction + acrylic-tube matching");
+  form->addRow(QString(),
+               check_row_with_help(chk_color_enable, QStringLiteral("ctrl_colour_enable")));
+
+  spn_n_colors = spin(controls::N_COLORS, "How many distinct tints to extract");
+  form->addRow(label_with_help(QStringLiteral("number of tints"), QStringLiteral("ctrl_n_colors")),
+               spn_n_colors);
+
+  spn_min_area = spin(controls::MIN_AREA_PX,
+                      "Regions smaller than N pixels are absorbed into neighbours");
+  form->addRow(label_with_help(QStringLiteral("min region area"), QStringLiteral("ctrl_min_area")),
+               spn_min_area);
+
+  cmb_palette = new QComboBox;
+  cmb_palette->setToolTip(QStringLiteral(
+      "Set of acrylic tubes used for matching. Imported palettes are saved under your user data "
+      "folder and reappear at next launch."));
+  form->addRow(label_with_help(QStringLiteral("palette"), QStringLiteral("ctrl_palette")),
+               cmb_palette);
+
+  auto* buttons = new QWidget;
+  auto* h = new QHBoxLayout(buttons);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(4);
+  btn_palette_edit = new QPushButton(QStringLiteral("Edit\u2026"));
+  btn_palette_edit->setToolTip(QStringLiteral("Open the acrylic palette editor"));
+  btn_palette_load = new QPushButton(QStringLiteral("Load JSON\u2026"));
+  btn_palette_load->setToolTip(QStringLiteral(
+      "Load a palette JSON file. A copy is saved to your user data folder so it shows up in the "
+      "dropdown on next launch."));
+  btn_palette_delete = new QPushButton(QString::fromUtf8("\U0001F5D1"));
+  btn_palette_delete->setFixedWidth(32);
+  btn_palette_delete->setToolTip(QStringLiteral(
+      "Delete the currently selected user palette from disk. Only enabled for palettes you have "
+      "imported (built-ins can't be deleted)."));
+  h->addWidget(btn_palette_edit);
+  h->addWidget(btn_palette_load);
+  h->addWidget(btn_palette_delete);
+  h->addWidget(new HelpIcon(QStringLiteral("ctrl_palette_edit")));
+  h->addStretch(1);
+  form->addRow(QString(), buttons);
+
+  chk_allow_mix = check("propose 2-tube mixes", d.allow_mix,
+                        "Propose a 2-tube mix with percentages for each tint");
+  form->addRow(QString(), check_row_with_help(chk_allow_mix, QStringLiteral("ctrl_allow_mix")));
+
+  chk_allow_modulator =
+      check("\u2026include white/black as 3rd tube", d.allow_modulator,
+            "Also try a 3-tube mix: 2 chromatic base tubes + 1 white/black/grey modulator. Slower "
+            "but matches typical painter mixing better.");
+  auto* indented = new QWidget;
+  auto* ih = new QHBoxLayout(indented);
+  ih->setContentsMargins(16, 0, 0, 0);
+  ih->addWidget(chk_allow_modulator);
+  ih->addStretch(1);
+  form->addRow(QString(), indented);
+
+  chk_pdf_numbers = check("region numbers on PDF", d.pdf_numbers,
+                          "Draw a numbered circle on each painted region");
+  form->addRow(QString(),
+               check_row_with_help(chk_pdf_numbers, QStringLiteral("ctrl_pdf_numbers")));
+  chk_pdf_legend = check("legend page at the end of PDF", d.pdf_legend,
+                         "Add a final A4 page listing every tint, tube match and mix recipe");
+  form->addRow(QString(), check_row_with_help(chk_pdf_legend, QStringLiteral("ctrl_pdf_legend")));
+  chk_pdf_preview = check("colour preview page (scaled subject)", d.pdf_preview,
+                          "Add an A4 page with the whole subject coloured, scaled down");
+  form->addRow(QString(),
+               check_row_with_help(chk_pdf_preview, QStringLiteral("ctrl_pdf_preview")));
+
+  lbl_color_info = new QLabel(QStringLiteral("Status: \u2014"));
+  lbl_color_info->setStyleSheet(QStringLiteral("color: #888;"));
+  lbl_color_info->setWordWrap(true);
+  lbl_color_info->setMinimumWidth(0);
+  lbl_color_info->setTextFormat(Qt::PlainText);
+  form->addRow(lbl_color_info);
+
+  set_controls_enabled(false);
+}
+
+void TintsGroup::set_controls_enabled(bool on) {
+  for (QWidget* w : {static_cast<QWidget*>(spn_n_colors), static_cast<QWidget*>(spn_min_area),
+                     static_cast<QWidget*>(cmb_palette), static_cast<QWidget*>(btn_palette_edit),
+                     static_cast<QWidget*>(btn_palette_load), static_cast<QWidget*>(chk_allow_mix),
+                     static_cast<QWidget*>(chk_pdf_numbers), static_cast<QWidget*>(chk_pdf_legend),
+                     static_cast<QWidget*>(chk_pdf_preview)}) {
+    w->setEnabled(on);
+  }
+  chk_allow_modulator->setEnabled(on && chk_allow_mix->isChecked());
+}
+
+ColorRunParams TintsGroup::run_params() const { return color_run_params(collect()); }
+
+ColorSettings TintsGroup::collect() const {
+  ColorSettings s;
+  s.enable = chk_color_enable->isChecked();
+  s.n_colors = spn_n_colors->value();
+  s.min_area_px = spn_min_area->value();
+  s.palette = cmb_palette->currentText().toStdString();
+  s.allow_mix = chk_allow_mix->isChecked();
+  s.allow_modulator = chk_allow_modulator->isChecked();
+  s.pdf_numbers = chk_pdf_numbers->isChecked();
+  s.pdf_legend = chk_pdf_legend->isChecked();
+  s.pdf_preview = chk_pdf_preview->isChecked();
+  return s;
+}
+
+void TintsGroup::apply(const ColorSettings& s) {
+  spn_n_colors->setValue(s.n_colors);
+  spn_min_area->setValue(s.min_area_px);
+  chk_allow_mix->setChecked(s.allow_mix);
+  chk_allow_modulator->setChecked(s.allow_modulator);
+  chk_pdf_numbers->setChecked(s.pdf_numbers);
+  chk_pdf_legend->setChecked(s.pdf_legend);
+  chk_pdf_preview->setChecked(s.pdf_preview);
+  chk_color_enable->setChecked(s.enable);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,53 @@
+// The rows of the sidebar group "4. Tints & acrylics": the tint switch, the
+// number of tints, the smallest region, the palette row and its buttons, the
+// mix switches, the three PDF switches and the status line. It builds and
+// holds the widgets and reads or sets their values; the window wires their
+// signals to its handlers. GUI thread only.
+#pragma once
+
+#include "tessaro/core/colorize/color_run.h"
+#include "tessaro/core/settings.h"
+
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+namespace tessaro {
+
+class TintsGroup {
+ public:
+  // Adds the rows to form; every control but the switch starts disabled.
+  explicit TintsGroup(QFormLayout* form);
+
+  // The enabling rule: every control of the group but the switch and the
+  // delete button follows on; the modulator box needs mixes allowed too.
+  void set_controls_enabled(bool on);
+
+  // The run parameters the controls show (the modulator counts only while
+  // mixes are allowed).
+  ColorRunParams run_params() const;
+
+  // The controls' values as settings (palette: the drop-down's text), and
+  // back; applying does not touch the palette drop-down.
+  ColorSettings collect() const;
+  void apply(const ColorSettings& s);
+
+  QCheckBox* chk_color_enable = nullptr;
+  QSpinBox* spn_n_colors = nullptr;
+  QSpinBox* spn_min_area = nullptr;
+  QComboBox* cmb_palette = nullptr;
+  QPushButton* btn_palette_edit = nullptr;
+  QPushButton* btn_palette_load = nullptr;
+  QPushButton* btn_palette_delete = nullptr;
+  QCheckBox* chk_allow_mix = nullptr;
+  QCheckBox* chk_allow_modulator = nullptr;
+  QCheckBox* chk_pdf_numbers = nullptr;
+  QCheckBox* chk_pdf_legend = nullptr;
+  QCheckBox* chk_pdf_preview = nullptr;
+  QLabel* lbl_color_info = nullptr;
+};
+
+}  // namespace tessaro

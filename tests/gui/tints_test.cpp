@@ -1,0 +1,376 @@
+// The colour loop in the window with the real colour engine: the tint
+// switch and enabling rules, the debounce, one worker at a time with a
+// catch-up run, status texts, the Zones and Tints tabs, and closing.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+#include "gui/gui_test_util.h"
+#include "tessaro/core/palette/builtin_palettes.h"
+#include "tessaro/core/paths.h"
+#include "tessaro/gui/dialogs/palette_editor.h"
+#include "tessaro/gui/views/swatch.h"
+#include "tessaro/gui/views/tints_group.h"
+#include "tessaro/gui/views/tints_tab.h"
+#include "tessaro/gui/views/zoom_view.h"
+
+using namespace tessaro;
+
+namespace {
+
+bool wait_color_idle(const MainWindow& w, int timeout_ms = 120000) {
+  return QTest::qWaitFor(
+      [&w] { return !w.color_busy() && !w.color_debounce_timer()->isActive(); }, timeout_ms);
+}
+
+int select_palette(MainWindow& w, const QString& caption) {
+  const int i = w.tints->cmb_palette->findText(caption);
+  w.tints->cmb_palette->setCurrentIndex(i);
+  return i;
+}
+
+QString palettes_dir() { return QString::fromStdString(paths::palette_dir().string()); }
+
+void clear_palettes() {
+  QDir dir(palettes_dir());
+  for (const QString& f : dir.entryList(QDir::Files)) dir.remove(f);
+}
+
+Palette named(const char* name) {
+  Palette p;
+  p.name = name;
+  p.paints = {{"Rosso", "", "", {200, 10, 10}}};
+  return p;
+}
+
+// Answers the modal editor opened by "Edit…": renames the palette and
+// presses OK (or Cancel).
+void answer_editor(MainWindow& w, const QString& new_name, bool ok) {
+  QTimer::singleShot(0, &w, [&w, new_name, ok] {
+    auto* ed = w.findChild<PaletteEditorDialog*>();
+    QVERIFY(ed != nullptr);
+    ed->ed_name->setText(new_name);
+    ok ? ed->accept() : ed->reject();
+  });
+}
+
+}  // namespace
+
+class TintsTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir config_;
+  std::shared_ptr<test::FakeDialogs> dialogs_;
+  std::unique_ptr<MainWindow> w_;
+
+ private slots:
+  void initTestCase() { test::isolate_user_data(config_); }
+
+  void init() {
+    dialogs_ = std::make_shared<test::FakeDialogs>();
+    w_ = test::make_window(dialogs_);
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+  }
+
+  void cleanup() {
+    w_.reset();
+    clear_palettes();
+  }
+
+  void stored_palettes_load_overwrite_and_delete() {
+    QTemporaryDir outside;
+    const QString src = outside.filePath("tubes.json");
+    named("My tubes!").save(src.toStdString());
+    w_->tints->chk_color_enable->setChecked(true);  // the buttons follow the switch
+    QComboBox* cmb = w_->tints->cmb_palette;
+    QCOMPARE(cmb->count(), 4);
+
+    // Loaded from outside the folder: stored as My_tubes_.json and selected.
+    dialogs_->file_answers.push_back(src);
+    w_->tints->btn_palette_load->click();
+    QCOMPARE(dialogs_->calls.back().title, QString("Load palette JSON"));
+    const QString stored = palettes_dir() + "/My_tubes_.json";
+    QVERIFY(QFile::exists(stored));
+    QCOMPARE(cmb->count(), 5);
+    QCOMPARE(cmb->currentText(), QString::fromUtf8("📁 My tubes!"));
+    QCOMPARE(w_->palette(), named("My tubes!"));
+    QVERIFY(w_->tints->btn_palette_delete->isEnabled());
+
+    // The same name again: the question answered No changes nothing.
+    Palette other = named("My tubes!");
+    other.paints[0].name = "Verde";
+    const QString src2 = outside.filePath("again.json");
+    other.save(src2.toStdString());
+    select_palette(*w_, "Generic multi-brand (30)");
+    dialogs_->file_answers.push_back(src2);
+    dialogs_->question_answers.push_back(false);
+    w_->tints->btn_palette_load->click();
+    QCOMPARE(dialogs_->calls.back().title, QString("Overwrite saved palette?"));
+    QCOMPARE(dialogs_->calls.back().text,
+             QString("A saved palette named \"My_tubes_.json\" already exists in your user data "
+                     "folder. Overwrite it?"));
+    QCOMPARE(Palette::load(stored.toStdString()), named("My tubes!"));
+    QCOMPARE(cmb->currentText(), QString("Generic multi-brand (30)"));
+    QCOMPARE(w_->palette(), builtin_generic());
+    QCOMPARE(cmb->count(), 5);
+
+    // A file already in the folder is selected, not copied.
+    dialogs_->file_answers.push_back(stored);
+    w_->tints->btn_palette_load->click();
+    QCOMPARE(QDir(palettes_dir()).entryList(QDir::Files).size(), 1);
+    QCOMPARE(cmb->currentText(), QString::fromUtf8("📁 My tubes!"));
+
+    // Delete: asked, removed, back on the first built-in, button off.
+    dialogs_->question_answers.push_back(true);
+    w_->tints->btn_palette_delete->click();
+    QCOMPARE(dialogs_->calls.back().title, QString("Delete palette"));
+    QVERIFY(dialogs_->calls.back().text.startsWith(
+        "Permanently delete \"My_tubes_.json\" from your user data folder?\n\nPath: "));
+    QVERIFY(!QFile::exists(stored));
+    QCOMPARE(cmb->count(), 4);
+    QCOMPARE(cmb->currentIndex(), 0);
+    QCOMPARE(w_->palette(), builtin_maimeri_polycolor());
+    QVERIFY(!w_->tints->btn_palette_delete->isEnabled());
+
+    // Broken files: an "Error" box and nothing else.
+    QFile bad(outside.filePath("bad.json"));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("{");
+    bad.close();
+    dialogs_->file_answers.push_back(bad.fileName());
+    w_->tints->btn_palette_load->click();
+    QCOMPARE(dialogs_->calls.back().kind, QString("critical"));
+    QCOMPARE(dialogs_->calls.back().title, QString("Error"));
+    QCOMPARE(cmb->count(), 4);
+  }
+
+  void vanished_file_keeps_the_drop_down_on_the_palette_in_use() {
+    named("Alpha").save((palettes_dir() + "/a.json").toStdString());
+    named("Beta").save((palettes_dir() + "/b.json").toStdString());
+    w_.reset();
+    w_ = test::make_window(dialogs_);  // lists them at start
+    QComboBox* cmb = w_->tints->cmb_palette;
+    QCOMPARE(cmb->count(), 6);
+    QCOMPARE(cmb->itemText(4), QString::fromUtf8("📁 Alpha"));
+    select_palette(*w_, QString::fromUtf8("📁 Alpha"));
+    QCOMPARE(w_->palette(), named("Alpha"));
+    QVERIFY(QFile::remove(palettes_dir() + "/b.json"));
+    cmb->setCurrentIndex(5);
+    QCOMPARE(dialogs_->calls.back().title, QString("Error"));
+    QCOMPARE(cmb->currentIndex(), 4);
+    QCOMPARE(w_->palette(), named("Alpha"));
+  }
+
+  void accepted_edits_keep_one_edited_entry() {
+    w_->tints->chk_color_enable->setChecked(true);
+    QComboBox* cmb = w_->tints->cmb_palette;
+    answer_editor(*w_, "Mine", true);
+    w_->tints->btn_palette_edit->click();
+    QCOMPARE(cmb->count(), 5);
+    QCOMPARE(cmb->currentText(), QString::fromUtf8("\u23CD Mine (edited)"));
+    QCOMPARE(w_->palette().name, std::string("Mine"));
+    QVERIFY(!w_->tints->btn_palette_delete->isEnabled());
+
+    answer_editor(*w_, "Mine 2", true);
+    w_->tints->btn_palette_edit->click();
+    QCOMPARE(cmb->count(), 5);
+    QCOMPARE(cmb->currentText(), QString::fromUtf8("\u23CD Mine 2 (edited)"));
+
+    answer_editor(*w_, "Ignored", false);  // Cancel changes nothing
+    w_->tints->btn_palette_edit->click();
+    QCOMPARE(w_->palette().name, std::string("Mine 2"));
+
+    // Choosing another palette and then the edited entry brings it back.
+    select_palette(*w_, "Custom (empty)");
+    QVERIFY(w_->palette().paints.empty());
+    cmb->setCurrentIndex(4);
+    QCOMPARE(w_->palette().name, std::string("Mine 2"));
+    QCOMPARE(w_->palette().paints.size(), size_t{25});
+  }
+
+  void group_starts_off_and_follows_the_switch() {
+    TintsGroup& t = *w_->tints;
+    QCOMPARE(t.lbl_color_info->text(), QString::fromUtf8("Status: \u2014"));
+    QCOMPARE(t.spn_n_colors->value(), 8);
+    QCOMPARE(t.spn_min_area->value(), 800);
+    QCOMPARE(t.spn_min_area->suffix(), QString(" px"));
+    QCOMPARE(t.cmb_palette->currentText(), QString("Maimeri Polycolor (set of 25)"));
+    QCOMPARE(w_->palette().name, std::string("Maimeri Polycolor (set of 25)"));
+    QList<QWidget*> followers = {t.spn_n_colors,     t.spn_min_area,    t.cmb_palette,
+                                 t.btn_palette_edit, t.btn_palette_load, t.chk_allow_mix,
+                                 t.chk_pdf_numbers,  t.chk_pdf_legend,  t.chk_pdf_preview};
+    QVERIFY(t.chk_color_enable->isEnabled());
+    for (QWidget* wdg : followers) QVERIFY(!wdg->isEnabled());
+    QVERIFY(!t.chk_allow_modulator->isEnabled());
+    QVERIFY(!t.btn_palette_delete->isEnabled());
+
+    // No photo: the switch enables the controls and starts nothing.
+    QSignalSpy started(w_.get(), &MainWindow::colorize_started);
+    t.chk_color_enable->setChecked(true);
+    for (QWidget* wdg : followers) QVERIFY(wdg->isEnabled());
+    QVERIFY(t.chk_allow_modulator->isEnabled());
+    t.spn_n_colors->setValue(5);
+    QVERIFY(!w_->color_debounce_timer()->isActive());
+    QCOMPARE(started.count(), 0);
+
+    // The modulator box follows "propose 2-tube mixes" and keeps its state.
+    t.chk_allow_modulator->setChecked(true);
+    t.chk_allow_mix->setChecked(false);
+    QVERIFY(!t.chk_allow_modulator->isEnabled());
+    QVERIFY(t.chk_allow_modulator->isChecked());
+    QVERIFY(!t.run_params().allow_modulator);
+    t.chk_allow_mix->setChecked(true);
+    QVERIFY(t.chk_allow_modulator->isEnabled());
+    QVERIFY(t.run_params().allow_modulator);
+  }
+
+  void runs_fill_tabs_and_status_and_switching_off_empties_them() {
+    TintsGroup& t = *w_->tints;
+    w_->load_image_path(test::testdata("coffee.png"));
+    QVERIFY(test::wait_idle(*w_));
+    select_palette(*w_, "Custom (empty)");
+    QVERIFY(w_->palette().paints.empty());
+    QSignalSpy started(w_.get(), &MainWindow::colorize_started);
+    t.chk_color_enable->setChecked(true);
+    QCOMPARE(started.count(), 1);  // at once
+    QCOMPARE(t.lbl_color_info->text(), QString::fromUtf8("Status: extracting tints\u2026"));
+    QVERIFY(wait_color_idle(*w_));
+    QVERIFY(w_->color_outcome() != nullptr);
+    const ColorResult& r = w_->color_outcome()->result;
+    QCOMPARE(t.lbl_color_info->text(),
+             QString::fromUtf8("Status: 8 tints \u00b7 %1 regions \u00b7 0 matched \u00b7 0 2-mixes")
+                 .arg(r.regions.size()));
+    QCOMPARE(w_->tints_tab->swatches().size(), size_t{8});
+    QVERIFY(w_->view_zones->has_pixmap());
+    QCOMPARE(w_->view_zones->pixmap().size(), QSize(600, 400));
+    QVERIFY(w_->view_tints->has_pixmap());
+    QVERIFY(w_->current_color_outcome() != nullptr);
+
+    // Zone tone 255: plain white.
+    w_->sld_zone_grey->setValue(255);
+    QCOMPARE(w_->lbl_zone_grey->text(), QString("255"));
+    const QImage white = w_->view_zones->pixmap().toImage();
+    QCOMPARE(white.convertToFormat(QImage::Format_RGB32),
+             [&] {
+               QImage i(white.size(), QImage::Format_RGB32);
+               i.fill(Qt::white);
+               return i;
+             }());
+    w_->sld_zone_grey->setValue(0);
+    const QImage black = w_->view_zones->pixmap().toImage();
+    int dark = 0;
+    for (int y = 0; y < black.height(); y += 3)
+      for (int x = 0; x < black.width(); x += 3) dark += black.pixelColor(x, y) == QColor(0, 0, 0);
+    QVERIFY(dark > 0);
+
+    // Three-paint mixes are named only when there are some.
+    select_palette(*w_, "Maimeri Polycolor (set of 25)");
+    t.chk_allow_modulator->setChecked(true);
+    QVERIFY(wait_color_idle(*w_));
+    int mix3 = 0;
+    for (const MatchRecord& m : w_->color_outcome()->result.matches) mix3 += m.mix3.has_value();
+    QCOMPARE(t.lbl_color_info->text().contains("3-mixes"), mix3 > 0);
+    QVERIFY(t.lbl_color_info->text().contains(QString::fromUtf8(" matched \u00b7 ")));
+    t.chk_allow_modulator->setChecked(false);
+    QVERIFY(wait_color_idle(*w_));
+    QVERIFY(!t.lbl_color_info->text().contains("3-mixes"));
+
+    t.chk_color_enable->setChecked(false);
+    QCOMPARE(t.lbl_color_info->text(), QString::fromUtf8("Status: \u2014"));
+    QVERIFY(w_->color_outcome() == nullptr);
+    QVERIFY(w_->tints_tab->swatches().empty());
+    QVERIFY(!w_->view_tints->has_pixmap());
+    QVERIFY(!w_->view_zones->has_pixmap());
+  }
+
+  void three_quick_changes_give_one_run() {
+    w_->load_image_path(test::testdata("coffee.png"));
+    w_->tints->chk_color_enable->setChecked(true);
+    QVERIFY(wait_color_idle(*w_));
+    QSignalSpy started(w_.get(), &MainWindow::colorize_started);
+    QElapsedTimer clock;
+    clock.start();
+    w_->tints->spn_n_colors->setValue(5);
+    QTest::qWait(100);
+    w_->tints->spn_min_area->setValue(400);
+    QTest::qWait(100);
+    w_->tints->spn_n_colors->setValue(6);
+    QCOMPARE(started.count(), 0);
+    QVERIFY(started.wait(2000));
+    QVERIFY(clock.elapsed() >= 200 + COLOR_DEBOUNCE_MS - 20);
+    QVERIFY(wait_color_idle(*w_));
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(w_->color_outcome()->result.qr.n_colors(), 6);
+  }
+
+  void request_during_a_run_is_caught_up_once() {
+    w_->load_image_path(test::testdata("TwoWings.jpg"));
+    QSignalSpy started(w_.get(), &MainWindow::colorize_started);
+    w_->tints->chk_color_enable->setChecked(true);
+    QCOMPARE(started.count(), 1);
+    ColorWorker* first = w_->color_worker();
+    // Two requests while the run goes on: no second worker, no queue.
+    w_->tints->spn_n_colors->setValue(4);
+    QVERIFY(QTest::qWaitFor([&] { return !w_->color_debounce_timer()->isActive(); }, 5000));
+    w_->tints->spn_n_colors->setValue(3);
+    QVERIFY(QTest::qWaitFor([&] { return !w_->color_debounce_timer()->isActive(); }, 5000));
+    if (w_->color_worker() == first) {
+      QVERIFY(w_->color_busy());
+      QCOMPARE(started.count(), 1);
+    }
+    QVERIFY(wait_color_idle(*w_));
+    QCOMPARE(started.count(), 2);  // exactly one catch-up run
+    QCOMPARE(w_->color_outcome()->result.qr.n_colors(), 3);
+    QCOMPARE(w_->tints_tab->swatches().size(), size_t{3});
+  }
+
+  void result_after_switch_off_is_discarded_and_crop_is_recorded() {
+    w_->load_image_path(test::testdata("TwoWings.jpg"));
+    w_->tints->chk_color_enable->setChecked(true);
+    QVERIFY(w_->color_busy());
+    w_->tints->chk_color_enable->setChecked(false);
+    QVERIFY(wait_color_idle(*w_));
+    QVERIFY(w_->color_outcome() == nullptr);
+    QVERIFY(w_->tints_tab->swatches().empty());
+    QCOMPARE(w_->tints->lbl_color_info->text(), QString::fromUtf8("Status: \u2014"));
+
+    w_->tints->chk_color_enable->setChecked(true);
+    QVERIFY(wait_color_idle(*w_));
+    QCOMPARE(w_->color_outcome()->crop, QRect(0, 0, 2560, 1600));
+    QCOMPARE(w_->color_outcome()->result.source_w_px, 2560);
+    QVERIFY(w_->current_color_outcome() != nullptr);
+  }
+
+  void closing_during_a_run_on_the_big_photo_cancels_it() {
+    w_->load_image_path(test::testdata("wood-l.webp"));
+    QVERIFY(test::wait_idle(*w_, 300000));  // the trace is not what this measures
+    w_->tints->spn_n_colors->setValue(16);
+    w_->tints->chk_color_enable->setChecked(true);
+    QVERIFY(w_->color_busy());
+    QTest::qWait(300);  // well inside the run
+    QPointer<ColorWorker> worker = w_->color_worker();
+    QSignalSpy done(worker.data(), &ColorWorker::finished_ok);
+    QElapsedTimer clock;
+    clock.start();
+    w_->close();
+    QVERIFY(worker->cancelled());
+    w_.reset();  // waits for the worker: never destroyed while it runs
+    QVERIFY(worker.isNull());
+    QCOMPARE(done.count(), 0);
+    qInfo("window gone %lld ms after closing", static_cast<long long>(clock.elapsed()));
+  }
+};
+
+QTEST_MAIN(TintsTest)
+#include "tints_test.moc"
