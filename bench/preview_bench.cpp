@@ -1,16 +1,213 @@
-// The window's own work on the GUI thread around a line-art run of the
-// 16.8-megapixel photo: reading the dropped photo and making its display copy,
-// rendering the returned SVG at the 1600-pixel preview size, and re-tinting
-// that render on every move of the outline-tone slider.
+// The window's own work on the GUI thread with the 16.8-megapixel photo.
+//
+// The BM_Gui_* benchmarks drive a real MainWindow (offscreen platform) through
+// a drop of wood-l.webp, slider changes and a crop drag, and time every event
+// the GUI thread handles until the new outlines are on screen. Their reported
+// time is the longest single GUI-thread step of the phase: while a step runs
+// the window cannot repaint or answer the user, so each must stay well under
+// 100 ms. Counters: steps_over_100ms, the total wall time until the outlines
+// are shown (done_ms), and the Qt event type of the longest step
+// (longest_event_type; -1 for a call the benchmark makes itself).
+//
+// The BM_Preview_* benchmarks time the single core steps behind the preview:
+// decoding the photo with its display copy, rendering the returned SVG at the
+// 1600-pixel preview size, and re-tinting that render for the tone slider.
+#include <QApplication>
+#include <QEvent>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <opencv2/imgproc.hpp>
 
 #include "bench_util.h"
 #include "tessaro/core/pipeline.h"
 #include "tessaro/core/render.h"
+#include "tessaro/gui/dialogs/dialogs.h"
+#include "tessaro/gui/main_window.h"
+#include "tessaro/gui/views/crop_view.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int PREVIEW_PX = 1600;  // wood-l.webp is square
+
+// Times every event the GUI thread delivers at the outermost level (an event
+// sent from inside a handler belongs to that handler's step).
+class TimedApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (depth_++ > 0) {
+      const bool r = QApplication::notify(receiver, event);
+      --depth_;
+      return r;
+    }
+    const int type = static_cast<int>(event->type());
+    const auto start = Clock::now();
+    const bool r = QApplication::notify(receiver, event);
+    --depth_;
+    record(std::chrono::duration<double, std::milli>(Clock::now() - start).count(), type);
+    return r;
+  }
+
+  // A step the benchmark itself starts on the GUI thread (a direct call).
+  void timed_step(const std::function<void()>& step) {
+    const auto start = Clock::now();
+    ++depth_;
+    step();
+    --depth_;
+    record(std::chrono::duration<double, std::milli>(Clock::now() - start).count(), -1);
+  }
+
+  void reset() {
+    longest_ms = 0;
+    longest_type = 0;
+    over_100 = 0;
+  }
+
+  double longest_ms = 0;
+  int longest_type = 0;
+  int over_100 = 0;
+
+ private:
+  void record(double ms, int type) {
+    if (ms > 100.0) ++over_100;
+    if (ms > longest_ms) {
+      longest_ms = ms;
+      longest_type = type;
+    }
+  }
+
+  int depth_ = 0;
+};
+
+TimedApplication* app() { return static_cast<TimedApplication*>(QCoreApplication::instance()); }
+
+// Answers nothing: the benchmark asks no questions.
+class SilentDialogs : public tessaro::Dialogs {
+ public:
+  void critical(QWidget*, const QString& title, const QString& text) override {
+    qFatal("unexpected error box %s: %s", qPrintable(title), qPrintable(text));
+  }
+  void warning(QWidget*, const QString&, const QString&) override {}
+  void information(QWidget*, const QString&, const QString&) override {}
+  bool question(QWidget*, const QString&, const QString&) override { return false; }
+  QString save_file_name(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+  QString open_file_name(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+  QColor color(QWidget*, const QColor&, const QString&) override { return {}; }
+};
+
+std::unique_ptr<tessaro::MainWindow> shown_window() {
+  tessaro::MainWindow::Options options;
+  options.dialogs = std::make_shared<SilentDialogs>();
+  options.available_screen = [] { return std::optional<QSize>(QSize(1280, 800)); };
+  auto w = std::make_unique<tessaro::MainWindow>(options);
+  w->show();
+  QTest::qWait(50);
+  return w;
+}
+
+// Handles events until the window has the outlines of its current photo and
+// crop on screen, and nothing is running.
+bool settle(tessaro::MainWindow& w, const std::function<bool()>& extra = {}) {
+  return QTest::qWaitFor(
+      [&] {
+        return !w.image().empty() && !w.pipeline_busy() && !w.svg_preview_px().isNull() &&
+               !w.debounce_timer()->isActive() && (!extra || extra());
+      },
+      600000);
+}
+
+// Ends a phase: the benchmark's time is the longest step.
+void finish_phase(benchmark::State& state, Clock::time_point start) {
+  const double done_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  state.SetIterationTime(app()->longest_ms / 1000.0);
+  state.counters["longest_step_ms"] = app()->longest_ms;
+  state.counters["longest_event_type"] = app()->longest_type;
+  state.counters["steps_over_100ms"] = app()->over_100;
+  state.counters["done_ms"] = done_ms;
+}
+
+// A drop of the photo on the Source view, until its outlines are shown.
+void BM_Gui_LoadWood(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto w = shown_window();
+    state.ResumeTiming();
+    app()->reset();
+    const auto start = Clock::now();
+    app()->timed_step([&] { w->load_image_path(tessaro::bench::testdata("wood-l.webp").c_str()); });
+    if (!settle(*w)) state.SkipWithError("the outlines never came");
+    finish_phase(state, start);
+  }
+  tessaro::bench::report_peak_memory(state);
+}
+BENCHMARK(BM_Gui_LoadWood)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The outline tone moved by ten key presses (a re-tint each), then the
+// threshold moved (a debounced line-art run and its result).
+void BM_Gui_SliderWood(benchmark::State& state) {
+  auto w = shown_window();
+  w->load_image_path(tessaro::bench::testdata("wood-l.webp").c_str());
+  if (!settle(*w)) state.SkipWithError("the outlines never came");
+  int round = 0;
+  for (auto _ : state) {
+    app()->reset();
+    const auto start = Clock::now();
+    for (int i = 0; i < 10; ++i) {
+      QTest::keyClick(w->sld_outline_grey, (round % 2) ? Qt::Key_Down : Qt::Key_Up);
+    }
+    const std::string old_svg = w->svg();
+    QTest::keyClick(w->sld_threshold, (round % 2) ? Qt::Key_PageDown : Qt::Key_PageUp);
+    if (!settle(*w, [&] { return w->svg() != old_svg; })) state.SkipWithError("no new outlines");
+    finish_phase(state, start);
+    ++round;
+  }
+  tessaro::bench::report_peak_memory(state);
+}
+BENCHMARK(BM_Gui_SliderWood)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The crop's left side dragged to a quarter of the photo and released, until
+// the outlines of the new crop are shown.
+void BM_Gui_CropReleaseWood(benchmark::State& state) {
+  auto w = shown_window();
+  w->load_image_path(tessaro::bench::testdata("wood-l.webp").c_str());
+  if (!settle(*w)) state.SkipWithError("the outlines never came");
+  tessaro::CropView* view = w->view_src;
+  w->tabs->setCurrentWidget(view);
+  QTest::qWait(50);
+  int round = 0;
+  for (auto _ : state) {
+    const double from_x = view->crop_rect().left() + 2;
+    const double to_x = (round % 2) ? 0.0 : 1024.0;
+    const double mid_y = view->crop_rect().center().y();
+    const QPoint press = view->mapFromScene(QPointF(from_x, mid_y));
+    const QPoint release = view->mapFromScene(QPointF(to_x, mid_y));
+    app()->reset();
+    const auto start = Clock::now();
+    const std::string old_svg = w->svg();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, press);
+    QTest::mouseMove(view->viewport(), (press + release) / 2);
+    QTest::mouseMove(view->viewport(), release);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, release);
+    if (w->crop_rect()->left() == static_cast<int>(from_x - 2)) {
+      state.SkipWithError("the drag did not move the crop");
+      break;
+    }
+    if (!settle(*w, [&] { return w->svg() != old_svg; })) state.SkipWithError("no new outlines");
+    finish_phase(state, start);
+    ++round;
+  }
+  tessaro::bench::report_peak_memory(state);
+}
+BENCHMARK(BM_Gui_CropReleaseWood)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 
 const std::string& wood_svg() {
   static const std::string svg = [] {
@@ -29,10 +226,7 @@ void BM_Preview_LoadWoodForDisplay(benchmark::State& state) {
   }
   tessaro::bench::report_peak_memory(state);
 }
-BENCHMARK(BM_Preview_LoadWoodForDisplay)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+BENCHMARK(BM_Preview_LoadWoodForDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_Preview_RenderWoodSvg(benchmark::State& state) {
   const std::string& svg = wood_svg();
@@ -58,4 +252,16 @@ BENCHMARK(BM_Preview_TintWood)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The window needs a platform; without a display the offscreen one serves.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The benchmark's own data directory, so the user's settings play no part.
+  const std::string config = (std::filesystem::temp_directory_path() / "tessaro-preview-bench").string();
+  qputenv("XDG_CONFIG_HOME", config.c_str());
+  TimedApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

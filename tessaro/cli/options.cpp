@@ -16,7 +16,19 @@ std::string* value_slot(Options& o, const std::string& name) {
   return nullptr;
 }
 
+bool is_tone_option(const std::string& name) { return name == "--outline-tone" || name == "--zone-tone"; }
+
 }  // namespace
+
+int parse_tone(const std::string& option, const std::string& text, const ControlSpec& spec) {
+  int v = 0;
+  auto [next, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || next != text.data() + text.size() || v < spec.lo_int() || v > spec.hi_int()) {
+    throw UsageError(option + " needs a whole number from " + std::to_string(spec.lo_int()) + " to " +
+                     std::to_string(spec.hi_int()) + ", got \"" + text + "\"");
+  }
+  return v;
+}
 
 CropRect parse_crop(const std::string& text) {
   const UsageError bad("--crop needs X,Y,W,H in whole pixels, got \"" + text + "\"");
@@ -39,7 +51,8 @@ CropRect parse_crop(const std::string& text) {
 }
 
 void check_crop(const CropRect& c, int width_px, int height_px) {
-  if (c.x + c.width > width_px || c.y + c.height > height_px) {
+  // Written so that no sum can overflow: x, y ≥ 0 and width, height > 0.
+  if (c.x >= width_px || c.width > width_px - c.x || c.y >= height_px || c.height > height_px - c.y) {
     throw UsageError("crop " + std::to_string(c.x) + "," + std::to_string(c.y) + "," +
                      std::to_string(c.width) + "," + std::to_string(c.height) +
                      " lies outside the " + std::to_string(width_px) + "\u00d7" +
@@ -83,7 +96,7 @@ Options parse_arguments(const std::vector<std::string>& args) {
       inline_value = true;
     }
     std::string* slot = value_slot(o, name);
-    if (!slot && name != "--crop") throw UsageError("unknown option " + name);
+    if (!slot && name != "--crop" && !is_tone_option(name)) throw UsageError("unknown option " + name);
     if (!inline_value) {
       if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
       value = args[++i];
@@ -91,6 +104,10 @@ Options parse_arguments(const std::vector<std::string>& args) {
     if (value.empty()) throw UsageError(name + " needs a value");
     if (slot) {
       *slot = value;
+    } else if (name == "--outline-tone") {
+      o.outline_tone = parse_tone(name, value, controls::OUTLINE_TONE);
+    } else if (name == "--zone-tone") {
+      o.zone_tone = parse_tone(name, value, controls::ZONE_TONE);
     } else {
       crop_text = value;
       have_crop = true;
@@ -106,7 +123,8 @@ Options parse_arguments(const std::vector<std::string>& args) {
 
 std::string help_text() {
   return std::string("Usage: tessaro-cli PHOTO --pdf OUT.pdf [--svg OUT.svg] [--settings FILE.json]\n"
-                     "                   [--crop X,Y,W,H] [--quiet]\n"
+                     "                   [--crop X,Y,W,H] [--outline-tone N] [--zone-tone N]\n"
+                     "                   [--quiet]\n"
                      "\n"
                      "Turns a photo into a painting guide, as ") +
          APP_NAME +
@@ -129,6 +147,11 @@ std::string help_text() {
          "  --crop X,Y,W,H        use only this rectangle of the photo: left, top,\n"
          "                        width and height in pixels of the photo as shown\n"
          "                        upright. It must lie inside the photo.\n"
+         "  --outline-tone N      grey of the outlines on the sheets, from 0 (black, the\n"
+         "                        default) to 255 (white): lighter lines for dark\n"
+         "                        photos or paint that should cover them.\n"
+         "  --zone-tone N         grey of the zone boundaries when tints are on, from\n"
+         "                        0 to 255; default 40.\n"
          "  -q, --quiet           print nothing but errors.\n"
          "  -h, --help            show this help.\n"
          "  --version             show the version.\n"
@@ -141,13 +164,19 @@ std::string help_text() {
          "(kit 98)\", \"Generic multi-brand (30)\", \"Custom (empty)\", or\n"
          "\"\U0001F4C1 NAME\" for a palette stored in the user palette folder.\n"
          "\n"
+         "Photos of up to 150 megapixels are accepted (a run with 16 tints needs\n"
+         "about 37 bytes of memory per pixel). A damaged photo that still decodes\n"
+         "is worked on with a warning.\n"
+         "\n"
          "Progress goes to standard error: a bar on a terminal, plain lines\n"
          "otherwise. Ctrl+C stops the work promptly and leaves no file behind.\n"
          "\n"
          "Exit status: 0 when the guide was written; 2 for bad arguments, a photo or\n"
-         "settings file that cannot be read, a crop outside the photo or sheets\n"
-         "that leave no room for the subject; 1 when tracing, the tints or writing\n"
-         "the PDF fail. Nothing is written when anything fails.\n"
+         "settings file that cannot be read, an output that is not a regular file,\n"
+         "a crop outside the photo or sheets that leave no room for the subject;\n"
+         "1 when tracing, the tints or writing a file fail (the system's reason is\n"
+         "given); 128+N when stopped by signal N before the files were in place.\n"
+         "Nothing is written when anything fails.\n"
          "\n"
          "Example:\n"
          "  tessaro-cli photo.jpg --pdf guide.pdf --settings mine.json --crop 100,0,2000,3000\n";

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tessaro/core/controls.h"
+
 namespace tessaro::cli {
 
 // A crop in pixels of the upright photo.
@@ -20,6 +22,10 @@ struct Options {
   std::string svg;       // empty: no SVG
   std::string settings;  // empty: the standard settings file, else the initial values
   std::optional<CropRect> crop;
+  // Grey of the outlines and of the zone boundaries on the sheets, 0 (black)
+  // to 255 (white): the defaults of the window's Vector and Zones sliders.
+  int outline_tone = controls::OUTLINE_TONE.initial_int();
+  int zone_tone = controls::ZONE_TONE.initial_int();
   bool quiet = false;
   bool help = false;
   bool version = false;
@@ -41,6 +47,11 @@ Options parse_arguments(const std::vector<std::string>& args);
 // "X,Y,W,H" as four whole numbers; width and height above 0, x and y not
 // negative. Throws UsageError.
 CropRect parse_crop(const std::string& text);
+
+// A tone option's value: a whole number in the range of its slider (0 to
+// 255). Throws UsageError("--outline-tone needs a whole number from 0 to 255,
+// got \"x\"").
+int parse_tone(const std::string& option, const std::string& text, const ControlSpec& spec);
 
 // Throws UsageError("crop X,Y,W,H lies outside the WxH photo") unless the
 // crop lies inside an image of width_px x height_px.
