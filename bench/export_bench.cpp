@@ -1,8 +1,8 @@
 // The tiled PDF export of the 16.8-megapixel photo with outlines and a
 // 16-tint colour result: marks, grid, region numbers, preview and legend, at
 // 170 cm (63 sheets) and 600 cm of height; and a generated busy picture.
-#include <chrono>
 #include <malloc.h>
+#include <chrono>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,8 +11,8 @@
 #include "tessaro/core/colorize/color_run.h"
 #include "tessaro/core/export/tiled_pdf.h"
 #include "tessaro/core/palette/builtin_palettes.h"
-#include "tessaro/core/pipeline.h"
 #include "tessaro/core/paneling.h"
+#include "tessaro/core/pipeline.h"
 
 namespace {
 
@@ -59,7 +59,8 @@ void BM_Export_Wood(benchmark::State& state, double height_cm) {
   const std::string svg = tessaro::vectorize(tessaro::preprocess(img, {}), {});
   tessaro::ColorRunParams cp;
   cp.n_colors = 16;
-  const tessaro::ColorResult colour = tessaro::run_color(img, cp, tessaro::builtin_maimeri_acrilico_200ml());
+  const tessaro::ColorResult colour =
+      tessaro::run_color(img, cp, tessaro::builtin_maimeri_acrilico_200ml());
   const tessaro::PanelLayout layout = tessaro::compute_layout(img.cols, img.rows, height_cm);
 
   tessaro::ExportOptions opt;
@@ -129,9 +130,19 @@ void BM_Export_Busy(benchmark::State& state) {
   if (fresh_peak) state.counters["export_peak_MiB"] = rss_mib("VmHWM");
 }
 
-BENCHMARK_CAPTURE(BM_Export_Wood, 170cm, 170.0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK_CAPTURE(BM_Export_Wood, 600cm, 600.0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_Export_Busy)->Name("BM_Export_Busy/170cm")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_Export_Wood, 170cm, 170.0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Export_Wood, 600cm, 600.0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_Export_Busy)
+    ->Name("BM_Export_Busy/170cm")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 

@@ -3,9 +3,9 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <new>
-#include <cmath>
 #include <utility>
 
 #include "tessaro/core/errors.h"
@@ -43,8 +43,10 @@ struct PixelMap {
 // for antialiasing).
 bool touches(const OutlineShape& s, const Affine& m, double x0, double y0, int w, int h) {
   double lo_x = HUGE_VAL, lo_y = HUGE_VAL, hi_x = -HUGE_VAL, hi_y = -HUGE_VAL;
-  for (const auto& [bx, by] : {std::pair{s.bounds[0], s.bounds[1]}, {s.bounds[2], s.bounds[1]},
-                               {s.bounds[0], s.bounds[3]}, {s.bounds[2], s.bounds[3]}}) {
+  for (const auto& [bx, by] : {std::pair{s.bounds[0], s.bounds[1]},
+                               {s.bounds[2], s.bounds[1]},
+                               {s.bounds[0], s.bounds[3]},
+                               {s.bounds[2], s.bounds[3]}}) {
     const double x = m.a * bx + m.c * by + m.e, y = m.b * bx + m.d * by + m.f;
     lo_x = std::min(lo_x, x);
     hi_x = std::max(hi_x, x);
@@ -58,7 +60,8 @@ struct CairoContext {
   cairo_surface_t* surface;
   cairo_t* cr;
   CairoContext(uint8_t* data, cairo_format_t format, int w, int h, int stride)
-      : surface(cairo_image_surface_create_for_data(data, format, w, h, stride)), cr(cairo_create(surface)) {
+      : surface(cairo_image_surface_create_for_data(data, format, w, h, stride)),
+        cr(cairo_create(surface)) {
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
       cairo_destroy(cr);
       cairo_surface_destroy(surface);
@@ -74,7 +77,8 @@ struct CairoContext {
 };
 
 // Adds a shape's path to cr in window pixels.
-void add_path(cairo_t* cr, const OutlineDrawing& d, const OutlineShape& shape, const PixelMap& map) {
+void add_path(cairo_t* cr, const OutlineDrawing& d, const OutlineShape& shape,
+              const PixelMap& map) {
   const std::array<float, 2>* p = d.points.data() + shape.point_begin;
   for (size_t v = shape.verb_begin; v < shape.verb_end; ++v) {
     switch (d.verbs[v]) {
@@ -87,7 +91,8 @@ void add_path(cairo_t* cr, const OutlineDrawing& d, const OutlineShape& shape, c
         ++p;
         break;
       case PathVerb::Cubic:
-        cairo_curve_to(cr, map.x(p[0]), map.y(p[0]), map.x(p[1]), map.y(p[1]), map.x(p[2]), map.y(p[2]));
+        cairo_curve_to(cr, map.x(p[0]), map.y(p[0]), map.x(p[1]), map.y(p[1]), map.x(p[2]),
+                       map.y(p[2]));
         p += 3;
         break;
       case PathVerb::Close:
@@ -128,10 +133,13 @@ void SvgWindowRenderer::draw(int full_w_px, int full_h_px, int x0_px, int y0_px,
   const double sx = full_w_px / d.view_w, sy = full_h_px / d.view_h;
   const Affine view{sx, 0, 0, sy, -d.view_x * sx, -d.view_y * sy};
   for (const OutlineShape& shape : d.shapes) {
-    const PixelMap map{view.after(shape.transform), static_cast<double>(x0_px), static_cast<double>(y0_px)};
+    const PixelMap map{view.after(shape.transform), static_cast<double>(x0_px),
+                       static_cast<double>(y0_px)};
     if (!touches(shape, map.m, map.x0, map.y0, w, h)) continue;
-    cairo_set_fill_rule(c.cr, shape.rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-    cairo_set_source_rgb(c.cr, shape.fill_rgb[0] / 255.0, shape.fill_rgb[1] / 255.0, shape.fill_rgb[2] / 255.0);
+    cairo_set_fill_rule(
+        c.cr, shape.rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_set_source_rgb(c.cr, shape.fill_rgb[0] / 255.0, shape.fill_rgb[1] / 255.0,
+                         shape.fill_rgb[2] / 255.0);
     add_path(c.cr, d, shape, map);
     cairo_fill(c.cr);
   }
@@ -140,8 +148,8 @@ void SvgWindowRenderer::draw(int full_w_px, int full_h_px, int x0_px, int y0_px,
 }
 
 template <typename Convert>
-void SvgWindowRenderer::render_tiles(int full_w_px, int full_h_px, int x0_px, int y0_px, cv::Mat& out,
-                                     Convert convert) {
+void SvgWindowRenderer::render_tiles(int full_w_px, int full_h_px, int x0_px, int y0_px,
+                                     cv::Mat& out, Convert convert) {
   if (full_w_px < 1 || full_h_px < 1 || out.cols < 1 || out.rows < 1) {
     throw InvalidArgument("dimensions must be >= 1");
   }
@@ -154,8 +162,8 @@ void SvgWindowRenderer::render_tiles(int full_w_px, int full_h_px, int x0_px, in
   const int span = pad + out.cols;
   const int n_cols = (span + MAX_TILE_SIDE - 1) / MAX_TILE_SIDE;
   const int tile_w = (span + n_cols - 1) / n_cols;
-  const int tile_h = static_cast<int>(std::clamp<size_t>(MAX_TILE_BYTES / (static_cast<size_t>(tile_w) * 4), 1,
-                                                         static_cast<size_t>(MAX_TILE_SIDE)));
+  const int tile_h = static_cast<int>(std::clamp<size_t>(
+      MAX_TILE_BYTES / (static_cast<size_t>(tile_w) * 4), 1, static_cast<size_t>(MAX_TILE_SIDE)));
   const size_t px_bytes = grey_ ? 1 : 4;
   for (int ty = 0; ty < out.rows; ty += tile_h) {
     for (int tx = 0; tx < span; tx += tile_w) {
@@ -165,8 +173,8 @@ void SvgWindowRenderer::render_tiles(int full_w_px, int full_h_px, int x0_px, in
       const int skip = std::max(0, pad - tx);
       if (skip >= w) continue;
       for (int r = 0; r < h; ++r) {
-        convert(canvas_.data() + static_cast<size_t>(r) * stride_ + skip * px_bytes, out.ptr<uint8_t>(ty + r),
-                tx + skip - pad, w - skip);
+        convert(canvas_.data() + static_cast<size_t>(r) * stride_ + skip * px_bytes,
+                out.ptr<uint8_t>(ty + r), tx + skip - pad, w - skip);
       }
     }
   }
@@ -175,40 +183,44 @@ void SvgWindowRenderer::render_tiles(int full_w_px, int full_h_px, int x0_px, in
 void SvgWindowRenderer::render(int full_w_px, int full_h_px, int x0_px, int y0_px, cv::Mat& out) {
   CV_Assert(out.type() == CV_8UC4);
   const bool grey = grey_;
-  render_tiles(full_w_px, full_h_px, x0_px, y0_px, out, [grey](const uint8_t* src, uint8_t* row, int tx, int w) {
-    uint8_t* dst = row + static_cast<size_t>(tx) * 4;
-    if (grey) {
-      for (int i = 0; i < w; ++i, dst += 4) {
-        dst[0] = dst[1] = dst[2] = static_cast<uint8_t>(255 - src[i]);
-        dst[3] = 255;
-      }
-    } else {
-      const auto* px = reinterpret_cast<const uint32_t*>(src);
-      for (int i = 0; i < w; ++i, dst += 4) {
-        dst[0] = static_cast<uint8_t>(px[i] >> 16);
-        dst[1] = static_cast<uint8_t>(px[i] >> 8);
-        dst[2] = static_cast<uint8_t>(px[i]);
-        dst[3] = 255;
-      }
-    }
-  });
+  render_tiles(full_w_px, full_h_px, x0_px, y0_px, out,
+               [grey](const uint8_t* src, uint8_t* row, int tx, int w) {
+                 uint8_t* dst = row + static_cast<size_t>(tx) * 4;
+                 if (grey) {
+                   for (int i = 0; i < w; ++i, dst += 4) {
+                     dst[0] = dst[1] = dst[2] = static_cast<uint8_t>(255 - src[i]);
+                     dst[3] = 255;
+                   }
+                 } else {
+                   const auto* px = reinterpret_cast<const uint32_t*>(src);
+                   for (int i = 0; i < w; ++i, dst += 4) {
+                     dst[0] = static_cast<uint8_t>(px[i] >> 16);
+                     dst[1] = static_cast<uint8_t>(px[i] >> 8);
+                     dst[2] = static_cast<uint8_t>(px[i]);
+                     dst[3] = 255;
+                   }
+                 }
+               });
 }
 
-void SvgWindowRenderer::render_min(int full_w_px, int full_h_px, int x0_px, int y0_px, cv::Mat& out) {
+void SvgWindowRenderer::render_min(int full_w_px, int full_h_px, int x0_px, int y0_px,
+                                   cv::Mat& out) {
   CV_Assert(out.type() == CV_8UC1);
   const bool grey = grey_;
-  render_tiles(full_w_px, full_h_px, x0_px, y0_px, out, [grey](const uint8_t* src, uint8_t* row, int tx, int w) {
-    uint8_t* dst = row + tx;
-    if (grey) {
-      for (int i = 0; i < w; ++i) dst[i] = static_cast<uint8_t>(255 - src[i]);
-    } else {
-      const auto* px = reinterpret_cast<const uint32_t*>(src);
-      for (int i = 0; i < w; ++i) {
-        dst[i] = std::min({static_cast<uint8_t>(px[i] >> 16), static_cast<uint8_t>(px[i] >> 8),
-                           static_cast<uint8_t>(px[i])});
-      }
-    }
-  });
+  render_tiles(full_w_px, full_h_px, x0_px, y0_px, out,
+               [grey](const uint8_t* src, uint8_t* row, int tx, int w) {
+                 uint8_t* dst = row + tx;
+                 if (grey) {
+                   for (int i = 0; i < w; ++i) dst[i] = static_cast<uint8_t>(255 - src[i]);
+                 } else {
+                   const auto* px = reinterpret_cast<const uint32_t*>(src);
+                   for (int i = 0; i < w; ++i) {
+                     dst[i] =
+                         std::min({static_cast<uint8_t>(px[i] >> 16),
+                                   static_cast<uint8_t>(px[i] >> 8), static_cast<uint8_t>(px[i])});
+                   }
+                 }
+               });
 }
 
 cv::Mat render_svg_window_to_rgba(const std::string& svg_text, int full_w_px, int full_h_px,

@@ -5,8 +5,8 @@
 // Safe on any thread: rendering paints into memory, never onto the screen.
 #pragma once
 
-#include <opencv2/core.hpp>
 #include <memory>
+#include <opencv2/core.hpp>
 #include <string>
 #include <vector>
 
@@ -62,7 +62,8 @@ class SvgWindowRenderer {
   // Draws out's window tile by tile and hands each canvas row to convert(src,
   // out_row, tile_x, tile_w).
   template <typename Convert>
-  void render_tiles(int full_w_px, int full_h_px, int x0_px, int y0_px, cv::Mat& out, Convert convert);
+  void render_tiles(int full_w_px, int full_h_px, int x0_px, int y0_px, cv::Mat& out,
+                    Convert convert);
 
   std::shared_ptr<const OutlineDrawing> drawing_;
   bool grey_;
