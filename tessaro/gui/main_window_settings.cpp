@@ -55,11 +55,10 @@ std::string read_settings_text(const fs::path& path) {
         QStringLiteral("cannot read %1: %2").arg(name, file.errorString()).toStdString());
   }
   if (file.size() > MAX_SETTINGS_FILE_BYTES) {
-    throw InvalidArgument(
-        QStringLiteral("%1 is too large for a settings file (%2 bytes)")
-            .arg(name)
-            .arg(file.size())
-            .toStdString());
+    throw InvalidArgument(QStringLiteral("%1 is too large for a settings file (%2 bytes)")
+                              .arg(name)
+                              .arg(file.size())
+                              .toStdString());
   }
   const QByteArray bytes = file.read(MAX_SETTINGS_FILE_BYTES + 1);
   if (file.error() != QFileDevice::NoError) {
@@ -97,19 +96,17 @@ Settings MainWindow::read_settings_for_window(const fs::path& path) const {
 
 SettingsRow* MainWindow::build_settings_row() {
   settings_row = new SettingsRow;
-  connect(settings_row->btn_save_settings, &QPushButton::clicked, this,
-          &MainWindow::save_settings);
-  connect(settings_row->btn_load_settings, &QPushButton::clicked, this,
-          &MainWindow::load_settings);
+  connect(settings_row->btn_save_settings, &QPushButton::clicked, this, &MainWindow::save_settings);
+  connect(settings_row->btn_load_settings, &QPushButton::clicked, this, &MainWindow::load_settings);
   return settings_row;
 }
 
 void MainWindow::save_settings() {
   const std::optional<fs::path> standard = usable_settings_path();
-  const QString chosen = dialogs_->save_file_name(
-      this, QStringLiteral("Save settings"),
-      standard ? path_text(*standard) : QStringLiteral("settings.json"),
-      QStringLiteral("JSON (*.json)"));
+  const QString chosen =
+      dialogs_->save_file_name(this, QStringLiteral("Save settings"),
+                               standard ? path_text(*standard) : QStringLiteral("settings.json"),
+                               QStringLiteral("JSON (*.json)"));
   if (chosen.isEmpty()) return;
   try {
     const fs::path target = to_path(chosen);
@@ -125,10 +122,10 @@ void MainWindow::save_settings() {
 
 void MainWindow::load_settings() {
   const std::optional<fs::path> standard = usable_settings_path();
-  const QString chosen = dialogs_->open_file_name(
-      this, QStringLiteral("Load settings"),
-      standard ? path_text(standard->parent_path()) : QString(),
-      QStringLiteral("JSON (*.json);;All files (*)"));
+  const QString chosen =
+      dialogs_->open_file_name(this, QStringLiteral("Load settings"),
+                               standard ? path_text(standard->parent_path()) : QString(),
+                               QStringLiteral("JSON (*.json);;All files (*)"));
   if (chosen.isEmpty()) return;
   Settings s;
   try {

@@ -7,9 +7,8 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
-#include <QLayout>
-#include <QTimer>
 #include <QLabel>
+#include <QLayout>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -17,6 +16,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -151,8 +151,7 @@ class SettingsTest : public QObject {
     QCOMPARE(dialogs_->last_filter, QString("JSON (*.json)"));
     QTest::mouseClick(row->btn_load_settings, Qt::LeftButton);
     QCOMPARE(dialogs_->calls.back().title, QString("Load settings"));
-    QCOMPARE(dialogs_->calls.back().text,
-             QString::fromStdString(paths::user_data_dir().string()));
+    QCOMPARE(dialogs_->calls.back().text, QString::fromStdString(paths::user_data_dir().string()));
     QCOMPARE(dialogs_->last_filter, QString("JSON (*.json);;All files (*)"));
     QCOMPARE(dialogs_->calls.size(), size_t(2));
     QVERIFY(!QFile::exists(standard_file()));
@@ -183,11 +182,13 @@ class SettingsTest : public QObject {
       QCOMPARE(w_->paneling->spn_height->value(), 60.0);
       QCOMPARE(w_->paneling->spn_width->value(), 90.0);
       QVERIFY(w_->paneling->lbl_layout_info->text() != layout_before);
-      QVERIFY(w_->paneling->lbl_layout_info->text().endsWith(QString::fromUtf8("90.0\u00d760.0 cm")));
+      QVERIFY(
+          w_->paneling->lbl_layout_info->text().endsWith(QString::fromUtf8("90.0\u00d760.0 cm")));
       // No line-art parameter changed: nothing was scheduled.
       QVERIFY(!w_->debounce_timer()->isActive());
       QVERIFY(!w_->pipeline_busy());
-      QCOMPARE(w_->status_msg->text(), QStringLiteral("Settings loaded: ") + files_.filePath(c.name));
+      QCOMPARE(w_->status_msg->text(),
+               QStringLiteral("Settings loaded: ") + files_.filePath(c.name));
       cleanup();
     }
   }
@@ -208,7 +209,9 @@ class SettingsTest : public QObject {
         {R"({"paneling": {"grid_color_rgb": [1, 2]}})", [](Settings&) {}},
         {R"({"paneling": {"grid_color_rgb": [1, 2, "3"]}})", [](Settings&) {}},
         {R"({"paneling": {"grid_color_rgb": [-5, 300, 7.9]}})",
-         [](Settings& s) { s.paneling.grid_color_rgb = {0, 255, 7}; }},
+         [](Settings& s) {
+           s.paneling.grid_color_rgb = {0, 255, 7};
+         }},
         {R"({"paneling": {"margin_mm": 76.2, "orientation": "sideways"}})",
          [](Settings& s) { s.paneling.margin_mm = 30.0; }},  // metric shown
         {R"({"pipeline": {"mode": "Edges"}, "color": {"palette": "no such palette"}})",
@@ -318,8 +321,7 @@ class SettingsTest : public QObject {
       QVERIFY2(dialogs_->calls[1].text.endsWith("No space left on device"),
                qPrintable(dialogs_->calls[1].text));
       QCOMPARE(slurp(target), QByteArray("old settings\n"));
-      QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-               QStringList{"kept.json"});
+      QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.json"});
     }
     // A folder is refused before anything is written.
     dialogs_->calls.clear();
@@ -342,9 +344,8 @@ class SettingsTest : public QObject {
     QVERIFY(entry > 0);
     const QString caption = cmb->itemText(entry);
 
-    load(file_with("mine.json", QStringLiteral(R"({"color": {"palette": "%1"}})")
-                                    .arg(caption)
-                                    .toUtf8()));
+    load(file_with("mine.json",
+                   QStringLiteral(R"({"color": {"palette": "%1"}})").arg(caption).toUtf8()));
     QCOMPARE(cmb->currentIndex(), entry);
     QVERIFY(w_->palette().name == "Studio reds");
     QCOMPARE(w_->tints->btn_palette_delete->isEnabled(), true);
@@ -369,7 +370,7 @@ class SettingsTest : public QObject {
     QCOMPARE(text_of(w_->collect_settings()), text_of(wanted));
     QVERIFY(!w_->paneling->is_imperial());
     QCOMPARE(w_->paneling->cmb_units->currentIndex(), 0);
-    QVERIFY(w_->paneling->spn_grid_size->isEnabled());  // the grid switch acted
+    QVERIFY(w_->paneling->spn_grid_size->isEnabled());      // the grid switch acted
     QVERIFY(!w_->tints->chk_allow_modulator->isEnabled());  // mixes off: no modulator
     QVERIFY(w_->tints->spn_n_colors->isEnabled());          // tints on
 
