@@ -1,5 +1,11 @@
 // The colour loop: group "4. Tints & acrylics", the 500 ms debounce, the
 // ColorWorker runs, the status line, the Zones tab and the Tints tab.
+//
+// The status bar's progress bar follows the colour run: 0 when a run starts,
+// rising with the work the run has done, 100 when its result is shown, back
+// to 0 when it fails or the tints are switched off. The line-art run reports
+// on the status line only, so the two never write the bar at once; a
+// catch-up run starts the bar again from 0.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -89,6 +95,7 @@ void MainWindow::on_color_enable_toggled(bool on) {
   color_debounce_->stop();
   color_rerun_ = false;
   color_outcome_.reset();
+  progress->setValue(0);
   tints_tab->clear_results();
   tints->lbl_color_info->setText(STATUS_NONE);
   render_zones_preview();
@@ -124,6 +131,11 @@ void MainWindow::run_colorize() {
   }
   const QRect crop = crop_rect_ ? *crop_rect_ : QRect(0, 0, img_bgr_.cols, img_bgr_.rows);
   auto* worker = new ColorWorker(img_bgr_, crop, params, palette_, sld_zone_grey->value(), this);
+  connect(worker, &ColorWorker::progress, this, [this, worker](int percent) {
+    // Reports still queued from a run whose tints were switched off, or from
+    // an earlier worker, are stale.
+    if (worker == color_worker_ && color_enabled()) progress->setValue(percent);
+  });
   connect(worker, &ColorWorker::finished_ok, this, &MainWindow::on_colorize_done);
   connect(worker, &ColorWorker::failed, this, &MainWindow::on_colorize_fail);
   connect(worker, &QThread::finished, this, &MainWindow::on_color_thread_finished);
@@ -146,6 +158,7 @@ void MainWindow::on_colorize_done(std::shared_ptr<const ColorOutcome> outcome) {
 
 void MainWindow::on_colorize_fail(const QString& report) {
   if (!color_enabled()) return;
+  progress->setValue(0);
   tints->lbl_color_info->setText(QStringLiteral("Status: tint extraction error"));
   dialogs_->critical(this, QStringLiteral("Tint extraction error"), report);
 }

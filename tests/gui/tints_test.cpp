@@ -8,12 +8,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "gui/gui_test_util.h"
 #include "tessaro/core/palette/builtin_palettes.h"
@@ -371,13 +373,54 @@ class TintsTest : public QObject {
     QVERIFY(w_->export_color_result() == nullptr);
   }
 
+  void progress_bar_follows_the_colour_run() {
+    QProgressBar* bar = w_->progress;
+    QSignalSpy changes(bar, &QProgressBar::valueChanged);
+    // The line-art run goes on at the same time and leaves the bar alone.
+    w_->load_image_path(test::testdata("TwoWings.jpg"));
+    w_->tints->chk_color_enable->setChecked(true);
+    QVERIFY(w_->color_busy());
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(wait_color_idle(*w_));
+    QVERIFY(test::wait_idle(*w_));
+    QCOMPARE(bar->value(), 100);
+    std::vector<int> seen;
+    for (const QList<QVariant>& change : changes) seen.push_back(change.at(0).toInt());
+    QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+    // Counted from the work done, so there are steps between.
+    QVERIFY(std::count_if(seen.begin(), seen.end(), [](int v) { return v > 0 && v < 100; }) >= 5);
+
+    // Switched off: back to 0, and the reports still queued from the run
+    // that goes on do not move it.
+    w_->tints->chk_color_enable->setChecked(false);
+    QCOMPARE(bar->value(), 0);
+    w_->tints->chk_color_enable->setChecked(true);
+    QVERIFY(w_->color_busy());
+    QCOMPARE(bar->value(), 0);
+    w_->tints->chk_color_enable->setChecked(false);
+    QVERIFY(wait_color_idle(*w_));
+    QCOMPARE(bar->value(), 0);
+  }
+
+  // Closed in the k-means attempts, then in the labelling of the patches
+  // before the first merge pass, the longest stretch of the run. The whole
+  // run takes about 10 s on this photo on a loaded machine; an abandoned run
+  // or one waited for to the end would take far longer than the bound.
+  void closing_during_a_run_on_the_big_photo_cancels_it_data() {
+    QTest::addColumn<int>("at_percent");
+    QTest::newRow("k-means") << 1;
+    QTest::newRow("merging") << 42;
+  }
+
   void closing_during_a_run_on_the_big_photo_cancels_it() {
+    QFETCH(int, at_percent);
     w_->load_image_path(test::testdata("wood-l.webp"));
     QVERIFY(test::wait_idle(*w_, 300000));  // the trace is not what this measures
     w_->tints->spn_n_colors->setValue(16);
     w_->tints->chk_color_enable->setChecked(true);
     QVERIFY(w_->color_busy());
-    QTest::qWait(300);  // well inside the run
+    QVERIFY(QTest::qWaitFor([&] { return w_->progress->value() >= at_percent; }, 120000));
+    QVERIFY(w_->color_busy());
     QPointer<ColorWorker> worker = w_->color_worker();
     QSignalSpy done(worker.data(), &ColorWorker::finished_ok);
     QElapsedTimer clock;
@@ -388,6 +431,7 @@ class TintsTest : public QObject {
     QVERIFY(worker.isNull());
     QCOMPARE(done.count(), 0);
     qInfo("window gone %lld ms after closing", static_cast<long long>(clock.elapsed()));
+    QVERIFY(clock.elapsed() < 3000);
   }
 };
 

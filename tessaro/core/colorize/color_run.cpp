@@ -29,8 +29,8 @@ ColorResult run_color(const cv::Mat& img, const ColorRunParams& p, const Palette
   res.qr.coverage = label_coverage(res.qr.labels, res.qr.n_colors());
   work.check("colour run cancelled");
   work.report(0.9);
-  res.regions = colorize_internal::regions_of_component_map(res.comp_map, res.qr.labels,
-                                                            p.min_area_px, res.qr.centers_lab);
+  res.regions = colorize_internal::regions_of_component_map(
+      res.comp_map, res.qr.labels, p.min_area_px, res.qr.centers_lab, work);
   work.check("colour run cancelled");
   work.report(0.95);
   res.matches =

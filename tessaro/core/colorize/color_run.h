@@ -36,8 +36,9 @@ struct ColorResult {
 
 // img: the cropped source, CV_8U with 1, 3 or 4 channels. Steps in this order:
 // quantize, merge_small_regions, coverage of the absorbed map,
-// region_centroids, match_clusters. cancel may be null; when it is set the run
-// throws Cancelled("colour run cancelled") between steps. Every error of the
+// region_centroids, match_clusters. cancel may be null; once it is set the run
+// throws Cancelled("colour run cancelled") soon after: every step looks at
+// it inside its loops. Every error of the
 // steps reaches the caller unchanged; no partial result.
 ColorResult run_color(const cv::Mat& img, const ColorRunParams& p, const Palette& palette,
                       const std::atomic<bool>* cancel = nullptr);

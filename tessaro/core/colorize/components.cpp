@@ -2,6 +2,7 @@
 
 #include <opencv2/core/utility.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <numeric>
 
@@ -19,9 +20,12 @@ int32_t find_root(IntVec& parent, int32_t a) {
   return a;
 }
 
+constexpr const char* CANCELLED = "colour run cancelled";
+constexpr int ROWS_PER_CHECK = 64;
+
 }  // namespace
 
-Components find_components(const cv::Mat& labels) {
+Components find_components(const cv::Mat& labels, const WorkControl& work) {
   if (labels.type() != CV_32S || labels.dims != 2) {
     throw InvalidArgument("label map must be a non-negative CV_32S image");
   }
@@ -35,6 +39,7 @@ Components find_components(const cv::Mat& labels) {
   std::atomic<bool> negative{false};
   cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
     for (int y = range.start; y < range.end; ++y) {
+      if (y % ROWS_PER_CHECK == 0 && work.cancelled()) return;
       const int32_t* row = labels.ptr<int32_t>(y);
       int32_t n = cols > 0 ? 1 : 0;
       bool neg = cols > 0 && row[0] < 0;
@@ -46,6 +51,7 @@ Components find_components(const cv::Mat& labels) {
       if (neg) negative = true;
     }
   });
+  work.check(CANCELLED);
   if (negative) throw InvalidArgument("label map must be a non-negative CV_32S image");
   std::partial_sum(row_start.begin(), row_start.end(), row_start.begin());
   c.row_start = row_start;
@@ -56,6 +62,7 @@ Components find_components(const cv::Mat& labels) {
   IntVec run_tint(n_runs);
   cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
     for (int y = range.start; y < range.end; ++y) {
+      if (y % ROWS_PER_CHECK == 0 && work.cancelled()) return;
       const int32_t* row = labels.ptr<int32_t>(y);
       int32_t r = row_start[y];
       for (int x = 0; x < cols;) {
@@ -71,10 +78,13 @@ Components find_components(const cv::Mat& labels) {
     }
   });
 
+  work.check(CANCELLED);
+
   // Join every run to the overlapping runs of equal tint in the row above.
   IntVec parent(n_runs);
   std::iota(parent.begin(), parent.end(), 0);
   for (int y = 1; y < rows; ++y) {
+    if (y % ROWS_PER_CHECK == 0) work.check(CANCELLED);
     int a = row_start[y - 1];
     const int prev_end = row_start[y], end = row_start[y + 1];
     for (int b = row_start[y]; b < end && a < prev_end;) {
@@ -101,6 +111,7 @@ Components find_components(const cv::Mat& labels) {
   }
 
   // Roots come before the runs they hold, so one pass in order flattens the trees.
+  work.check(CANCELLED);
   size_t n_comps = 0;
   for (size_t r = 0; r < n_runs; ++r) {
     if (parent[r] == static_cast<int32_t>(r))
@@ -117,6 +128,7 @@ Components find_components(const cv::Mat& labels) {
   c.bottom.reserve(n_comps);
   c.first.reserve(n_comps);
   for (size_t r = 0; r < n_runs; ++r) {
+    if (r % (size_t{1} << 18) == 0) work.check(CANCELLED);
     const int32_t root = parent[r];
     if (root == static_cast<int32_t>(r)) {
       c.run_comp[r] = static_cast<int32_t>(c.tint.size());
@@ -140,14 +152,19 @@ Components find_components(const cv::Mat& labels) {
   return c;
 }
 
-cv::Mat component_image(const Components& comps, const IntVec& ids) {
+cv::Mat component_image(const Components& comps, const IntVec& ids, const WorkControl& work) {
   cv::Mat out = big_mat(comps.rows, comps.cols, CV_32S);
   cv::parallel_for_(cv::Range(0, comps.rows), [&](const cv::Range& range) {
-    for (int32_t r = comps.row_start[range.start]; r < comps.row_start[range.end]; ++r) {
-      int32_t* row = out.ptr<int32_t>(comps.run_y[r]);
-      std::fill(row + comps.run_x0[r], row + comps.run_x1[r], ids[comps.run_comp[r]]);
+    for (int y0 = range.start; y0 < range.end; y0 += ROWS_PER_CHECK) {
+      if (work.cancelled()) return;
+      const int y1 = std::min(y0 + ROWS_PER_CHECK, range.end);
+      for (int32_t r = comps.row_start[y0]; r < comps.row_start[y1]; ++r) {
+        int32_t* row = out.ptr<int32_t>(comps.run_y[r]);
+        std::fill(row + comps.run_x0[r], row + comps.run_x1[r], ids[comps.run_comp[r]]);
+      }
     }
   });
+  work.check(CANCELLED);
   return out;
 }
 

@@ -12,6 +12,7 @@
 
 #include "tessaro/core/colorize/big_alloc.h"
 #include "tessaro/core/colorize/regions.h"
+#include "tessaro/core/work_control.h"
 
 namespace tessaro::colorize_internal {
 
@@ -32,15 +33,20 @@ struct Components {
 };
 
 // labels: H x W CV_32S with values 0..max_tint. Throws
-// InvalidArgument("label map must be a non-negative CV_32S image") otherwise.
-Components find_components(const cv::Mat& labels);
+// InvalidArgument("label map must be a non-negative CV_32S image") otherwise,
+// Cancelled("colour run cancelled") once work's flag is set (looked at every
+// few rows).
+Components find_components(const cv::Mat& labels, const WorkControl& work = {});
 
-// H x W CV_32S image holding ids[c] at every pixel of component c.
-cv::Mat component_image(const Components& comps, const IntVec& ids);
+// H x W CV_32S image holding ids[c] at every pixel of component c. Throws
+// Cancelled("colour run cancelled") once work's flag is set.
+cv::Mat component_image(const Components& comps, const IntVec& ids, const WorkControl& work = {});
 
 // region_centroids for a component map that label_components made from
 // labels (trusted, not checked): saves labelling the map again.
+// Throws Cancelled("colour run cancelled") once work's flag is set.
 std::vector<Region> regions_of_component_map(const cv::Mat& comp_map, const cv::Mat& labels,
-                                             int min_area_px, const cv::Mat& centers_lab);
+                                             int min_area_px, const cv::Mat& centers_lab,
+                                             const WorkControl& work = {});
 
 }  // namespace tessaro::colorize_internal

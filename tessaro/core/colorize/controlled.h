@@ -1,6 +1,8 @@
 // The colour run and its two long steps with a WorkControl: the cancel flag is
-// looked at inside their loops (every band of 16 rows of the quantisation,
-// every merge pass) and progress is counted from the work done. The plain
+// looked at inside their loops (between k-means attempts, every band of 16
+// rows of the quantisation, every few rows of the component labelling and
+// the region numbering, every 1024 patches of a merge pass) and progress is
+// counted from the work done. The plain
 // forms in quantize.h, regions.h and color_run.h are these with no control.
 #pragma once
 
@@ -18,7 +20,8 @@ namespace tessaro {
 QuantizeResult quantize(const cv::Mat& img, int n_colors, int sample_max, int attempts,
                         uint64_t seed, const WorkControl& work);
 
-// As merge_small_regions; the flag is looked at between passes.
+// As merge_small_regions; Cancelled("colour run cancelled") once work's flag
+// is set.
 MergeResult merge_small_regions(const QuantizeResult& qr, int min_area_px, int max_iters,
                                 const WorkControl& work);
 

@@ -165,19 +165,32 @@ QuantizeResult quantize(const cv::Mat& img, int n_colors, int sample_max, int at
   cv::cvtColor(to_bgr(picked), picked_lab, cv::COLOR_BGR2Lab);
   picked_lab.reshape(1, static_cast<int>(idx.size())).convertTo(sample, CV_32F);
 
-  cv::Mat sample_labels, centers;
-  {
-    FixedOpenCvRng fixed(0x7E55A20C0105ULL ^ seed);
-    cv::kmeans(sample, n_colors, sample_labels,
-               cv::TermCriteria(cv::TermCriteria::EPS + cv::TermCriteria::MAX_ITER, 30, 0.5),
-               attempts, cv::KMEANS_PP_CENTERS, centers);
-  }
-  centers.convertTo(centers, CV_32F);
-
-  work.check("colour run cancelled");
   // The sample and k-means are a small share; assigning every pixel is the rest.
   constexpr double SAMPLE_SHARE = 0.1;
-  work.report(SAMPLE_SHARE);
+  cv::Mat centers;
+  {
+    // One attempt per call, so the flag is looked at between attempts. The
+    // attempts draw their seeds one after the other from the same generator
+    // and the first of equal compactness wins, as in one call of all of them.
+    FixedOpenCvRng fixed(0x7E55A20C0105ULL ^ seed);
+    const int n_attempts = std::max(attempts, 1);
+    double best = 0.0;
+    for (int a = 0; a < n_attempts; ++a) {
+      work.check("colour run cancelled");
+      cv::Mat sample_labels, attempt_centers;
+      const double compactness =
+          cv::kmeans(sample, n_colors, sample_labels,
+                     cv::TermCriteria(cv::TermCriteria::EPS + cv::TermCriteria::MAX_ITER, 30, 0.5),
+                     1, cv::KMEANS_PP_CENTERS, attempt_centers);
+      if (a == 0 || compactness < best) {
+        best = compactness;
+        centers = attempt_centers;
+      }
+      work.report(SAMPLE_SHARE * (a + 1) / n_attempts);
+    }
+  }
+  centers.convertTo(centers, CV_32F);
+  work.check("colour run cancelled");
 
   QuantizeResult qr;
   qr.labels = colorize_internal::big_mat(img.rows, img.cols, CV_32S);

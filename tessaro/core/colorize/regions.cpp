@@ -19,6 +19,8 @@ using colorize_internal::IntVec;
 namespace {
 
 constexpr int32_t MAX_TINTS = 65536;
+constexpr const char* CANCELLED = "colour run cancelled";
+constexpr int ROWS_PER_CHECK = 64;
 
 int tint_count(const IntVec& tints) {
   int32_t k = 0;
@@ -38,9 +40,9 @@ int tint_count(const IntVec& tints) {
 // per component thus stays near its own pixels however many there are.
 class Merger {
  public:
-  Merger(cv::Mat& labels, int k, int min_area_px)
-      : labels_(labels), k_(k), rows_(labels.rows), cols_(labels.cols) {
-    Components c = find_components(labels);
+  Merger(cv::Mat& labels, int k, int min_area_px, const WorkControl& work)
+      : labels_(labels), k_(k), rows_(labels.rows), cols_(labels.cols), work_(work) {
+    Components c = find_components(labels, work);
     const int n = c.count();
     // Runs of the small components, grouped by component in raster order.
     seg_start_.assign(static_cast<size_t>(n) + 1, 0);
@@ -60,7 +62,7 @@ class Merger {
     }
     IntVec ids(static_cast<size_t>(n));
     std::iota(ids.begin(), ids.end(), 0);
-    first_comp_ = colorize_internal::component_image(c, ids);
+    first_comp_ = colorize_internal::component_image(c, ids, work);
     row_start_ = std::move(c.row_start);
     run_x0_ = std::move(c.run_x0);
     run_x1_ = std::move(c.run_x1);
@@ -104,6 +106,7 @@ class Merger {
     constexpr size_t AHEAD = 6;
     for (size_t i = 0; i < small.size() && i < AHEAD; ++i) prefetch_window(small[i]);
     for (size_t i = 0; i < small.size(); ++i) {
+      if (i % 1024 == 0) work_.check(CANCELLED);
       const int32_t c = small[i];
       if (i + AHEAD < small.size()) prefetch_window(small[i + AHEAD]);
       const size_t nb_begin = neighbours_.size();
@@ -146,12 +149,14 @@ class Merger {
     cv::Mat out = big_mat(rows_, cols_, CV_32S);
     cv::parallel_for_(cv::Range(0, rows_), [&](const cv::Range& range) {
       for (int y = range.start; y < range.end; ++y) {
+        if (y % ROWS_PER_CHECK == 0 && work_.cancelled()) return;
         int32_t* row = out.ptr<int32_t>(y);
         for (int32_t r = row_start_[y]; r < row_start_[y + 1]; ++r) {
           std::fill(row + run_x0_[r], row + run_x1_[r], id[run_comp_[r]]);
         }
       }
     });
+    work_.check(CANCELLED);
     return out;
   }
 
@@ -257,6 +262,7 @@ class Merger {
 
   cv::Mat& labels_;
   const int k_, rows_, cols_;
+  const WorkControl work_;
   // All runs in raster order (row y: row_start_[y] .. row_start_[y + 1]).
   IntVec row_start_, run_x0_, run_x1_, run_comp_;
   cv::Mat first_comp_;   // first-pass component of every pixel
@@ -281,10 +287,11 @@ constexpr float DIST_SCALE = 1.0f / 65536.0f;
 // border counting as outside: the distance transform of each component's box
 // padded by one background pixel, done for all components in one two-pass
 // sweep (a pixel of another component plays the part of a background pixel).
-std::vector<cv::Point> label_points(const cv::Mat& cid, int n) {
+std::vector<cv::Point> label_points(const cv::Mat& cid, int n, const WorkControl& work) {
   const int rows = cid.rows, cols = cid.cols;
   BigVector<uint32_t> dist(static_cast<size_t>(rows) * cols);
   for (int y = 0; y < rows; ++y) {
+    if (y % ROWS_PER_CHECK == 0) work.check(CANCELLED);
     const int32_t* c = cid.ptr<int32_t>(y);
     const int32_t* cu = y > 0 ? cid.ptr<int32_t>(y - 1) : nullptr;
     uint32_t* d = dist.data() + static_cast<size_t>(y) * cols;
@@ -305,6 +312,7 @@ std::vector<cv::Point> label_points(const cv::Mat& cid, int n) {
   std::vector<float> best(static_cast<size_t>(n), -1.0f);
   std::vector<cv::Point> at(static_cast<size_t>(n));
   for (int y = rows - 1; y >= 0; --y) {
+    if (y % ROWS_PER_CHECK == 0) work.check(CANCELLED);
     const int32_t* c = cid.ptr<int32_t>(y);
     const int32_t* cb = y + 1 < rows ? cid.ptr<int32_t>(y + 1) : nullptr;
     uint32_t* d = dist.data() + static_cast<size_t>(y) * cols;
@@ -335,7 +343,8 @@ std::vector<cv::Point> label_points(const cv::Mat& cid, int n) {
 // Numbers the components of cid, whose ids 0..n-1 follow OpenCV's order within
 // each tint; ids without pixels are skipped.
 std::vector<Region> number_regions(const cv::Mat& cid, const IntVec& tint, const IntVec& area,
-                                   int min_area_px, const cv::Mat& centers_lab) {
+                                   int min_area_px, const cv::Mat& centers_lab,
+                                   const WorkControl& work = {}) {
   const int n = static_cast<int>(tint.size());
   const int k = tint_count(tint);
   std::vector<int64_t> counts(static_cast<size_t>(k), 0);
@@ -356,7 +365,7 @@ std::vector<Region> number_regions(const cv::Mat& cid, const IntVec& tint, const
       return counts[a] > counts[b];
     });
   }
-  const std::vector<cv::Point> points = label_points(cid, n);
+  const std::vector<cv::Point> points = label_points(cid, n, work);
   std::vector<Region> out;
   for (int t : order) {
     std::vector<int32_t>& list = kept[t];
@@ -395,14 +404,18 @@ MergeResult merge_small_regions(const QuantizeResult& qr, int min_area_px, int m
                                 const WorkControl& work) {
   MergeResult res;
   res.labels = big_mat(qr.labels.rows, qr.labels.cols, qr.labels.type());
-  qr.labels.copyTo(res.labels);
+  for (int y = 0; y < res.labels.rows; y += ROWS_PER_CHECK) {
+    work.check(CANCELLED);
+    const cv::Range rows(y, std::min(y + ROWS_PER_CHECK, res.labels.rows));
+    qr.labels.rowRange(rows).copyTo(res.labels.rowRange(rows));
+  }
   if (min_area_px <= 1 || res.labels.empty()) {
     res.comp_map = label_components(res.labels);
     return res;
   }
   // Labelling the first components, then the passes (the first does most of
   // the merging), then the final component map.
-  Merger merger(res.labels, qr.centers_rgb.rows, min_area_px);
+  Merger merger(res.labels, qr.centers_rgb.rows, min_area_px, work);
   work.check("colour run cancelled");
   work.report(0.3);
   for (int pass = 0; pass < max_iters; ++pass) {
@@ -433,7 +446,8 @@ std::vector<Region> region_centroids(const cv::Mat& /*comp_map*/, const cv::Mat&
 namespace colorize_internal {
 
 std::vector<Region> regions_of_component_map(const cv::Mat& comp_map, const cv::Mat& labels,
-                                             int min_area_px, const cv::Mat& centers_lab) {
+                                             int min_area_px, const cv::Mat& centers_lab,
+                                             const WorkControl& work) {
   if (labels.empty()) return {};
   double max_id = 0.0;
   cv::minMaxLoc(comp_map, nullptr, &max_id);
@@ -441,6 +455,7 @@ std::vector<Region> regions_of_component_map(const cv::Mat& comp_map, const cv::
   const int n = static_cast<int>(max_id) + 1;
   IntVec tint(static_cast<size_t>(n), 0), area(static_cast<size_t>(n), 0);
   for (int y = 0; y < comp_map.rows; ++y) {
+    if (y % ROWS_PER_CHECK == 0) work.check(CANCELLED);
     const int32_t* c = comp_map.ptr<int32_t>(y);
     const int32_t* l = labels.ptr<int32_t>(y);
     for (int x = 0; x < comp_map.cols; ++x) {
@@ -449,7 +464,7 @@ std::vector<Region> regions_of_component_map(const cv::Mat& comp_map, const cv::
     }
   }
   const cv::Mat& cid = comp_map;
-  return number_regions(cid, tint, area, min_area_px, centers_lab);
+  return number_regions(cid, tint, area, min_area_px, centers_lab, work);
 }
 
 }  // namespace colorize_internal

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "tessaro/core/colorize/controlled.h"
 #include "tessaro/core/errors.h"
 #include "tessaro/gui/views/color_pictures.h"
 
@@ -20,21 +21,41 @@ ColorWorker::ColorWorker(cv::Mat source, QRect crop, ColorRunParams params, Pale
 
 void ColorWorker::run() {
   const char* step = "extracting the tints";
+  // The run has most of the bar; the pictures take the rest.
+  constexpr double RUN_SHARE = 0.9;
+  WorkControl work;
+  work.cancel = &cancel_;
+  work.progress = [this](double fraction) {
+    const int p = static_cast<int>(fraction * 100.0);
+    int last = percent_.load();
+    while (p > last) {
+      if (percent_.compare_exchange_weak(last, p)) {
+        emit progress(p);
+        return;
+      }
+    }
+  };
   try {
     auto outcome = std::make_shared<ColorOutcome>();
     outcome->source = source_;
     outcome->crop = crop_;
     const cv::Rect r = cv::Rect(crop_.x(), crop_.y(), crop_.width(), crop_.height()) &
                        cv::Rect(0, 0, source_.cols, source_.rows);
-    outcome->result = run_color(r.empty() ? source_ : source_(r), params_, palette_, &cancel_);
+    outcome->result =
+        run_color(r.empty() ? source_ : source_(r), params_, palette_, work.part(0.0, RUN_SHARE));
     if (cancel_.load()) return;
     step = "preparing the Zones and Tints pictures";
+    const WorkControl pictures = work.part(RUN_SHARE, 1.0);
     outcome->posterized = posterized_image(outcome->result.qr);
     if (cancel_.load()) return;
+    pictures.report(0.4);
     outcome->boundary_mask = zone_boundary_mask(outcome->result.qr.labels);
+    if (cancel_.load()) return;
+    pictures.report(0.7);
     outcome->zones_grey = zone_grey_;
     outcome->zones = toned_zones_image(outcome->boundary_mask, zone_grey_);
     if (cancel_.load()) return;
+    pictures.report(1.0);
     emit finished_ok(std::move(outcome));
   } catch (const Cancelled&) {
     // Stopped on purpose: nobody waits for an answer.

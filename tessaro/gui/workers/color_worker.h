@@ -48,6 +48,9 @@ class ColorWorker : public QThread {
   bool cancelled() const { return cancel_.load(); }
 
  signals:
+  // percent: 0..100, of the run and the pictures together; rises only.
+  // Sent from the worker's threads, at most once per percent.
+  void progress(int percent);
   void finished_ok(std::shared_ptr<const ColorOutcome> outcome);
   // A report whose last line is "Kind: message".
   void failed(const QString& report);
@@ -62,6 +65,7 @@ class ColorWorker : public QThread {
   const Palette palette_;
   const int zone_grey_;
   std::atomic<bool> cancel_{false};
+  std::atomic<int> percent_{0};  // the last percent sent
 };
 
 }  // namespace tessaro
