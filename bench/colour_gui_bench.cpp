@@ -1,0 +1,243 @@
+// The colour workspace's own work on the GUI thread with the 16.8-megapixel
+// photo and 16 tints.
+//
+// Each benchmark drives a real MainWindow (offscreen platform) that holds
+// wood-l.webp with its outlines, and times every event the GUI thread handles
+// during one phase. Its reported time is the longest single GUI-thread step
+// of the phase: while a step runs the window cannot repaint or answer the
+// user, so each must stay well under 100 ms. Counters: the longest step
+// (longest_step_ms), steps_over_100ms, the Qt event type of the longest step
+// (longest_event_type; -1 for a call the benchmark makes itself), the wall
+// time of the phase (done_ms) and the process's peak memory (peak_MiB).
+//
+// Phases: a colour result received and shown (tints switched on, the run,
+// then the Tints and the Zones tab brought to the front); the zone-tone
+// slider moved by ten key presses with the Zones tab in front (each re-tones
+// the kept boundary mask); tints switched off and on again until the new
+// result is shown.
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "bench_util.h"
+#include "tessaro/gui/dialogs/dialogs.h"
+#include "tessaro/gui/main_window.h"
+#include "tessaro/gui/views/tints_group.h"
+#include "tessaro/gui/workers/color_worker.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int TINTS = 16;
+
+// Times every event the GUI thread delivers at the outermost level (an event
+// sent from inside a handler belongs to that handler's step).
+class TimedApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (depth_++ > 0) {
+      const bool r = QApplication::notify(receiver, event);
+      --depth_;
+      return r;
+    }
+    const int type = static_cast<int>(event->type());
+    const auto start = Clock::now();
+    const bool r = QApplication::notify(receiver, event);
+    --depth_;
+    record(std::chrono::duration<double, std::milli>(Clock::now() - start).count(), type);
+    return r;
+  }
+
+  // A step the benchmark itself starts on the GUI thread (a direct call).
+  void timed_step(const std::function<void()>& step) {
+    const auto start = Clock::now();
+    ++depth_;
+    step();
+    --depth_;
+    record(std::chrono::duration<double, std::milli>(Clock::now() - start).count(), -1);
+  }
+
+  void reset() {
+    longest_ms = 0;
+    longest_type = 0;
+    over_100 = 0;
+  }
+
+  double longest_ms = 0;
+  int longest_type = 0;
+  int over_100 = 0;
+
+ private:
+  void record(double ms, int type) {
+    if (ms > 100.0) ++over_100;
+    if (ms > longest_ms) {
+      longest_ms = ms;
+      longest_type = type;
+    }
+  }
+
+  int depth_ = 0;
+};
+
+TimedApplication* app() { return static_cast<TimedApplication*>(QCoreApplication::instance()); }
+
+// Answers nothing: the benchmark asks no questions.
+class SilentDialogs : public tessaro::Dialogs {
+ public:
+  void critical(QWidget*, const QString& title, const QString& text) override {
+    qFatal("unexpected error box %s: %s", qPrintable(title), qPrintable(text));
+  }
+  void warning(QWidget*, const QString&, const QString&) override {}
+  void information(QWidget*, const QString&, const QString&) override {}
+  bool question(QWidget*, const QString&, const QString&) override { return false; }
+  QString save_file_name(QWidget*, const QString&, const QString&, const QString&) override {
+    return {};
+  }
+  QString open_file_name(QWidget*, const QString&, const QString&, const QString&) override {
+    return {};
+  }
+  QColor color(QWidget*, const QColor&, const QString&) override { return {}; }
+};
+
+// The window with wood-l.webp loaded, its outlines shown, 16 tints chosen
+// and tints still off.
+std::unique_ptr<tessaro::MainWindow> wood_window() {
+  tessaro::MainWindow::Options options;
+  options.dialogs = std::make_shared<SilentDialogs>();
+  options.available_screen = [] { return std::optional<QSize>(QSize(1280, 800)); };
+  auto w = std::make_unique<tessaro::MainWindow>(options);
+  w->show();
+  QTest::qWait(50);
+  w->load_image_path(tessaro::bench::testdata("wood-l.webp").c_str());
+  if (!QTest::qWaitFor([&] { return !w->image().empty() && !w->pipeline_busy(); }, 600000)) {
+    qFatal("the outlines never came");
+  }
+  w->tints->spn_n_colors->setValue(TINTS);
+  return w;
+}
+
+// Handles events until the colour result of the current settings is shown
+// and nothing colour-related is running or due.
+bool settle_colour(tessaro::MainWindow& w) {
+  return QTest::qWaitFor(
+      [&] {
+        return !w.color_busy() && !w.color_debounce_timer()->isActive() && w.color_outcome();
+      },
+      600000);
+}
+
+// Brings the tab whose title is title to the front and lets it paint.
+void show_tab(tessaro::MainWindow& w, const QString& title) {
+  for (int i = 0; i < w.tabs->count(); ++i) {
+    if (w.tabs->tabText(i) == title) w.tabs->setCurrentIndex(i);
+  }
+  QTest::qWait(50);
+}
+
+void start_phase() { app()->reset(); }
+
+// Ends a phase: the benchmark's time is the longest step.
+void finish_phase(benchmark::State& state, Clock::time_point start) {
+  const double done_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  state.SetIterationTime(app()->longest_ms / 1000.0);
+  state.counters["longest_step_ms"] = app()->longest_ms;
+  state.counters["longest_event_type"] = app()->longest_type;
+  state.counters["steps_over_100ms"] = app()->over_100;
+  state.counters["done_ms"] = done_ms;
+}
+
+// Tints switched on with the Tints tab in front, the run, its result shown,
+// then the Zones tab brought to the front.
+void BM_ColourGui_ResultWood(benchmark::State& state) {
+  auto w = wood_window();
+  for (auto _ : state) {
+    state.PauseTiming();
+    w->tints->chk_color_enable->setChecked(false);
+    show_tab(*w, QStringLiteral("Tints"));
+    state.ResumeTiming();
+    start_phase();
+    const auto start = Clock::now();
+    app()->timed_step([&] { w->tints->chk_color_enable->setChecked(true); });
+    if (!settle_colour(*w)) state.SkipWithError("the tints never came");
+    QTest::qWait(50);
+    show_tab(*w, QStringLiteral("Zones"));
+    finish_phase(state, start);
+  }
+  tessaro::bench::report_peak_memory(state);
+}
+BENCHMARK(BM_ColourGui_ResultWood)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+// The zone tone moved by ten key presses with the Zones tab in front.
+void BM_ColourGui_ZoneToneWood(benchmark::State& state) {
+  auto w = wood_window();
+  w->tints->chk_color_enable->setChecked(true);
+  if (!settle_colour(*w)) state.SkipWithError("the tints never came");
+  show_tab(*w, QStringLiteral("Zones"));
+  int round = 0;
+  for (auto _ : state) {
+    start_phase();
+    const auto start = Clock::now();
+    for (int i = 0; i < 10; ++i) {
+      QTest::keyClick(w->sld_zone_grey, (round % 2) ? Qt::Key_PageDown : Qt::Key_PageUp);
+      QTest::qWait(1);  // lets each new picture paint
+    }
+    QTest::qWait(50);
+    finish_phase(state, start);
+    ++round;
+  }
+  tessaro::bench::report_peak_memory(state);
+}
+BENCHMARK(BM_ColourGui_ZoneToneWood)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Tints switched off (result, tabs and status cleared) and on again, with
+// the Zones tab in front, until the new result is shown.
+void BM_ColourGui_SwitchOffOnWood(benchmark::State& state) {
+  auto w = wood_window();
+  w->tints->chk_color_enable->setChecked(true);
+  if (!settle_colour(*w)) state.SkipWithError("the tints never came");
+  show_tab(*w, QStringLiteral("Zones"));
+  for (auto _ : state) {
+    start_phase();
+    const auto start = Clock::now();
+    app()->timed_step([&] { w->tints->chk_color_enable->setChecked(false); });
+    QTest::qWait(50);
+    app()->timed_step([&] { w->tints->chk_color_enable->setChecked(true); });
+    if (!settle_colour(*w)) state.SkipWithError("the tints never came");
+    QTest::qWait(50);
+    finish_phase(state, start);
+  }
+  tessaro::bench::report_peak_memory(state);
+}
+BENCHMARK(BM_ColourGui_SwitchOffOnWood)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The window needs a platform; without a display the offscreen one serves.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The benchmark's own data directory, so the user's settings play no part.
+  const std::string config =
+      (std::filesystem::temp_directory_path() / "tessaro-colour-gui-bench").string();
+  qputenv("XDG_CONFIG_HOME", config.c_str());
+  TimedApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
