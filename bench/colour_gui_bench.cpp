@@ -132,9 +132,7 @@ std::unique_ptr<tessaro::MainWindow> wood_window() {
 // and nothing colour-related is running or due.
 bool settle_colour(tessaro::MainWindow& w) {
   return QTest::qWaitFor(
-      [&] {
-        return !w.color_busy() && !w.color_debounce_timer()->isActive() && w.color_outcome();
-      },
+      [&] { return !w.color_busy() && !w.color_debounce_timer()->isActive() && w.color_outcome(); },
       600000);
 }
 
