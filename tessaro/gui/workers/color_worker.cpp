@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "tessaro/core/errors.h"
+#include "tessaro/core/export/master.h"
 #include "tessaro/gui/views/color_pictures.h"
 
 namespace tessaro {
@@ -31,7 +32,7 @@ void ColorWorker::run() {
     step = "preparing the Zones and Tints pictures";
     outcome->posterized = posterized_image(outcome->result.qr);
     if (cancel_.load()) return;
-    outcome->boundary_mask = zone_boundary_mask(outcome->result.qr.labels);
+    outcome->boundary_mask = label_boundary_mask(outcome->result.qr.labels);
     outcome->zones_grey = zone_grey_;
     outcome->zones = toned_zones_image(outcome->boundary_mask, zone_grey_);
     if (cancel_.load()) return;
