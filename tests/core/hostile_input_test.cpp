@@ -168,8 +168,8 @@ TEST(HostileImageTest, GiantPhotosAreRefusedBeforeDecoding) {
   spit(tmp.path() / "liar.png", liar);
   spit(tmp.path() / "giant.png", black_png(16000, 16000));
   const long before = peak_rss_kib();
-  for (const auto& [name, size] : {std::pair{"liar.png", "100000\u00d7100000"},
-                                   std::pair{"giant.png", "16000\u00d716000"}}) {
+  for (const auto& [name, size] :
+       {std::pair{"liar.png", "100000\u00d7100000"}, std::pair{"giant.png", "16000\u00d716000"}}) {
     const std::string path = (tmp.path() / name).string();
     EXPECT_EQ(message_of<InvalidArgument>([&] { load_image(path); }),
               "the photo " + path + " is " + size + " px, more than the " +
