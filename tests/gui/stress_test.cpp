@@ -57,10 +57,10 @@ class StressTest : public QObject {
       QVERIFY(colour.isNull());
     }
     // Most rounds must really close a busy window, or this tests nothing.
-    QVERIFY2(closed_while_busy * 2 >= rounds,
-             qPrintable(QString("%1 of %2 rounds closed a busy window")
-                            .arg(closed_while_busy)
-                            .arg(rounds)));
+    QVERIFY2(
+        closed_while_busy * 2 >= rounds,
+        qPrintable(
+            QString("%1 of %2 rounds closed a busy window").arg(closed_while_busy).arg(rounds)));
     qInfo("%d rounds, %d closed while a worker ran", rounds, closed_while_busy);
   }
 };
