@@ -128,6 +128,13 @@ MainWindow::~MainWindow() {
     disconnect(proc_worker_, nullptr, this, nullptr);
     proc_worker_->wait();
   }
+  // A photo being read is awaited too (decoding cannot be interrupted) and
+  // its result dropped.
+  pending_load_.reset();
+  if (load_worker_) {
+    disconnect(load_worker_, nullptr, this, nullptr);
+    load_worker_->wait();
+  }
   stop_color_worker();
 }
 

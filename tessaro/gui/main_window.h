@@ -5,6 +5,7 @@
 // GUI thread only: workers report back through queued signals.
 #pragma once
 
+#include <QImage>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
@@ -21,6 +22,7 @@
 #include "tessaro/core/palette/palette.h"
 #include "tessaro/core/pipeline.h"
 #include "tessaro/gui/workers/color_worker.h"
+#include "tessaro/gui/workers/image_load_worker.h"
 #include "tessaro/gui/workers/process_worker.h"
 
 class QCheckBox;
@@ -86,8 +88,8 @@ class MainWindow : public QMainWindow {
 
   MainWindow();
   explicit MainWindow(Options options);
-  // Waits for a line-art run still going on (its result is dropped), so no
-  // worker outlives the window its signals reach.
+  // Waits for a photo being read and a line-art run still going on (their
+  // results are dropped), so no worker outlives the window its signals reach.
   ~MainWindow() override;
 
   // ---- Frame widgets ----
@@ -157,6 +159,8 @@ class MainWindow : public QMainWindow {
   // until its end has been handled here).
   ProcessWorker* proc_worker() const { return proc_worker_; }
   bool pipeline_busy() const { return pipeline_busy_; }
+  // Whether a dropped photo is still being read.
+  bool loading() const { return load_worker_ != nullptr; }
   QTimer* debounce_timer() const { return debounce_; }
   Dialogs& dialogs() const { return *dialogs_; }
 
@@ -181,9 +185,10 @@ class MainWindow : public QMainWindow {
   // The line-art parameters shown by the group's controls.
   PipelineParams current_params() const;
 
-  // Reads a photo and starts a line-art run; on failure an "Error" box
-  // "Cannot open:\n{message}" and nothing else changes. Every preview's
-  // file_dropped reaches here.
+  // Reads a photo on a worker, then shows it and starts a line-art run; on
+  // failure an "Error" box "Cannot open:\n{message}" and nothing else
+  // changes. Asked again while a photo is being read, only the last path asked
+  // for is read next. Every preview's file_dropped reaches here.
   void load_image_path(const QString& path);
   // "Open image…" and Ctrl+O: asks for a photo (filtered to the kinds a drop
   // takes, starting in the folder last used, else Pictures, else home) and
@@ -229,7 +234,11 @@ class MainWindow : public QMainWindow {
   void schedule();
   void update_mode_enables();
   void run_pipeline();
-  void on_pipeline_done(const cv::Mat& binary, const std::string& svg);
+  void on_image_loaded(const QString& path, const cv::Mat& img, const QImage& shown);
+  void on_image_load_failed(const QString& path, const QString& message);
+  void on_load_thread_finished();
+  void on_pipeline_done(const cv::Mat& binary, const std::string& svg, const cv::Mat& preview_rgba,
+                        const QString& render_error);
   void on_pipeline_fail(const QString& report);
   void on_pipeline_thread_finished();
   void on_outline_grey_changed(int value);
@@ -281,6 +290,9 @@ class MainWindow : public QMainWindow {
   cv::Mat svg_preview_rgba_;
   QPixmap svg_preview_px_;
 
+  QPointer<ImageLoadWorker> load_worker_;
+  std::optional<QString> pending_load_;
+  QString status_before_load_;
   QPointer<ProcessWorker> proc_worker_;
   bool pipeline_busy_ = false;
   // A run was asked for while one was going on: run once more when it ends.

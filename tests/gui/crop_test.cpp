@@ -344,9 +344,9 @@ class CropTest : public QObject {
     QCOMPARE(w->lbl_crop->text(), QString::fromUtf8("crop: \u2014"));
 
     w->load_image_path(test::testdata("TwoWings.jpg"));
+    QVERIFY(test::wait_idle(*w));
     QVERIFY(w->btn_reset_crop->isEnabled());
     QCOMPARE(w->lbl_crop->text(), QString::fromUtf8("crop: full image (2560\u00d71600 px)"));
-    QVERIFY(test::wait_idle(*w));
     QCOMPARE(started.count(), 1);
 
     // A live drag follows in the label only; its end starts a run.

@@ -88,9 +88,15 @@ inline std::unique_ptr<MainWindow> make_window(std::shared_ptr<FakeDialogs> dial
   return std::make_unique<MainWindow>(options);
 }
 
-// Waits until no line-art run is going on (nor a queued re-run).
+// Waits until no photo is being read and no line-art run is going on (nor a
+// queued re-run).
 inline bool wait_idle(const MainWindow& w, int timeout_ms = 60000) {
-  return QTest::qWaitFor([&w] { return !w.pipeline_busy(); }, timeout_ms);
+  return QTest::qWaitFor([&w] { return !w.loading() && !w.pipeline_busy(); }, timeout_ms);
+}
+
+// Waits until a line-art run is going on (a dropped photo is read first).
+inline bool wait_busy(const MainWindow& w, int timeout_ms = 60000) {
+  return QTest::qWaitFor([&w] { return w.pipeline_busy(); }, timeout_ms);
 }
 
 inline QMimeData* mime_with_urls(const QList<QUrl>& urls) {
