@@ -2,8 +2,9 @@
 //   take_screenshots OUT_DIR PHOTO MODE [LEFT TOP RIGHT BOTTOM]
 // (MODE: combined, outline or edges) writes OUT_DIR/screenshot.png (the window with PHOTO on the
 // Source tab, cropped by dragging the frame's corners to the given image pixels) and
-// OUT_DIR/screenshot-outlines.png (its outlines on the Vector tab) and OUT_DIR/screenshot-help.png
-// (the help window the "HELP" button opens).
+// OUT_DIR/screenshot-outlines.png (its outlines on the Vector tab), OUT_DIR/screenshot-grid.png
+// (the sheets over them on the A4 grid tab) and OUT_DIR/screenshot-help.png (the help window the
+// "HELP" button opens).
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
   if (!save_window(window, out.filePath("screenshot.png"))) return 1;
   window.tabs->setCurrentIndex(2);
   if (!save_window(window, out.filePath("screenshot-outlines.png"))) return 1;
+  window.tabs->setCurrentIndex(4);
+  if (!save_window(window, out.filePath("screenshot-grid.png"))) return 1;
   tessaro::HelpDialog* help = tessaro::HelpDialog::open_for(&window, QStringLiteral("overview"));
   if (!save_window(*help, out.filePath("screenshot-help.png"))) return 1;
   return 0;

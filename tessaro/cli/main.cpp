@@ -2,8 +2,6 @@
 // tiled PDF (and optionally the traced SVG) out, through the same core calls
 // in the same order as the window: load, crop, layout, preprocess, vectorize,
 // colour run, export.
-#include <QFile>
-#include <QSaveFile>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -21,7 +20,9 @@
 
 #include "tessaro/cli/options.h"
 #include "tessaro/cli/progress.h"
+#include "tessaro/core/checked_file.h"
 #include "tessaro/core/colorize/color_run.h"
+#include "tessaro/core/colorize/controlled.h"
 #include "tessaro/core/errors.h"
 #include "tessaro/core/guide_job.h"
 #include "tessaro/core/paneling.h"
@@ -30,6 +31,7 @@
 #include "tessaro/core/paths.h"
 #include "tessaro/core/pipeline.h"
 #include "tessaro/core/settings.h"
+#include "tessaro/core/user_message.h"
 
 namespace tessaro::cli {
 namespace {
@@ -41,18 +43,29 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler may on
 std::atomic<bool> g_cancel{false};
 volatile std::sig_atomic_t g_signal = 0;
 
+// A first Ctrl+C (or a polite kill) asks the run to stop and clean up; a
+// second one ends the program at once, after removing the temporary files.
 extern "C" void on_stop_signal(int sig) {
+  if (g_signal != 0) {
+    remove_temp_files_now();
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    raise(sig);
+    return;
+  }
   g_signal = sig;
   g_cancel.store(true);
 }
 
-// Ctrl+C (and a polite kill) asks the run to stop and clean up; a second one
-// ends the program at once, as SA_RESETHAND restores the default action.
 void install_stop_handlers() {
   struct sigaction sa {};
   sa.sa_handler = on_stop_signal;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESETHAND | SA_RESTART;
+  // One handler at a time: a second signal waits until the first has been noted.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&sa.sa_mask, sig);
+  sa.sa_flags = SA_RESTART;
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
@@ -63,7 +76,7 @@ void stop_if_cancelled() {
 Settings load_settings(const Options& o, std::vector<std::string>& notes) {
   fs::path path = o.settings;
   if (path.empty()) {
-    path = paths::settings_path();
+    path = paths::settings_path_unmade();
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return Settings{};
   }
@@ -88,34 +101,42 @@ Palette resolve_palette(const std::string& text, Progress& progress) {
   }
 }
 
-// Runs work on a thread of its own and waits for it, or, once the run is
-// interrupted, throws Cancelled at once and leaves the thread behind: the
-// colour run looks at the cancel flag only between its steps, which take over
-// a minute on a large photo. The work must own copies of everything it reads
-// (cv::Mat shares its pixels by reference count), and the process ends soon
-// after, which stops the thread.
+// Runs work(report) on a thread of its own and waits for it, moving the bar
+// with the fraction the work reports; once the run is interrupted it throws
+// Cancelled at once. The work looks at the cancel flag inside its loops and
+// soon stops too; should it not, it is left behind and ends with the process.
+// So it must own copies of everything it reads (cv::Mat shares its pixels by
+// reference count).
 template <class Work>
-auto run_abandonable(Work work) -> decltype(work()) {
-  using Result = decltype(work());
+auto run_watched(Work work, Progress& progress, const std::string& message)
+    -> decltype(work(std::function<void(double)>())) {
+  using Result = decltype(work(std::function<void(double)>()));
   auto promise = std::make_shared<std::promise<Result>>();
+  auto done = std::make_shared<std::atomic<double>>(0.0);
   std::future<Result> result = promise->get_future();
-  std::thread([promise, work = std::move(work)]() mutable {
+  std::thread([promise, done, work = std::move(work)]() mutable {
     try {
-      promise->set_value(work());
+      promise->set_value(work([done](double f) {
+        // From any of the work's threads: keep the furthest point reached.
+        double seen = done->load();
+        while (f > seen && !done->compare_exchange_weak(seen, f)) {
+        }
+      }));
     } catch (...) {
       promise->set_exception(std::current_exception());
     }
   }).detach();
   while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
     stop_if_cancelled();
+    progress.update(done->load(), message);
   }
   return result.get();
 }
 
-// Where each stage ends on the bar, from rough costs measured on the
+// Each stage's share of the bar, in proportion to rough costs measured on the
 // 16.8 MP test photo: tracing about 0.1 s and the tints about 0.25 s per
-// megapixel, the export about 0.3 s per sheet. The bar then moves at a fairly
-// even pace whatever the photo, the tints and the subject size.
+// megapixel, the export about 0.3 s per sheet. Within its share the colour run
+// and the export move the bar by the work they have done.
 constexpr double LOAD_END = 0.02;
 struct StageEnds {
   double trace, colour;
@@ -139,8 +160,14 @@ void check_output(const std::string& path, const char* option, const Options& o)
   fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) throw UsageError(std::string(option) + ": no folder " + dir.string());
-  if (fs::is_directory(p, ec)) throw UsageError(std::string(option) + ": " + path + " is a folder");
+  try {
+    check_output_target(path);
+  } catch (const InvalidArgument& e) {
+    throw UsageError(std::string(option) + ": " + e.what());
+  }
   if (same_file(p, o.photo)) throw UsageError(std::string(option) + " would overwrite the photo");
+  const fs::path settings = o.settings.empty() ? paths::settings_path_unmade() : fs::path(o.settings);
+  if (same_file(p, settings)) throw UsageError(std::string(option) + " would overwrite the settings file");
 }
 
 // Decoders print their own warnings on standard error ("libpng warning:
@@ -175,25 +202,6 @@ cv::Mat crop_image(const cv::Mat& img, const std::optional<CropRect>& crop) {
   return img(cv::Rect(int(crop->x), int(crop->y), int(crop->width), int(crop->height)));
 }
 
-// The SVG, written to a temporary file beside its target and renamed over it
-// only by commit(); destroyed uncommitted, it leaves nothing behind.
-class PendingSvg {
- public:
-  PendingSvg(const std::string& path, const std::string& svg) : path_(path), file_(QFile::decodeName(path.c_str())) {
-    if (!file_.open(QIODevice::WriteOnly) ||
-        file_.write(svg.data(), qint64(svg.size())) != qint64(svg.size())) {
-      throw IoError(path_ + ": " + file_.errorString().toStdString());
-    }
-  }
-  void commit() {
-    if (!file_.commit()) throw IoError(path_ + ": " + file_.errorString().toStdString());
-  }
-
- private:
-  std::string path_;
-  QSaveFile file_;
-};
-
 int run(const Options& o, Progress& progress) {
   std::vector<std::string> notes;
   const Settings s = load_settings(o, notes);
@@ -203,21 +211,32 @@ int run(const Options& o, Progress& progress) {
     check_output(o.svg, "--svg", o);
     if (same_file(o.svg, o.pdf)) throw UsageError("--svg and --pdf name the same file");
   }
+  // The outputs' temporary files first: a folder that can't be written or a
+  // name too long for the system fails now, not after minutes of work.
+  CheckedFile pdf_probe(o.pdf);
+  std::optional<CheckedFile> svg_file;
+  if (!o.svg.empty()) svg_file.emplace(o.svg);
+
   const bool tints = s.color.enable;
   std::optional<Palette> palette;
   if (tints) palette = resolve_palette(s.color.palette, progress);
 
   progress.stage(0.0, LOAD_END, "Loading photo\u2026");
   cv::Mat source;
+  std::string damage;
   try {
     StderrMuted muted;
-    source = load_image(o.photo);
-  } catch (const FileNotFound&) {
-    throw UsageError("cannot read the photo " + o.photo);
+    source = load_image(o.photo, &damage);
+  } catch (const FileNotFound& e) {
+    throw UsageError(e.what());
+  } catch (const InvalidArgument& e) {
+    throw UsageError(e.what());
   }
+  if (!damage.empty()) progress.line("tessaro-cli: warning: the photo is damaged: " + damage);
   cv::Mat img = crop_image(source, o.crop);
   if (tints && img.total() < size_t(s.color.n_colors)) {
-    throw UsageError("the photo has fewer pixels than the " + std::to_string(s.color.n_colors) + " tints");
+    throw UsageError(std::string(o.crop ? "the crop" : "the photo") + " has fewer pixels than the " +
+                     std::to_string(s.color.n_colors) + " tints");
   }
   PanelLayout layout;
   try {
@@ -229,17 +248,28 @@ int run(const Options& o, Progress& progress) {
 
   const StageEnds ends = stage_ends(img, layout, tints);
   progress.stage(LOAD_END, ends.trace, "Tracing outlines\u2026");
-  std::string svg = vectorize(preprocess(img, s.pipeline), s.pipeline);
+  // The mask is made on a thread that can be left behind on Ctrl+C; potrace is
+  // ended by vectorize itself, which removes its temporary folder before the
+  // program ends.
+  const cv::Mat mask = run_watched([img, params = s.pipeline](const std::function<void(double)>&) {
+    return preprocess(img, params);
+  }, progress, "Tracing outlines\u2026");
+  progress.update(0.3, "Tracing outlines\u2026");
+  std::string svg = vectorize(mask, s.pipeline, &g_cancel);
   stop_if_cancelled();
-  std::optional<PendingSvg> svg_file;
-  if (!o.svg.empty()) svg_file.emplace(o.svg, svg);
+  if (svg_file) svg_file->write(svg);
 
   std::shared_ptr<const ColorResult> colour;
   if (tints) {
     progress.stage(ends.trace, ends.colour, "Extracting tints\u2026");
     const ColorRunParams cp = color_run_params(s.color);
     colour = std::make_shared<const ColorResult>(
-        run_abandonable([img, cp, pal = *palette] { return run_color(img, cp, pal, &g_cancel); }));
+        run_watched([img, cp, pal = *palette](std::function<void(double)> report) {
+          WorkControl work;
+          work.cancel = &g_cancel;
+          work.progress = std::move(report);
+          return run_color(img, cp, pal, work);
+        }, progress, "Extracting tints\u2026"));
   }
   stop_if_cancelled();
   const int crop_w = img.cols, crop_h = img.rows;
@@ -255,6 +285,7 @@ int run(const Options& o, Progress& progress) {
     else progress.update(fraction, message);
   };
   progress.stage(ends.colour, 1.0, "");
+  pdf_probe.discard();
   run_guide_job(job, o.pdf, report, &g_cancel);
   if (svg_file) {
     svg_file->commit();
@@ -301,14 +332,15 @@ int main(int argc, char** argv) {
       if (g_signal != 0 || dynamic_cast<const Cancelled*>(&e)) {
         std::fprintf(stderr, "tessaro-cli: interrupted; nothing written\n");
       } else {
-        std::fprintf(stderr, "tessaro-cli: %s\n", describe_failure(e).c_str());
+        std::fprintf(stderr, "tessaro-cli: %s\n", user_message(e).c_str());
       }
       status = 1;
     }
   }
   // Every output is cleaned up by now; end by the signal itself so that a
-  // calling shell or script sees the interruption.
-  if (int sig = g_signal; sig != 0) {
+  // calling shell or script sees the interruption. A run whose files were
+  // committed before the signal arrived succeeded.
+  if (int sig = g_signal; sig != 0 && status != 0) {
     std::signal(sig, SIG_DFL);
     std::raise(sig);
   }

@@ -51,7 +51,8 @@ CropRect parse_crop(const std::string& text) {
 }
 
 void check_crop(const CropRect& c, int width_px, int height_px) {
-  if (c.x + c.width > width_px || c.y + c.height > height_px) {
+  // Written so that no sum can overflow: x, y ≥ 0 and width, height > 0.
+  if (c.x >= width_px || c.width > width_px - c.x || c.y >= height_px || c.height > height_px - c.y) {
     throw UsageError("crop " + std::to_string(c.x) + "," + std::to_string(c.y) + "," +
                      std::to_string(c.width) + "," + std::to_string(c.height) +
                      " lies outside the " + std::to_string(width_px) + "\u00d7" +
@@ -163,13 +164,19 @@ std::string help_text() {
          "(kit 98)\", \"Generic multi-brand (30)\", \"Custom (empty)\", or\n"
          "\"\U0001F4C1 NAME\" for a palette stored in the user palette folder.\n"
          "\n"
+         "Photos of up to 150 megapixels are accepted (a run with 16 tints needs\n"
+         "about 37 bytes of memory per pixel). A damaged photo that still decodes\n"
+         "is worked on with a warning.\n"
+         "\n"
          "Progress goes to standard error: a bar on a terminal, plain lines\n"
          "otherwise. Ctrl+C stops the work promptly and leaves no file behind.\n"
          "\n"
          "Exit status: 0 when the guide was written; 2 for bad arguments, a photo or\n"
-         "settings file that cannot be read, a crop outside the photo or sheets\n"
-         "that leave no room for the subject; 1 when tracing, the tints or writing\n"
-         "the PDF fail. Nothing is written when anything fails.\n"
+         "settings file that cannot be read, an output that is not a regular file,\n"
+         "a crop outside the photo or sheets that leave no room for the subject;\n"
+         "1 when tracing, the tints or writing a file fail (the system's reason is\n"
+         "given); 128+N when stopped by signal N before the files were in place.\n"
+         "Nothing is written when anything fails.\n"
          "\n"
          "Example:\n"
          "  tessaro-cli photo.jpg --pdf guide.pdf --settings mine.json --crop 100,0,2000,3000\n";

@@ -9,11 +9,11 @@
 namespace tessaro {
 
 struct ControlSpec {
-  const char* key;  // the settings key ("threshold"); "" for controls not stored
-  double lo, hi;    // range, in the unit shown
-  int decimals;     // 0 for a whole-number control
-  double step;      // single step, in the unit shown
-  double initial;   // value when the window opens, in the unit shown
+  const char* key;     // the settings key ("threshold"); "" for controls not stored
+  double lo, hi;       // range, in the unit shown
+  int decimals;        // 0 for a whole-number control
+  double step;         // single step, in the unit shown
+  double initial;      // value when the window opens, in the unit shown
   const char* suffix;  // unit shown after the value (" cm"), or ""
 
   constexpr int initial_int() const { return static_cast<int>(initial); }
@@ -46,19 +46,25 @@ inline constexpr ControlSpec OPTTOLERANCE{"opttolerance", 0.0, 2.0, 2, 0.05, 0.2
 // "3. A4 paneling": metric (cm / mm) and imperial (in) forms.
 inline constexpr LengthControlSpec HEIGHT{{"height_cm", 5.0, 600.0, 2, 1.0, 170.0, " cm"},
                                           {"height_cm", 2.0, 240.0, 2, 0.5, 170.0 / 2.54, " in"},
-                                          2.54, 1.0};
+                                          2.54,
+                                          1.0};
 inline constexpr LengthControlSpec WIDTH{{"", 5.0, 600.0, 2, 1.0, 170.0, " cm"},
                                          {"", 2.0, 240.0, 2, 0.5, 170.0 / 2.54, " in"},
-                                         2.54, 1.0};
+                                         2.54,
+                                         1.0};
 inline constexpr LengthControlSpec MARGIN{{"margin_mm", 0.0, 30.0, 2, 1.0, 5.0, " mm"},
                                           {"margin_mm", 0.0, 3.0, 3, 0.05, 5.0 / 25.4, " in"},
-                                          25.4, 1.0};
+                                          25.4,
+                                          1.0};
 inline constexpr LengthControlSpec OVERLAP{{"overlap_mm", 0.0, 50.0, 2, 1.0, 12.0, " mm"},
                                            {"overlap_mm", 0.0, 3.0, 3, 0.05, 12.0 / 25.4, " in"},
-                                           25.4, 1.0};
-inline constexpr LengthControlSpec GRID_SPACING{{"grid_spacing_mm", 0.5, 100.0, 1, 0.5, 10.0, " cm"},
-                                                {"grid_spacing_mm", 0.2, 40.0, 2, 0.25, 10.0 / 2.54, " in"},
-                                                2.54, 10.0};
+                                           25.4,
+                                           1.0};
+inline constexpr LengthControlSpec GRID_SPACING{
+    {"grid_spacing_mm", 0.5, 100.0, 1, 0.5, 10.0, " cm"},
+    {"grid_spacing_mm", 0.2, 40.0, 2, 0.25, 10.0 / 2.54, " in"},
+    2.54,
+    10.0};
 
 // "4. Tints & acrylics"
 inline constexpr ControlSpec N_COLORS{"n_colors", 2, 16, 0, 1, 8, ""};

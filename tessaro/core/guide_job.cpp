@@ -8,7 +8,8 @@
 namespace tessaro {
 
 PanelLayout layout_for(const PanelingSettings& p, int crop_w_px, int crop_h_px) {
-  return compute_layout(crop_w_px, crop_h_px, p.height_cm, p.orientation, p.margin_mm, p.overlap_mm);
+  return compute_layout(crop_w_px, crop_h_px, p.height_cm, p.orientation, p.margin_mm,
+                        p.overlap_mm);
 }
 
 ColorRunParams color_run_params(const ColorSettings& c) {
@@ -46,7 +47,8 @@ GuideJob make_guide_job(const Settings& s, int crop_w_px, int crop_h_px, std::st
   eo.boundary_grey = tones.boundary_grey;
   eo.outline_grey = tones.outline_grey;
   if (pn.grid_enabled) eo.grid_spacing_mm = pn.grid_spacing_mm;
-  for (int i = 0; i < 3; ++i) eo.grid_color_rgb[i] = static_cast<uint8_t>(std::clamp(pn.grid_color_rgb[i], 0, 255));
+  for (int i = 0; i < 3; ++i)
+    eo.grid_color_rgb[i] = static_cast<uint8_t>(std::clamp(pn.grid_color_rgb[i], 0, 255));
   return job;
 }
 

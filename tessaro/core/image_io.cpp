@@ -1,9 +1,17 @@
 #include "tessaro/core/image_io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <mutex>
+#include <optional>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -194,18 +202,236 @@ cv::Mat to_8bit(const cv::Mat& img) {
   return out;
 }
 
-cv::Mat read_image_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw FileNotFound(path);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.empty()) throw FileNotFound(path);
-  cv::Mat decoded;
-  try {
-    decoded = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
-  } catch (const cv::Exception&) {
-    throw FileNotFound(path);
+namespace {
+
+// Width and height of IFD0 in a TIFF structure.
+std::optional<cv::Size> tiff_size(const uint8_t* data, size_t size) {
+  if (size < 8) return std::nullopt;
+  Reader r{data, size, data[0] == 'I'};
+  if (r.u16(2) != 42) return std::nullopt;
+  const size_t ifd = r.u32(4);
+  if (!r.ok(ifd, 2)) return std::nullopt;
+  long long w = -1, h = -1;
+  const size_t count = r.u16(ifd);
+  for (size_t i = 0; i < count; ++i) {
+    const size_t entry = ifd + 2 + i * 12;
+    if (!r.ok(entry, 12)) break;
+    const uint16_t tag = r.u16(entry), type = r.u16(entry + 2);
+    const long long v = type == 3 ? r.u16(entry + 8) : r.u32(entry + 8);
+    if (tag == 256) w = v;
+    if (tag == 257) h = v;
   }
-  if (decoded.empty() || decoded.dims != 2) throw FileNotFound(path);
+  if (w < 0 || h < 0) return std::nullopt;
+  return cv::Size(int(std::min<long long>(w, INT32_MAX)), int(std::min<long long>(h, INT32_MAX)));
+}
+
+// The size an encoded image declares in its header, read without decoding,
+// for JPEG, PNG, WebP and TIFF; nothing for other formats.
+std::optional<cv::Size> declared_size(const std::vector<uint8_t>& b) {
+  const auto be16 = [&](size_t at) { return int((b[at] << 8) | b[at + 1]); };
+  const auto be32 = [&](size_t at) {
+    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+  };
+  const auto le16 = [&](size_t at) { return int(b[at] | (b[at + 1] << 8)); };
+  const auto le24 = [&](size_t at) { return int(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16)); };
+  if (b.size() >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
+    size_t pos = 2;
+    while (pos + 9 <= b.size()) {
+      if (b[pos] != 0xFF) return std::nullopt;
+      const uint8_t m = b[pos + 1];
+      if (m == 0xFF) {
+        ++pos;
+        continue;
+      }
+      if (m == 0xD8 || (m >= 0xD0 && m <= 0xD7) || m == 0x01) {
+        pos += 2;
+        continue;
+      }
+      if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+        return cv::Size(be16(pos + 7), be16(pos + 5));
+      }
+      if (m == 0xDA || m == 0xD9) return std::nullopt;
+      pos += 2 + size_t(be16(pos + 2));
+    }
+    return std::nullopt;
+  }
+  if (b.size() >= 24 && std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) == 0 &&
+      std::memcmp(&b[12], "IHDR", 4) == 0) {
+    return cv::Size(int(std::min<uint32_t>(be32(16), INT32_MAX)), int(std::min<uint32_t>(be32(20), INT32_MAX)));
+  }
+  if (b.size() >= 30 && std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(&b[8], "WEBP", 4) == 0) {
+    if (std::memcmp(&b[12], "VP8X", 4) == 0) return cv::Size(le24(24) + 1, le24(27) + 1);
+    if (std::memcmp(&b[12], "VP8 ", 4) == 0) return cv::Size(le16(26) & 0x3FFF, le16(28) & 0x3FFF);
+    if (std::memcmp(&b[12], "VP8L", 4) == 0 && b.size() >= 25) {
+      const uint32_t bits = uint32_t(b[21]) | (uint32_t(b[22]) << 8) | (uint32_t(b[23]) << 16) |
+                            (uint32_t(b[24]) << 24);
+      return cv::Size(int(bits & 0x3FFF) + 1, int((bits >> 14) & 0x3FFF) + 1);
+    }
+    return std::nullopt;
+  }
+  if (b.size() >= 8 && ((b[0] == 'I' && b[1] == 'I') || (b[0] == 'M' && b[1] == 'M'))) {
+    return tiff_size(b.data(), b.size());
+  }
+  return std::nullopt;
+}
+
+// True when JPEG data ends before its end-of-image marker: decoded from
+// memory, the missing rows are filled in without any warning.
+bool jpeg_cut_short(const std::vector<uint8_t>& b) {
+  if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return false;
+  size_t pos = 2;
+  while (pos + 2 <= b.size()) {
+    if (b[pos] != 0xFF) return false;  // not a marker where one belongs: leave it to the decoder
+    const uint8_t m = b[pos + 1];
+    if (m == 0xFF) {
+      ++pos;
+      continue;
+    }
+    if (m == 0xD9) return false;
+    if ((m >= 0xD0 && m <= 0xD7) || m == 0x01) {
+      pos += 2;
+      continue;
+    }
+    if (pos + 4 > b.size()) return true;
+    pos += 2 + ((size_t(b[pos + 2]) << 8) | b[pos + 3]);
+    if (m != 0xDA) continue;
+    // Entropy-coded data runs to the next marker: FF followed by anything
+    // but a stuffed 00, a restart marker or fill bytes.
+    while (pos + 1 < b.size() && !(b[pos] == 0xFF && b[pos + 1] != 0x00 && b[pos + 1] != 0xFF &&
+                                   !(b[pos + 1] >= 0xD0 && b[pos + 1] <= 0xD7))) {
+      ++pos;
+    }
+  }
+  return true;
+}
+
+[[noreturn]] void unreadable(const std::string& path, const std::string& reason) {
+  throw FileNotFound("cannot read the photo " + path + ": " + reason);
+}
+
+std::vector<uint8_t> read_bytes(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) unreadable(path, std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) unreadable(path, std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) unreadable(path, "it is a folder");
+  std::vector<uint8_t> bytes;
+  if (S_ISREG(st.st_mode)) bytes.reserve(static_cast<size_t>(st.st_size));
+  uint8_t chunk[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      unreadable(path, std::strerror(errno));
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  if (bytes.empty()) unreadable(path, "the file is empty");
+  return bytes;
+}
+
+// Decoders report damage they work around (a JPEG cut short is filled with
+// grey) only as warnings on standard error. They are caught here, one decode
+// at a time, and the lines that speak of damage kept.
+class StderrCapture {
+ public:
+  StderrCapture() : lock_(mutex()) {
+    std::fflush(stderr);
+    file_ = std::tmpfile();
+    saved_ = ::dup(STDERR_FILENO);
+    if (file_ && saved_ >= 0) active_ = ::dup2(::fileno(file_), STDERR_FILENO) >= 0;
+  }
+  ~StderrCapture() {
+    restore();
+    if (file_) std::fclose(file_);
+  }
+  StderrCapture(const StderrCapture&) = delete;
+  StderrCapture& operator=(const StderrCapture&) = delete;
+
+  // Everything written since construction; ends the capture.
+  std::string text() {
+    restore();
+    std::string out;
+    if (!file_) return out;
+    std::rewind(file_);
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, file_)) > 0 && out.size() < 65536;) out.append(buf, n);
+    return out;
+  }
+
+ private:
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  void restore() {
+    std::fflush(stderr);
+    if (active_) ::dup2(saved_, STDERR_FILENO);
+    active_ = false;
+    if (saved_ >= 0) ::close(saved_);
+    saved_ = -1;
+  }
+
+  std::lock_guard<std::mutex> lock_;
+  std::FILE* file_ = nullptr;
+  int saved_ = -1;
+  bool active_ = false;
+};
+
+// The decoder's warnings that speak of damage, joined by "; ".
+std::string damage_of(const std::string& warnings) {
+  static const char* const SIGNS[] = {"corrupt", "premature end", "truncat", "read error", "crc error", "damaged"};
+  std::string out;
+  size_t start = 0;
+  while (start < warnings.size()) {
+    size_t end = warnings.find('\n', start);
+    if (end == std::string::npos) end = warnings.size();
+    std::string line = warnings.substr(start, end - start);
+    start = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    std::string lower = line;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    bool damage = false;
+    for (const char* sign : SIGNS) damage = damage || lower.find(sign) != std::string::npos;
+    if (!damage || out.find(line) != std::string::npos) continue;
+    if (!out.empty()) out += "; ";
+    out += line;
+  }
+  return out;
+}
+
+}  // namespace
+
+void check_photo_size(const std::string& path, long long width_px, long long height_px) {
+  if (width_px * height_px <= MAX_PHOTO_PIXELS) return;
+  throw InvalidArgument("the photo " + path + " is " + std::to_string(width_px) + "\u00d7" +
+                        std::to_string(height_px) + " px, more than the " +
+                        std::to_string(MAX_PHOTO_PIXELS / 1000000) + " megapixels a photo may have");
+}
+
+cv::Mat read_image_file(const std::string& path, std::string* damage) {
+  const std::vector<uint8_t> bytes = read_bytes(path);
+  if (const std::optional<cv::Size> size = declared_size(bytes)) check_photo_size(path, size->width, size->height);
+  cv::Mat decoded;
+  std::string warnings;
+  try {
+    StderrCapture capture;
+    decoded = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
+    warnings = capture.text();
+  } catch (const cv::Exception& e) {
+    unreadable(path, e.err.empty() ? e.msg : e.err);
+  }
+  if (decoded.empty() || decoded.dims != 2) unreadable(path, "not an image in a format that can be read");
+  check_photo_size(path, decoded.cols, decoded.rows);
+  if (damage) {
+    *damage = damage_of(warnings);
+    if (damage->empty() && jpeg_cut_short(bytes)) *damage = "Premature end of JPEG file";
+  }
   cv::Mat img = to_8bit(decoded);
   return apply_orientation(img, exif_orientation(bytes));
 }

@@ -5,12 +5,28 @@
 
 #include <opencv2/core.hpp>
 #include <string>
+#include <vector>
 
 namespace tessaro {
 
+// The most pixels a photo may have: 150 MP. A whole run with 16 tints peaks
+// near 37 bytes per pixel (613 MB for the 16.8 MP test photo), so 150 MP stays
+// near 5.6 GB, leaving the window's previews room within about 8 GB.
+inline constexpr long long MAX_PHOTO_PIXELS = 150'000'000;
+
 // Reads and decodes an image file. Result: CV_8U with 1, 3 or 4 channels
-// (BGR, BGRA). Throws FileNotFound(path) when it cannot be read or decoded.
-cv::Mat read_image_file(const std::string& path);
+// (BGR, BGRA). When damage is given it receives the decoder's own words when
+// the photo is damaged but still decoded ("Premature end of JPEG file"), else
+// "". Throws FileNotFound("cannot read the photo {path}: {reason}") when it
+// cannot be read or decoded (reason: the system's, "it is a folder", "the file
+// is empty", OpenCV's own text, "not an image in a format that can be read"),
+// and InvalidArgument from check_photo_size, before decoding when the header
+// declares the size.
+cv::Mat read_image_file(const std::string& path, std::string* damage = nullptr);
+
+// Throws InvalidArgument("the photo {path} is {w}×{h} px, more than the 150
+// megapixels a photo may have") above MAX_PHOTO_PIXELS.
+void check_photo_size(const std::string& path, long long width_px, long long height_px);
 
 // The EXIF orientation (1-8) stored in encoded JPEG, TIFF, PNG or WebP bytes,
 // or 1 when there is none or it cannot be read.

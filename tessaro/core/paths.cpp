@@ -103,15 +103,23 @@ fs::path user_data_dir_for(const std::string& platform, const fs::path& home,
   return base / APP_DIR_NAME_FLAT;
 }
 
-fs::path user_data_dir() {
+namespace {
+fs::path user_data_dir_unmade() {
   const std::string platform = platform_name();
   const std::string env = env_or_empty(platform == "win32" ? "APPDATA" : "XDG_CONFIG_HOME");
-  fs::path dir = user_data_dir_for(platform, home_dir(), env);
+  return user_data_dir_for(platform, home_dir(), env);
+}
+}  // namespace
+
+fs::path user_data_dir() {
+  fs::path dir = user_data_dir_unmade();
   fs::create_directories(dir);
   return dir;
 }
 
 fs::path settings_path() { return user_data_dir() / "settings.json"; }
+
+fs::path settings_path_unmade() { return user_data_dir_unmade() / "settings.json"; }
 
 fs::path palette_dir() {
   fs::path dir = user_data_dir() / "palettes";

@@ -35,6 +35,8 @@ fs::path data_root();
 fs::path user_data_dir();
 // user_data_dir() / "settings.json"; creates the directory, not the file.
 fs::path settings_path();
+// The same path, creating nothing: for readers that only look for the file.
+fs::path settings_path_unmade();
 // user_data_dir() / "palettes", created on every call.
 fs::path palette_dir();
 // Read-only icon and banner directory; not created.

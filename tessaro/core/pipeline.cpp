@@ -6,7 +6,11 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -15,7 +19,9 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <sstream>
+#include <thread>
 
+#include "tessaro/core/checked_file.h"
 #include "tessaro/core/errors.h"
 #include "tessaro/core/image_io.h"
 #include "tessaro/core/paths.h"
@@ -96,9 +102,8 @@ cv::Mat edge_mask(const cv::Mat& grey, const PipelineParams& p) {
 }
 
 void write_pbm(const cv::Mat& mask, const fs::path& file) {
-  std::ofstream out(file, std::ios::binary);
-  if (!out) throw IoError("cannot write " + file.string());
-  out << "P4\n" << mask.cols << ' ' << mask.rows << '\n';
+  CheckedFile out(file.string());
+  out.write("P4\n" + std::to_string(mask.cols) + " " + std::to_string(mask.rows) + "\n");
   const int row_bytes = (mask.cols + 7) / 8;
   std::vector<char> row(static_cast<size_t>(row_bytes));
   for (int y = 0; y < mask.rows; ++y) {
@@ -107,9 +112,9 @@ void write_pbm(const cv::Mat& mask, const fs::path& file) {
     for (int x = 0; x < mask.cols; ++x) {
       if (m[x] != 0) row[x >> 3] = static_cast<char>(row[x >> 3] | (0x80 >> (x & 7)));
     }
-    out.write(row.data(), row_bytes);
+    out.write(row.data(), row.size());
   }
-  if (!out.flush()) throw IoError("cannot write " + file.string());
+  out.commit();
 }
 
 std::string join_command(const std::string& program, const std::vector<std::string>& args) {
@@ -118,8 +123,11 @@ std::string join_command(const std::string& program, const std::vector<std::stri
   return cmd;
 }
 
-// Runs program with args (no shell), output discarded; returns the exit status.
-int run_program(const std::string& program, const std::vector<std::string>& args) {
+// Runs program with args (no shell), its standard error into err_file, and
+// returns the exit status. With the cancel flag set the program is ended at
+// once and Cancelled thrown.
+int run_program(const std::string& program, const std::vector<std::string>& args, const fs::path& err_file,
+                const std::atomic<bool>* cancel) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -129,7 +137,7 @@ int run_program(const std::string& program, const std::vector<std::string>& args
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
   const int rc = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -137,11 +145,41 @@ int run_program(const std::string& program, const std::vector<std::string>& args
     throw FileNotFound("cannot start " + program + ": " + std::strerror(rc));
   }
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw ToolFailed("cannot wait for " + program + ": " + std::strerror(errno));
+  for (int idle_ms = 1;;) {
+    const pid_t done = ::waitpid(pid, &status, cancel ? WNOHANG : 0);
+    if (done == pid) break;
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      throw ToolFailed("cannot wait for " + program + ": " + std::strerror(errno));
+    }
+    if (cancel->load()) {
+      ::kill(pid, SIGKILL);
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      throw Cancelled("cancelled");
+    }
+    // Short waits at first, so a quick trace returns at once; never above 20 ms.
+    std::this_thread::sleep_for(std::chrono::milliseconds(idle_ms));
+    idle_ms = std::min(20, idle_ms * 2);
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+// The program's last words on standard error, on one line, cut to a length a
+// message box can show.
+std::string last_words(const fs::path& err_file) {
+  std::ifstream in(err_file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (char& c : text) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  }
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  constexpr size_t MAX_CHARS = 400;
+  if (text.size() > MAX_CHARS) text = text.substr(text.size() - MAX_CHARS);
+  return text;
 }
 
 }  // namespace
@@ -160,7 +198,7 @@ std::vector<std::string> potrace_arguments(const PipelineParams& p, const std::s
           "-O", format_decimal(p.opttolerance), "-o", out_svg, in_pbm};
 }
 
-cv::Mat load_image(const std::string& path) { return read_image_file(path); }
+cv::Mat load_image(const std::string& path, std::string* damage) { return read_image_file(path, damage); }
 
 cv::Mat preprocess(const cv::Mat& img_bgr, const PipelineParams& p) {
   if (p.mode != "outline" && p.mode != "edges" && p.mode != "combined") {
@@ -180,20 +218,22 @@ cv::Mat preprocess(const cv::Mat& img_bgr, const PipelineParams& p) {
   return mask;
 }
 
-std::string vectorize(const cv::Mat& binary_img, const PipelineParams& p) {
+std::string vectorize(const cv::Mat& binary_img, const PipelineParams& p, const std::atomic<bool>* cancel) {
   CV_Assert(binary_img.type() == CV_8UC1);
   TempDir dir;
   const fs::path in_pbm = dir.path() / "in.pbm";
   const fs::path out_svg = dir.path() / "out.svg";
+  const fs::path err_txt = dir.path() / "err.txt";
   // In the PBM, bit 1 is black: the ink of the mask.
   write_pbm(binary_img, in_pbm);
 
   const std::string program = paths::potrace_binary();
   const std::vector<std::string> args = potrace_arguments(p, out_svg.string(), in_pbm.string());
-  const int status = run_program(program, args);
+  const int status = run_program(program, args, err_txt, cancel);
   if (status != 0) {
-    throw ToolFailed("command '" + join_command(program, args) + "' returned non-zero exit status " +
-                     std::to_string(status));
+    std::string message = join_command(program, args) + " exited with status " + std::to_string(status);
+    if (const std::string why = last_words(err_txt); !why.empty()) message += ": " + why;
+    throw ToolFailed(message);
   }
   std::ifstream in(out_svg, std::ios::binary);
   if (!in) throw FileNotFound(out_svg.string());

@@ -3,6 +3,7 @@
 // temporary directory of its own).
 #pragma once
 
+#include <atomic>
 #include <opencv2/core.hpp>
 #include <string>
 #include <utility>
@@ -30,8 +31,10 @@ struct PipelineParams {
 // with every channel, alpha included. Samples deeper than 8 bits are scaled to
 // 8 bits; an EXIF orientation tag is applied. Result: 1, 3 or 4 channels of
 // CV_8U, BGR(A) order.
-// Throws FileNotFound(path) when the file cannot be read or decoded.
-cv::Mat load_image(const std::string& path);
+// damage: as read_image_file says (image_io.h). Throws FileNotFound("cannot
+// read the photo {path}: {reason}") when the file cannot be read or decoded,
+// InvalidArgument above MAX_PHOTO_PIXELS.
+cv::Mat load_image(const std::string& path, std::string* damage = nullptr);
 
 // Ink mask of the same size as img_bgr: CV_8UC1, 255 = ink, 0 = paper.
 // img_bgr: 1, 3 or 4 channels of CV_8U. Alpha 0 counts as white paper.
@@ -40,10 +43,13 @@ cv::Mat preprocess(const cv::Mat& img_bgr, const PipelineParams& p);
 
 // Traces the mask with potrace (paths::potrace_binary()) and returns the SVG
 // text. Throws FileNotFound when potrace cannot be started or writes no output,
-// ToolFailed("{command} exited with status {n}") on a non-zero exit, IoError
-// when the temporary files cannot be written. The temporary directory is
-// removed in every case.
-std::string vectorize(const cv::Mat& binary_img, const PipelineParams& p);
+// ToolFailed("{command} exited with status {n}: {potrace's standard error}")
+// on a non-zero exit (without the colon part when it printed nothing), IoError
+// when the temporary files cannot be written. Once *cancel is set, potrace is
+// ended within about 20 ms and Cancelled("cancelled") thrown. The temporary
+// directory is removed in every case.
+std::string vectorize(const cv::Mat& binary_img, const PipelineParams& p,
+                      const std::atomic<bool>* cancel = nullptr);
 
 // preprocess followed by vectorize.
 std::pair<cv::Mat, std::string> process(const cv::Mat& img_bgr, const PipelineParams& p);

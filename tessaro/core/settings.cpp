@@ -1,7 +1,6 @@
 #include "tessaro/core/settings.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 #include <algorithm>
@@ -12,8 +11,10 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "tessaro/core/checked_file.h"
 #include "tessaro/core/controls.h"
 #include "tessaro/core/errors.h"
+#include "tessaro/core/message_text.h"
 
 namespace tessaro {
 
@@ -141,11 +142,7 @@ class SectionReader {
   const json* obj_ = nullptr;
 };
 
-std::string strip_json_prefix(const std::string& what) {
-  // nlohmann messages start with "[json.exception.parse_error.101] ".
-  auto pos = what.find("] ");
-  return pos == std::string::npos ? what : what.substr(pos + 2);
-}
+std::string strip_json_prefix(const std::string& what) { return json_error_text(what); }
 
 }  // namespace
 
@@ -257,16 +254,7 @@ std::string format_settings(const Settings& s) {
 }
 
 void write_settings_file(const fs::path& path, const Settings& s) {
-  const std::string text = format_settings(s);
-  QSaveFile file(QFile::decodeName(path.c_str()));
-  if (!file.open(QIODevice::WriteOnly)) {
-    throw IoError(path.string() + ": " + file.errorString().toStdString());
-  }
-  if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
-    std::string why = file.errorString().toStdString();
-    file.cancelWriting();
-    throw IoError(path.string() + ": " + why);
-  }
+  write_file_whole(path.string(), format_settings(s));
 }
 
 }  // namespace tessaro

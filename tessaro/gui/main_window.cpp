@@ -23,6 +23,7 @@
 #include "tessaro/gui/dialogs/dialogs.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/form_rows.h"
+#include "tessaro/gui/views/grid_overlay_view.h"
 #include "tessaro/gui/views/tints_group.h"
 #include "tessaro/gui/views/tints_tab.h"
 #include "tessaro/gui/views/zoom_view.h"
@@ -199,10 +200,9 @@ QWidget* MainWindow::build_sidebar() {
   build_source_group(grp_source);
   grp_outline = sidebar_group(QStringLiteral("2. Outline extraction"));
   build_outline_group(grp_outline);
-  // The rows of groups 3 to 5 come with the paneling, tints and export
-  // features, which fill these layouts.
-  grp_paneling = sidebar_group(QStringLiteral("3. A4 paneling"));
-  form_paneling = new_group_form(grp_paneling);
+  // The rows of groups 4 and 5 come with the tints and export features,
+  // which fill these layouts.
+  build_paneling_group();
   grp_tints = sidebar_group(QStringLiteral("4. Tints & acrylics"));
   form_tints = new_group_form(grp_tints);
   build_tints_group();
@@ -251,14 +251,14 @@ QWidget* MainWindow::build_tabs() {
   view_tints = tints_tab->view;
   tabs->addTab(tints_tab, QStringLiteral("Tints"));
 
-  view_grid = new ZoomView;
+  view_grid = new GridOverlayView;
   view_grid->set_placeholder(QString());
   tabs->addTab(view_grid, QStringLiteral("A4 grid"));
 
   connect(view_src, &CropView::crop_changed, this, &MainWindow::on_crop_changed);
   connect(view_src, &CropView::crop_preview, this, &MainWindow::on_crop_preview);
   for (ZoomView* view :
-       {static_cast<ZoomView*>(view_src), view_zones, view_vec, view_grid, view_tints}) {
+       {static_cast<ZoomView*>(view_src), view_zones, view_vec, static_cast<ZoomView*>(view_grid), view_tints}) {
     connect(view, &ZoomView::file_dropped, this, &MainWindow::load_image_path);
     connect(view, &ZoomView::file_refused, this, &MainWindow::on_file_refused);
   }

@@ -21,6 +21,8 @@
 
 #include "tessaro/core/palette/palette.h"
 #include "tessaro/core/pipeline.h"
+#include "tessaro/core/settings.h"
+#include "tessaro/gui/views/grid_overlay_view.h"
 #include "tessaro/gui/workers/color_worker.h"
 #include "tessaro/gui/workers/image_load_worker.h"
 #include "tessaro/gui/workers/process_worker.h"
@@ -43,6 +45,7 @@ namespace tessaro {
 
 class CropView;
 class Dialogs;
+class PanelingGroup;
 class TintsGroup;
 class TintsTab;
 class ZoomView;
@@ -99,7 +102,7 @@ class MainWindow : public QMainWindow {
   CropView* view_src = nullptr;
   ZoomView* view_zones = nullptr;
   ZoomView* view_vec = nullptr;
-  ZoomView* view_grid = nullptr;   // becomes the A4 grid overlay view
+  GridOverlayView* view_grid = nullptr;
   ZoomView* view_tints = nullptr;  // the Tints tab's picture view (tints_tab->view)
   QSlider* sld_zone_grey = nullptr;
   QLabel* lbl_zone_grey = nullptr;
@@ -115,6 +118,8 @@ class MainWindow : public QMainWindow {
   QGroupBox* grp_tints = nullptr;
   QGroupBox* grp_export = nullptr;
   QFormLayout* form_paneling = nullptr;
+  // "3. A4 paneling" (also grp_paneling): its controls, lengths and layout.
+  PanelingGroup* paneling = nullptr;
   QFormLayout* form_tints = nullptr;
   QVBoxLayout* box_export = nullptr;
 
@@ -171,6 +176,12 @@ class MainWindow : public QMainWindow {
   const Palette& palette() const { return palette_; }
   const std::shared_ptr<const ColorOutcome>& color_outcome() const { return color_outcome_; }
   std::shared_ptr<const ColorOutcome> current_color_outcome() const;
+  // The colour part of an export's guide job (make_guide_job): the group's
+  // values as settings, and the colour result of the photo and crop shown
+  // now, or null (tints off, no result yet, or one for another crop): the
+  // export never pairs tints or numbers with another crop.
+  ColorSettings color_settings() const;
+  std::shared_ptr<const ColorResult> export_color_result() const;
   // The last colour worker, and whether a run is going on (until its end
   // has been handled here).
   ColorWorker* color_worker() const { return color_worker_; }
@@ -228,6 +239,9 @@ class MainWindow : public QMainWindow {
   void on_crop_preview(const QRectF& rect);
   void reset_crop();
   void refresh_crop_label();
+
+  // "3. A4 paneling" (main_window_paneling.cpp).
+  void build_paneling_group();
 
   // "2. Outline extraction" and the line-art loop (main_window_lineart.cpp).
   void build_outline_group(QGroupBox* group);

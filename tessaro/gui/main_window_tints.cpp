@@ -45,6 +45,7 @@ void MainWindow::build_tints_group() {
   tints = std::make_unique<TintsGroup>(form_tints);
   color_debounce_ = new QTimer(this);
   color_debounce_->setSingleShot(true);
+  color_debounce_->setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5 % early
   color_debounce_->setInterval(COLOR_DEBOUNCE_MS);
   connect(color_debounce_, &QTimer::timeout, this, &MainWindow::run_colorize);
 
@@ -68,6 +69,15 @@ std::shared_ptr<const ColorOutcome> MainWindow::current_color_outcome() const {
   if (src.data != img_bgr_.data || src.size() != img_bgr_.size()) return nullptr;
   if (!crop_rect_ || color_outcome_->crop != *crop_rect_) return nullptr;
   return color_outcome_;
+}
+
+ColorSettings MainWindow::color_settings() const { return tints->collect(); }
+
+std::shared_ptr<const ColorResult> MainWindow::export_color_result() const {
+  std::shared_ptr<const ColorOutcome> outcome = current_color_outcome();
+  if (!outcome) return nullptr;
+  // Shares the outcome's ownership: the worker's copy lives as long as it.
+  return std::shared_ptr<const ColorResult>(outcome, &outcome->result);
 }
 
 void MainWindow::on_color_enable_toggled(bool on) {

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <opencv2/imgproc.hpp>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/test_util.h"
@@ -200,9 +202,14 @@ TEST_F(CliTest, BadArgumentsAreRefusedWithOneLine) {
   const std::string pdf = (out_dir() / "g.pdf").string();
   const std::string tall = settings_file(R"({"paneling": {"height_cm": 600}})", "tall.json").string();
   const std::string tints = settings_file(R"({"color": {"enable": true}})", "tints.json").string();
+  const std::string fifo = (config_.path() / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directories(config_.path() / "TessaroStudio");
+  const std::string standard = (config_.path() / "TessaroStudio" / "settings.json").string();
+  test::spit(standard, "{}");
   struct Case {
     std::vector<std::string> args;
-    const char* message;
+    std::string message;
   };
   const Case cases[] = {
       {{}, "missing the PHOTO"},
@@ -222,7 +229,17 @@ TEST_F(CliTest, BadArgumentsAreRefusedWithOneLine) {
       {{photo, "--pdf", (out_dir() / "no" / "g.pdf").string()}, "--pdf: no folder"},
       {{photo, "--pdf", pdf, "--svg", pdf}, "the same file"},
       {{photo, "--pdf", pdf, "--settings", (out_dir() / "none.json").string()}, "cannot read settings file"},
-      {{photo, "--pdf", pdf, "--settings", tints, "--crop", "0,0,2,2"}, "fewer pixels than the 8 tints"},
+      {{photo, "--pdf", pdf, "--settings", tints, "--crop", "0,0,2,2"}, "the crop has fewer pixels than the 8 tints"},
+      {{photo, "--pdf", pdf, "--crop", "9223372036854775807,0,1,1"}, "lies outside the 600\u00d7400 px photo"},
+      {{photo, "--pdf", pdf, "--crop", "10,0,9223372036854775807,100"}, "lies outside"},
+      {{photo, "--pdf", pdf, "--crop", "0,0,600,9223372036854775807"}, "lies outside"},
+      {{config_.path().string(), "--pdf", pdf},
+       "cannot read the photo " + config_.path().string() + ": it is a folder"},
+      {{photo, "--pdf", "/dev/null"}, "--pdf: /dev/null is not a regular file"},
+      {{photo, "--pdf", pdf, "--svg", fifo}, "--svg: " + fifo + " is not a regular file"},
+      {{photo, "--pdf", config_.path().string()}, "--pdf: " + config_.path().string() + " is a folder"},
+      {{photo, "--pdf", tints, "--settings", tints}, "--pdf would overwrite the settings file"},
+      {{photo, "--pdf", pdf, "--svg", standard}, "--svg would overwrite the settings file"},
       // 6 m high and 30 times as wide: far more sheets than anyone tapes together.
       {{photo, "--pdf", pdf, "--settings", tall, "--crop", "0,0,600,20"}, "impossible sheet layout: too many sheets"},
   };
@@ -233,6 +250,7 @@ TEST_F(CliTest, BadArgumentsAreRefusedWithOneLine) {
     EXPECT_TRUE(r.exited_with(2)) << shown << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << shown << r.err;
     EXPECT_EQ(count_of(r.err, "tessaro-cli:"), 1) << shown << r.err;
+    EXPECT_EQ(r.err.find("Tracing"), std::string::npos) << shown << r.err;  // refused before any work
     EXPECT_TRUE(files_in(out_dir()).empty()) << shown;
   }
 }
@@ -467,6 +485,108 @@ TEST_F(CliTest, InterruptLeavesNoFilePromptly) {
     // Promptly: long before the rest of the work could be done.
     EXPECT_LT(seconds, 10.0) << c.photo;
   }
+}
+
+TEST_F(CliTest, OutputsAreWrittenWholeWhereverTheyPoint) {
+  const std::string photo = test::testdata("coffee.png");
+  // A link to a regular file: the file gets the guide, the link stays.
+  const fs::path real = out_dir() / "real.pdf", link = out_dir() / "link.pdf";
+  test::spit(real, "old");
+  fs::create_symlink(real, link);
+  // A name that is not UTF-8 is used byte for byte.
+  const std::string latin1 = (out_dir() / "caf\xe9.svg").string();
+  Cli& r = run({photo, "--pdf", link.string(), "--svg", latin1, "--quiet"});
+  ASSERT_TRUE(r.exited_with(0)) << r.err;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_GT(pdf_pages(real), 0);
+  EXPECT_EQ(files_in(out_dir()), (std::vector<std::string>{"caf\xe9.svg", "link.pdf", "real.pdf"}));
+
+  // Without --settings nothing is created while looking for the standard file.
+  EXPECT_TRUE(fs::is_empty(config_.path()));
+}
+
+// A real limit from the system: the file-size limit makes the PDF's writes
+// fail (SIGXFSZ ignored, as a full disk makes them fail), which must never be
+// reported as success.
+TEST_F(CliTest, FailedWriteKeepsTheOldGuideAndExitsOne) {
+  const fs::path pdf = out_dir() / "guide.pdf";
+  test::spit(pdf, "the user's old guide");
+  const std::string out = shell("cd '" + out_dir().string() + "' && XDG_CONFIG_HOME='" + config_.path().string() +
+                                "' sh -c \"trap '' XFSZ; ulimit -f 64; exec '" + TESSARO_CLI + "' '" +
+                                test::testdata("coffee.png") + "' --pdf guide.pdf --quiet\" 2>&1; echo \"status=$?\"");
+  EXPECT_NE(out.find("tessaro-cli: cannot write guide.pdf: File too large"), std::string::npos) << out;
+  EXPECT_NE(out.find("status=1"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Error:"), std::string::npos) << out;
+  EXPECT_EQ(test::slurp(pdf), "the user's old guide");
+  EXPECT_EQ(files_in(out_dir()), std::vector<std::string>{"guide.pdf"});
+}
+
+TEST_F(CliTest, NameTooLongFailsBeforeTheWork) {
+  const std::string pdf = (out_dir() / (std::string(300, 'g') + ".pdf")).string();
+  Cli& r = run({test::testdata("wood-l.webp"), "--pdf", pdf});
+  EXPECT_TRUE(r.exited_with(1)) << r.err;
+  EXPECT_NE(r.err.find("File name too long"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Tracing"), std::string::npos) << r.err;
+  EXPECT_TRUE(files_in(out_dir()).empty());
+}
+
+TEST_F(CliTest, DamagedPhotoIsWorkedOnWithAWarning) {
+  const std::string whole = test::slurp(test::testdata("TwoWings.jpg"));
+  const fs::path cut = config_.path() / "cut.jpg";
+  test::spit(cut, whole.substr(0, whole.size() * 6 / 10));
+  Cli& r = run({cut.string(), "--pdf", (out_dir() / "g.pdf").string()});
+  EXPECT_TRUE(r.exited_with(0)) << r.err;
+  EXPECT_NE(r.err.find("tessaro-cli: warning: the photo is damaged: Premature end of JPEG file"), std::string::npos)
+      << r.err;
+}
+
+// Once the PDF and SVG are in place the run has succeeded, whatever signal
+// arrives in its last moments.
+TEST_F(CliTest, SignalAfterTheCommitStillSucceeds) {
+  const fs::path pdf = out_dir() / "g.pdf", svg = out_dir() / "g.svg";
+  cli_ = std::make_unique<Cli>(std::vector<std::string>{test::testdata("coffee.png"), "--pdf", pdf.string(), "--svg",
+                                                        svg.string()},
+                               config_.path());
+  ASSERT_TRUE(cli_->wait_for_stderr("PDF saved")) << cli_->err;
+  cli_->signal(SIGINT);
+  cli_->finish();
+  EXPECT_TRUE(cli_->exited_with(0)) << cli_->err;
+  EXPECT_EQ(cli_->err.find("nothing written"), std::string::npos) << cli_->err;
+  EXPECT_EQ(files_in(out_dir()), (std::vector<std::string>{"g.pdf", "g.svg"}));
+}
+
+// A second Ctrl+C ends the program at once, and still leaves no temporary file.
+TEST_F(CliTest, SecondInterruptLeavesNoPartFile) {
+  const std::string settings = settings_file(R"({"paneling": {"height_cm": 600}})").string();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    cli_ = std::make_unique<Cli>(std::vector<std::string>{test::testdata("coffee.png"), "--pdf",
+                                                          (out_dir() / "big.pdf").string(), "--svg",
+                                                          (out_dir() / "big.svg").string(), "--settings", settings},
+                                 config_.path());
+    ASSERT_TRUE(cli_->wait_for_stderr("Page ")) << cli_->err;
+    cli_->signal(SIGINT);
+    cli_->signal(SIGINT);
+    cli_->finish();
+    EXPECT_TRUE(WIFSIGNALED(cli_->status) && WTERMSIG(cli_->status) == SIGINT) << cli_->err;
+    EXPECT_TRUE(files_in(out_dir()).empty()) << attempt;
+  }
+}
+
+TEST_F(CliTest, InterruptDuringTracingStopsPromptly) {
+  // Edges of the whole 16.8 MP photo: potrace runs for seconds.
+  const std::string settings = settings_file(R"({"pipeline": {"mode": "edges"}})").string();
+  cli_ = std::make_unique<Cli>(std::vector<std::string>{test::testdata("wood-l.webp"), "--pdf",
+                                                        (out_dir() / "g.pdf").string(), "--settings", settings},
+                               config_.path());
+  ASSERT_TRUE(cli_->wait_for_stderr("Tracing")) << cli_->err;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const auto sent = Clock::now();
+  cli_->signal(SIGINT);
+  cli_->finish();
+  const double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
+  EXPECT_TRUE(WIFSIGNALED(cli_->status) && WTERMSIG(cli_->status) == SIGINT) << cli_->err;
+  EXPECT_TRUE(files_in(out_dir()).empty());
+  EXPECT_LT(seconds, 10.0);  // a generous bound on a loaded machine; the benchmark measures it
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ std::shared_ptr<const ColorResult> two_tints(int w, int h) {
   r->qr.centers_rgb = (cv::Mat_<uint8_t>(2, 3) << 20, 20, 20, 230, 230, 230);
   r->qr.centers_lab = (cv::Mat_<float>(2, 3) << 20, 128, 128, 230, 128, 128);
   r->qr.coverage = {0.5f, 0.5f};
-  r->regions = {{1, 0, cv::Point(w / 4, h / 2), w * h / 2}, {2, 1, cv::Point(3 * w / 4, h / 2), w * h / 2}};
+  r->regions = {{1, 0, cv::Point(w / 4, h / 2), w * h / 2},
+                {2, 1, cv::Point(3 * w / 4, h / 2), w * h / 2}};
   r->matches.resize(2);
   r->source_w_px = w;
   r->source_h_px = h;

@@ -93,19 +93,77 @@ TEST(ImageIoTest, SixteenBitSamplesKeepTheTopBitsInUse) {
   EXPECT_EQ(hi, 255);
 }
 
-TEST(ImageIoTest, UnreadableFilesFailWithThePath) {
+TEST(ImageIoTest, UnreadableFilesFailWithThePathAndTheReason) {
   test::TempDir tmp;
   const fs::path text_png = tmp.path() / "notes.png";
   std::ofstream(text_png) << "just some text, not a picture\n";
-  for (const std::string& path : std::vector<std::string>{test::testdata("truncated.jpg"), text_png.string(),
-                                  (tmp.path() / "missing.jpg").string()}) {
+  const fs::path empty = tmp.path() / "empty.jpg";
+  std::ofstream{empty};
+  struct Case {
+    std::string path, reason;  // reason: "" for any
+  };
+  const Case cases[] = {{test::testdata("truncated.jpg"), ""},
+                        {text_png.string(), ""},
+                        {(tmp.path() / "missing.jpg").string(), "No such file or directory"},
+                        {tmp.path().string(), "it is a folder"},
+                        {empty.string(), "the file is empty"}};
+  for (const Case& c : cases) {
     try {
-      load_image(path);
-      FAIL() << path << " accepted";
+      load_image(c.path);
+      ADD_FAILURE() << c.path << " accepted";
     } catch (const FileNotFound& e) {
-      EXPECT_EQ(e.what(), path);
+      const std::string what = e.what(), prefix = "cannot read the photo " + c.path + ": ";
+      EXPECT_EQ(what.rfind(prefix, 0), 0u) << what;
+      if (!c.reason.empty()) EXPECT_EQ(what, prefix + c.reason);
+      EXPECT_GT(what.size(), prefix.size()) << what;
+      for (const char* internal : {"OpenCV(", "Error:", "basic_filebuf", ".cpp"}) {
+        EXPECT_EQ(what.find(internal), std::string::npos) << what;
+      }
     }
   }
+}
+
+// A JPEG cut short still decodes, its lower part filled in by the decoder; the
+// damage is reported, not passed over.
+TEST(ImageIoTest, DamagedPhotoThatStillDecodesIsReported) {
+  test::TempDir tmp;
+  const std::string whole = test::slurp(test::testdata("TwoWings.jpg"));
+  const fs::path cut = tmp.path() / "cut.jpg";
+  test::spit(cut, whole.substr(0, whole.size() * 6 / 10));
+  std::string damage = "unset";
+  const cv::Mat img = load_image(cut.string(), &damage);
+  EXPECT_EQ(img.size(), cv::Size(2560, 1600));
+  EXPECT_NE(damage.find("Premature end of JPEG file"), std::string::npos) << damage;
+
+  load_image(test::testdata("TwoWings.jpg"), &damage);
+  EXPECT_EQ(damage, "");
+  load_image(test::testdata("astronaut.png"), &damage);  // its profile warning is no damage
+  EXPECT_EQ(damage, "");
+}
+
+// A few bytes declaring 16000 × 16000 pixels are refused before decoding.
+TEST(ImageIoTest, PhotoAboveTheSizeLimitIsRefused) {
+  test::TempDir tmp;
+  std::vector<uint8_t> png;
+  cv::imencode(".png", cv::Mat(16, 16, CV_8UC3, cv::Scalar(1, 2, 3)), png);
+  const auto set_be32 = [&](size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) png[at + size_t(k)] = uint8_t(v >> (24 - 8 * k));
+  };
+  set_be32(16, 16000);
+  set_be32(20, 16000);
+  const fs::path big = tmp.path() / "big.png";
+  test::spit(big, std::string(png.begin(), png.end()));
+  try {
+    load_image(big.string());
+    ADD_FAILURE() << "accepted";
+  } catch (const InvalidArgument& e) {
+    EXPECT_EQ(std::string(e.what()), "the photo " + big.string() +
+                                         " is 16000\u00d716000 px, more than the " +
+                                         std::to_string(MAX_PHOTO_PIXELS / 1000000) +
+                                         " megapixels a photo may have");
+  }
+  EXPECT_NO_THROW(check_photo_size("p", 4096, 4096));
+  EXPECT_THROW(check_photo_size("p", MAX_PHOTO_PIXELS / 1000 + 1, 1000), InvalidArgument);
 }
 
 TEST(ImageIoTest, OrientationTagTurnsThePhotoUpright) {

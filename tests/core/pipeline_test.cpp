@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -144,19 +147,53 @@ TEST(VectorizeTest, MissingPotraceFailsAndCleansUp) {
   EXPECT_TRUE(fs::is_empty(tmp.path()));
 }
 
-TEST(VectorizeTest, FailingPotraceNamesTheCommand) {
+// A stand-in for potrace: a shell script in dir.
+std::string fake_potrace(const fs::path& dir, const std::string& body) {
+  const fs::path script = dir / "fake-potrace";
+  test::spit(script, "#!/bin/sh\n" + body + "\n");
+  fs::permissions(script, fs::perms::owner_all);
+  return script.string();
+}
+
+TEST(VectorizeTest, FailingPotraceNamesTheCommandAndItsReason) {
   test::TempDir tmp;
-  paths::set_potrace_override("/bin/false");
+  struct Case {
+    std::string program, expected;
+  };
+  const std::string talking = fake_potrace(tmp.path(), "echo 'potrace: out of memory' >&2\nexit 3");
+  const Case cases[] = {{"/bin/false", " exited with status 1"},
+                        {talking, " exited with status 3: potrace: out of memory"}};
   cv::Mat mask(8, 8, CV_8UC1, cv::Scalar(0));
-  try {
-    vectorize(mask, PipelineParams{});
-    paths::set_potrace_override("");
-    FAIL() << "failure reported as success";
-  } catch (const ToolFailed& e) {
-    EXPECT_NE(std::string(e.what()).find("/bin/false -s -t 4"), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find("status 1"), std::string::npos) << e.what();
+  for (const Case& c : cases) {
+    paths::set_potrace_override(c.program);
+    try {
+      vectorize(mask, PipelineParams{});
+      ADD_FAILURE() << "failure reported as success";
+    } catch (const ToolFailed& e) {
+      const std::string what = e.what();
+      EXPECT_EQ(what.rfind(c.program + " -s -t 4", 0), 0u) << what;
+      EXPECT_EQ(what.substr(what.size() - c.expected.size()), c.expected) << what;
+    }
   }
   paths::set_potrace_override("");
+}
+
+TEST(VectorizeTest, CancelEndsATraceInProgressAndCleansUp) {
+  test::TempDir tmp, work;
+  test::ScopedEnv tmpdir("TMPDIR", work.path().string());
+  paths::set_potrace_override(fake_potrace(tmp.path(), "exec sleep 30"));
+  std::atomic<bool> cancel{false};
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cancel.store(true);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(vectorize(cv::Mat(8, 8, CV_8UC1, cv::Scalar(0)), PipelineParams{}, &cancel), Cancelled);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  stopper.join();
+  paths::set_potrace_override("");
+  EXPECT_LT(seconds, 10.0);  // far from the 30 s the program would take
+  EXPECT_TRUE(fs::is_empty(work.path()));
 }
 
 TEST(ProcessTest, RealPhotosOfEveryChannelCount) {

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -327,6 +328,7 @@ class LineArtTest : public QObject {
     QTest::newRow("truncated JPEG") << test::testdata("truncated.jpg");
     QTest::newRow("text named .png") << QString();  // made in the test
     QTest::newRow("missing file") << QString("/nonexistent/photo.png");
+    QTest::newRow("folder") << QString("<folder>");  // the test's own folder
   }
 
   void file_that_is_not_an_image_changes_nothing() {
@@ -337,6 +339,8 @@ class LineArtTest : public QObject {
       QFile f(path);
       QVERIFY(f.open(QIODevice::WriteOnly));
       f.write("just some text, not a picture\n");
+    } else if (path == "<folder>") {
+      path = dir.path();
     }
     load_and_settle("coffee.png");
     emit w_->view_src->crop_changed(QRectF(10, 20, 200, 100));
@@ -352,7 +356,12 @@ class LineArtTest : public QObject {
     QCOMPARE(dialogs_->calls.size(), size_t(1));
     QCOMPARE(dialogs_->calls[0].kind, QString("critical"));
     QCOMPARE(dialogs_->calls[0].title, QString("Error"));
-    QCOMPARE(dialogs_->calls[0].text, "Cannot open:\n" + path);
+    // The path and the reason: the system's, or that it is no readable image.
+    const QString text = dialogs_->calls[0].text;
+    QVERIFY2(text.startsWith("Cannot open:\ncannot read the photo " + path + ": ") &&
+                 text.size() > QString("Cannot open:\ncannot read the photo " + path + ": ").size(),
+             qPrintable(text));
+    if (QFileInfo(path).isDir()) QCOMPARE(text, "Cannot open:\ncannot read the photo " + path + ": it is a folder");
     QCOMPARE(started.count(), 0);
     QCOMPARE(w_->image().size(), cv::Size(600, 400));
     QCOMPARE(w_->crop_rect(), std::optional<QRect>(QRect(10, 20, 200, 100)));

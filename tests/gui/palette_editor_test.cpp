@@ -5,6 +5,8 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -309,6 +311,20 @@ class PaletteEditorTest : public QObject {
     QVERIFY(ed.eyedropper() == nullptr);
     QCOMPARE(ed.windowOpacity(), 1.0);
     QCOMPARE(ed.table->rowCount(), 2);
+  }
+
+  void message_boxes_show_names_as_text() {
+    QtDialogs qt;
+    bool plain = false;
+    QTimer::singleShot(0, [&plain] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(box != nullptr);
+      plain = box->textFormat() == Qt::PlainText;
+      QCOMPARE(box->text(), QString("Delete \"<img src=x>.json\"?"));
+      box->button(QMessageBox::No)->click();
+    });
+    QVERIFY(!qt.question(nullptr, "Delete palette", "Delete \"<img src=x>.json\"?"));
+    QVERIFY(plain);
   }
 
   void system_sampler_path() {

@@ -19,6 +19,7 @@
 #include "tessaro/core/palette/builtin_palettes.h"
 #include "tessaro/core/paths.h"
 #include "tessaro/gui/dialogs/palette_editor.h"
+#include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/swatch.h"
 #include "tessaro/gui/views/tints_group.h"
 #include "tessaro/gui/views/tints_tab.h"
@@ -319,18 +320,21 @@ class TintsTest : public QObject {
     QSignalSpy started(w_.get(), &MainWindow::colorize_started);
     w_->tints->chk_color_enable->setChecked(true);
     QCOMPARE(started.count(), 1);
-    ColorWorker* first = w_->color_worker();
-    // Two requests while the run goes on: no second worker, no queue.
-    w_->tints->spn_n_colors->setValue(4);
-    QVERIFY(QTest::qWaitFor([&] { return !w_->color_debounce_timer()->isActive(); }, 5000));
-    w_->tints->spn_n_colors->setValue(3);
-    QVERIFY(QTest::qWaitFor([&] { return !w_->color_debounce_timer()->isActive(); }, 5000));
-    if (w_->color_worker() == first) {
-      QVERIFY(w_->color_busy());
-      QCOMPARE(started.count(), 1);
+    // Two requests while the run goes on: no second worker, no queue. On a
+    // fast machine the first run may end before a request falls due; then
+    // that request simply starts the next run.
+    bool both_during_the_first_run = true;
+    for (int n : {4, 3}) {
+      w_->tints->spn_n_colors->setValue(n);
+      QVERIFY(QTest::qWaitFor([&] { return !w_->color_debounce_timer()->isActive(); }, 5000));
+      if (!(w_->color_busy() && started.count() == 1)) both_during_the_first_run = false;
     }
     QVERIFY(wait_color_idle(*w_));
-    QCOMPARE(started.count(), 2);  // exactly one catch-up run
+    if (both_during_the_first_run) {
+      QCOMPARE(started.count(), 2);  // exactly one catch-up run
+    } else {
+      QVERIFY(started.count() >= 2 && started.count() <= 3);
+    }
     QCOMPARE(w_->color_outcome()->result.qr.n_colors(), 3);
     QCOMPARE(w_->tints_tab->swatches().size(), size_t{3});
   }
@@ -350,6 +354,21 @@ class TintsTest : public QObject {
     QCOMPARE(w_->color_outcome()->crop, QRect(0, 0, 2560, 1600));
     QCOMPARE(w_->color_outcome()->result.source_w_px, 2560);
     QVERIFY(w_->current_color_outcome() != nullptr);
+    QCOMPARE(w_->export_color_result()->source_w_px, 2560);
+
+    // A new crop: its run starts at once, and until its result is in, the
+    // export gets no tints of the old crop.
+    QSignalSpy started(w_.get(), &MainWindow::colorize_started);
+    emit w_->view_src->crop_changed(QRectF(100, 200, 1200, 800));
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(*w_->crop_rect(), QRect(100, 200, 1200, 800));
+    QVERIFY(w_->export_color_result() == nullptr);
+    QVERIFY(wait_color_idle(*w_));
+    QCOMPARE(w_->color_outcome()->crop, QRect(100, 200, 1200, 800));
+    QCOMPARE(w_->export_color_result()->source_w_px, 1200);
+    QCOMPARE(w_->export_color_result()->source_h_px, 800);
+    w_->tints->chk_color_enable->setChecked(false);
+    QVERIFY(w_->export_color_result() == nullptr);
   }
 
   void closing_during_a_run_on_the_big_photo_cancels_it() {

@@ -1,9 +1,12 @@
 #include "tessaro/core/colorize/quantize.h"
 
+#include "tessaro/core/colorize/controlled.h"
+
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 
 #include "tessaro/core/colorize/big_alloc.h"
@@ -136,6 +139,11 @@ std::vector<float> label_coverage(const cv::Mat& labels, int k) {
 
 QuantizeResult quantize(const cv::Mat& img, int n_colors, int sample_max, int attempts,
                         uint64_t seed) {
+  return quantize(img, n_colors, sample_max, attempts, seed, WorkControl{});
+}
+
+QuantizeResult quantize(const cv::Mat& img, int n_colors, int sample_max, int attempts,
+                        uint64_t seed, const WorkControl& work) {
   if (n_colors < 2) throw InvalidArgument("n_colors must be \u2265 2");
   const int ch = img.channels();
   if (img.depth() != CV_8U || (ch != 1 && ch != 3 && ch != 4) || img.dims != 2) {
@@ -166,18 +174,28 @@ QuantizeResult quantize(const cv::Mat& img, int n_colors, int sample_max, int at
   }
   centers.convertTo(centers, CV_32F);
 
+  work.check("colour run cancelled");
+  // The sample and k-means are a small share; assigning every pixel is the rest.
+  constexpr double SAMPLE_SHARE = 0.1;
+  work.report(SAMPLE_SHARE);
+
   QuantizeResult qr;
   qr.labels = colorize_internal::big_mat(img.rows, img.cols, CV_32S);
+  std::atomic<int> rows_done{0};
   cv::parallel_for_(cv::Range(0, img.rows), [&](const cv::Range& range) {
     constexpr int BAND = 16;
     cv::Mat lab8;
     for (int y0 = range.start; y0 < range.end; y0 += BAND) {
+      if (work.cancelled()) return;
       const int y1 = std::min(y0 + BAND, range.end);
       cv::cvtColor(to_bgr(img.rowRange(y0, y1)), lab8, cv::COLOR_BGR2Lab);
       cv::Mat out = qr.labels.rowRange(y0, y1);
       assign_rows(lab8, centers, out, 0, y1 - y0);
+      const int done = rows_done.fetch_add(y1 - y0) + (y1 - y0);
+      work.report(SAMPLE_SHARE + (1.0 - SAMPLE_SHARE) * done / img.rows);
     }
   });
+  work.check("colour run cancelled");
   qr.centers_lab = centers;
   qr.centers_rgb = lab_to_rgb(centers.reshape(3, n_colors)).reshape(1, n_colors);
   qr.coverage = label_coverage(qr.labels, n_colors);

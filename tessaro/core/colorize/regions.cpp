@@ -1,5 +1,7 @@
 #include "tessaro/core/colorize/regions.h"
 
+#include "tessaro/core/colorize/controlled.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -387,6 +389,11 @@ cv::Mat label_components(const cv::Mat& labels) {
 }
 
 MergeResult merge_small_regions(const QuantizeResult& qr, int min_area_px, int max_iters) {
+  return merge_small_regions(qr, min_area_px, max_iters, WorkControl{});
+}
+
+MergeResult merge_small_regions(const QuantizeResult& qr, int min_area_px, int max_iters,
+                                const WorkControl& work) {
   MergeResult res;
   res.labels = big_mat(qr.labels.rows, qr.labels.cols, qr.labels.type());
   qr.labels.copyTo(res.labels);
@@ -394,14 +401,23 @@ MergeResult merge_small_regions(const QuantizeResult& qr, int min_area_px, int m
     res.comp_map = label_components(res.labels);
     return res;
   }
+  // Labelling the first components, then the passes (the first does most of
+  // the merging), then the final component map.
   Merger merger(res.labels, qr.centers_rgb.rows, min_area_px);
+  work.check("colour run cancelled");
+  work.report(0.3);
   for (int pass = 0; pass < max_iters; ++pass) {
     const int merged = merger.pass(min_area_px);
+    work.check("colour run cancelled");
+    work.report(0.3 + 0.5 * (pass + 1) / max_iters);
     if (merged < 0) break;
     res.merged_per_pass.push_back(merged);
     if (merged == 0) break;
   }
+  work.report(0.8);
   res.comp_map = merger.component_map();
+  work.check("colour run cancelled");
+  work.report(1.0);
   return res;
 }
 

@@ -2,18 +2,21 @@
 
 #include <podofo/podofo.h>
 
-#include <QFile>
-#include <QFileInfo>
+#include <QList>
 #include <QString>
-#include <QTemporaryFile>
+#include <algorithm>
 #include <array>
+#include <cstdarg>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
+#include "tessaro/core/checked_file.h"
 #include "tessaro/core/errors.h"
 
 namespace tessaro {
@@ -139,19 +142,21 @@ class Metrics {
  private:
   Metrics() {
     for (int i = 0; i < 3; ++i) {
-      faces_[i] = PoDoFo::PdfFontFactory::CreateBase14Font(
+      faces_[i].reset(PoDoFo::PdfFontFactory::CreateBase14Font(
           face_name(static_cast<PdfFontFace>(i)), PoDoFo::ePdfFont_Normal,
-          PoDoFo::PdfEncodingFactory::GlobalWinAnsiEncodingInstance(), &objects_);
+          PoDoFo::PdfEncodingFactory::GlobalWinAnsiEncodingInstance(), &objects_));
       faces_[i]->SetFontSize(1000.0f);
     }
-    symbol_ = PoDoFo::PdfFontFactory::CreateBase14Font(
+    symbol_.reset(PoDoFo::PdfFontFactory::CreateBase14Font(
         "Symbol", PoDoFo::ePdfFont_Normal, PoDoFo::PdfEncodingFactory::GlobalSymbolEncodingInstance(),
-        &objects_);
+        &objects_));
     symbol_->SetFontSize(1000.0f);
   }
+  // The fonts are ours to delete (the factory hands them over); they go before
+  // the object list they were created in.
   PoDoFo::PdfVecObjects objects_;
-  std::array<PoDoFo::PdfFont*, 3> faces_{};
-  PoDoFo::PdfFont* symbol_ = nullptr;
+  std::array<std::unique_ptr<PoDoFo::PdfFont>, 3> faces_{};
+  std::unique_ptr<PoDoFo::PdfFont> symbol_;
 };
 
 PoDoFo::PdfString pdf_string(const std::u32string& text) {
@@ -177,9 +182,95 @@ double text_width_pt(const std::string& utf8, PdfFontFace face, double size_pt) 
   return units / 1000.0 * size_pt;
 }
 
+namespace {
+
+// PoDoFo's output device over a checked file. A failed write throws the
+// file's IoError through PoDoFo's call, unless the document is being torn down
+// after an earlier failure, when it is only dropped (a destructor may not throw).
+class CheckedDevice : public PoDoFo::PdfOutputDevice {
+ public:
+  explicit CheckedDevice(CheckedFile& file) : file_(file) {}
+
+  size_t GetLength() const override { return static_cast<size_t>(file_.size()); }
+  size_t Tell() const override { return static_cast<size_t>(file_.position()); }
+
+  void Print(const char* format, ...) override {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (n > 0) {
+      std::string text(size_t(n) + 1, '\0');
+      std::vsnprintf(text.data(), text.size(), format, args);
+      va_end(args);
+      Write(text.data(), size_t(n));
+      return;
+    }
+    va_end(args);
+  }
+
+  void PrintV(const char* format, long bytes, va_list args) override {
+    if (bytes <= 0) return;
+    std::string text(size_t(bytes) + 1, '\0');
+    const int n = std::vsnprintf(text.data(), text.size(), format, args);
+    if (n > 0) Write(text.data(), std::min(size_t(n), size_t(bytes)));
+  }
+
+  void Write(const char* data, size_t n) override {
+    guard([&] {
+      file_.write(data, n);
+      return 0;
+    }, 0);
+  }
+
+  size_t Read(char* data, size_t n) override {
+    return guard([&] { return file_.read(data, n); }, size_t(0));
+  }
+
+  void Seek(size_t offset) override {
+    guard([&] {
+      file_.seek(offset);
+      return 0;
+    }, 0);
+  }
+
+  void Flush() override {}
+
+  // From now on failures are only recorded.
+  void set_quiet() { quiet_ = true; }
+
+ private:
+  // Runs op on the file; after a failure, or when quiet, answers quiet_answer.
+  template <class Op, class T>
+  T guard(Op op, T quiet_answer) {
+    if (failed_) {
+      if (quiet_) return quiet_answer;
+      throw IoError(first_error_);
+    }
+    try {
+      return op();
+    } catch (const IoError& e) {
+      failed_ = true;
+      first_error_ = e.what();
+      if (!quiet_) throw;
+      return quiet_answer;
+    }
+  }
+
+  CheckedFile& file_;
+  bool failed_ = false;
+  bool quiet_ = false;
+  std::string first_error_;
+};
+
+}  // namespace
+
 struct PdfCanvas::Impl {
   std::string target;
-  std::string temp;
+  std::unique_ptr<CheckedFile> file;
+  std::unique_ptr<CheckedDevice> device;
   std::unique_ptr<PoDoFo::PdfStreamedDocument> doc;
   std::array<PoDoFo::PdfFont*, 3> faces{};
   PoDoFo::PdfFont* symbol = nullptr;
@@ -226,29 +317,31 @@ struct PdfCanvas::Impl {
     }
   }
 
-  void remove_temp() {
-    std::error_code ec;
-    fs::remove(fs::u8path(temp), ec);
+  // Drops the document without letting a failed write escape, and the file.
+  void abandon() noexcept {
+    if (device) device->set_quiet();
+    try {
+      if (page_open) painter.FinishPage();
+    } catch (...) {
+    }
+    page_open = false;
+    images.clear();
+    try {
+      doc.reset();
+    } catch (...) {
+    }
+    if (file) file->discard();
   }
 };
 
 PdfCanvas::PdfCanvas(const std::string& target_path) : impl_(std::make_unique<Impl>()) {
   Impl& d = *impl_;
   d.target = target_path;
-  const QFileInfo info(QString::fromStdString(target_path));
-  QTemporaryFile tmp(info.absolutePath() + "/." + info.fileName() + ".XXXXXX.part");
-  tmp.setAutoRemove(false);
-  if (!tmp.open()) d.fail(tmp.errorString().toStdString());
-  d.temp = tmp.fileName().toStdString();
-  tmp.close();
+  d.file = std::make_unique<CheckedFile>(target_path);
+  d.device = std::make_unique<CheckedDevice>(*d.file);
   try {
     d.guarded([&] {
-#ifdef _WIN32
-      d.doc = std::make_unique<PoDoFo::PdfStreamedDocument>(fs::u8path(d.temp).wstring().c_str(),
-                                                            PoDoFo::ePdfVersion_1_6);
-#else
-      d.doc = std::make_unique<PoDoFo::PdfStreamedDocument>(d.temp.c_str(), PoDoFo::ePdfVersion_1_6);
-#endif
+      d.doc = std::make_unique<PoDoFo::PdfStreamedDocument>(d.device.get(), PoDoFo::ePdfVersion_1_6);
       // Tiled sheets are only useful at 100 %: ask print dialogs not to scale.
       PoDoFo::PdfName none("None");
       d.doc->SetPrintScaling(none);
@@ -271,24 +364,13 @@ PdfCanvas::PdfCanvas(const std::string& target_path) : impl_(std::make_unique<Im
       }
     });
   } catch (...) {
-    d.doc.reset();
-    d.remove_temp();
+    d.abandon();
     throw;
   }
 }
 
 PdfCanvas::~PdfCanvas() {
-  if (impl_->committed) return;
-  try {
-    if (impl_->page_open) impl_->painter.FinishPage();
-  } catch (...) {
-  }
-  impl_->images.clear();
-  try {
-    impl_->doc.reset();
-  } catch (...) {
-  }
-  impl_->remove_temp();
+  if (!impl_->committed) impl_->abandon();
 }
 
 void PdfCanvas::begin_page(double width_mm, double height_mm) {
@@ -393,23 +475,21 @@ void PdfCanvas::image(int handle, double x, double y, double w, double h) {
 
 void PdfCanvas::commit() {
   Impl& d = *impl_;
-  d.guarded([&] {
-    if (d.page_open) {
-      d.painter.FinishPage();
-      d.page_open = false;
-    }
-    d.doc->Close();
-  });
-  d.images.clear();
-  d.doc.reset();
-  const QString target = QString::fromStdString(d.target);
-  const QFile::Permissions perms =
-      QFile::exists(target) ? QFile::permissions(target)
-                            : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-  QFile::setPermissions(QString::fromStdString(d.temp), perms);
-  std::error_code ec;
-  fs::rename(fs::u8path(d.temp), fs::u8path(d.target), ec);
-  if (ec) d.fail(ec.message());
+  try {
+    d.guarded([&] {
+      if (d.page_open) {
+        d.painter.FinishPage();
+        d.page_open = false;
+      }
+      d.doc->Close();
+    });
+    d.images.clear();
+    d.doc.reset();
+    d.file->commit();
+  } catch (...) {
+    d.abandon();
+    throw;
+  }
   d.committed = true;
 }
 

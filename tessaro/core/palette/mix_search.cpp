@@ -1,5 +1,7 @@
 // The searches of Palette: nearest paint, two-paint mix, modulator split and
-// three-paint mix. Lab arithmetic in float, fractions in double.
+// three-paint mix. The Lab triples are float; the mixes' arithmetic (projections,
+// the 2×2 systems, fractions and distances) is double: in float the products of
+// near-collinear triples exceed 2^24 and a small determinant rounds to zero.
 #include <cmath>
 
 #include "tessaro/core/errors.h"
@@ -10,7 +12,7 @@ namespace tessaro {
 namespace {
 
 struct V3 {
-  float x, y, z;
+  double x, y, z;
 };
 
 V3 row(const cv::Mat& m, int r) {
@@ -18,10 +20,10 @@ V3 row(const cv::Mat& m, int r) {
   return {p[0], p[1], p[2]};
 }
 V3 sub(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 scale(V3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+double dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+V3 scale(V3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
 V3 add(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-float norm(V3 a) { return std::sqrt(dot(a, a)); }
+double norm(V3 a) { return std::sqrt(dot(a, a)); }
 
 }  // namespace
 
@@ -48,11 +50,11 @@ std::optional<Mix2> Palette::best_mix2(const Lab& target_lab, double fraction_st
     for (int j = i + 1; j < labs.rows; ++j) {
       const V3 pj = row(labs, j);
       const V3 s = sub(pi, pj);
-      const float d = dot(s, s);
-      if (d < 1e-6f) continue;
-      const float f_raw = dot(sub(t, pj), s) / d;
+      const double d = dot(s, s);
+      if (d < 1e-6) continue;
+      const double f_raw = dot(sub(t, pj), s) / d;
       const double f = snap_fraction(f_raw, fraction_step, min_frac, 1.0 - min_frac);
-      const V3 mix = add(scale(pi, static_cast<float>(f)), scale(pj, static_cast<float>(1.0 - f)));
+      const V3 mix = add(scale(pi, f), scale(pj, 1.0 - f));
       const double de = norm(sub(mix, t));
       if (!best || de < best->dE) best = Mix2{i, j, f, de};
     }
@@ -88,21 +90,21 @@ std::optional<Mix3> Palette::best_mix3(const Lab& target_lab, double fraction_st
     for (size_t k = 0; k < nc; ++k) u[k] = sub(row(labs, split.chromatic[k]), pm);
     for (size_t ii = 0; ii + 1 < nc; ++ii) {
       const V3 ui = u[ii];
-      const float uu = dot(ui, ui), ub = dot(ui, b);
+      const double uu = dot(ui, ui), ub = dot(ui, b);
       for (size_t jj = ii + 1; jj < nc; ++jj) {
         const V3 uj = u[jj];
-        const float vv = dot(uj, uj), uv = dot(ui, uj), vb = dot(uj, b);
-        const float det = uu * vv - uv * uv;
-        if (!(std::fabs(det) > 1e-6f)) continue;
-        const float a = (vv * ub - uv * vb) / det;
-        const float c = (uu * vb - uv * ub) / det;
-        const float g_raw = 1.0f - a - c;
-        const float t_raw = std::fabs(a + c) < 1e-6f ? a : a / (a + c);
+        const double vv = dot(uj, uj), uv = dot(ui, uj), vb = dot(uj, b);
+        const double det = uu * vv - uv * uv;
+        if (!(std::fabs(det) > 1e-6)) continue;
+        const double a = (vv * ub - uv * vb) / det;
+        const double c = (uu * vb - uv * ub) / det;
+        const double g_raw = 1.0 - a - c;
+        const double t_raw = std::fabs(a + c) < 1e-6 ? a : a / (a + c);
         const double ts = snap_fraction(t_raw, fraction_step, min_chromatic_frac,
                                         1.0 - min_chromatic_frac);
         const double g = snap_fraction(g_raw, fraction_step, 0.0, max_modulator_frac);
         const double fi = (1.0 - g) * ts, fj = (1.0 - g) * (1.0 - ts);
-        const V3 r = sub(add(scale(ui, static_cast<float>(fi)), scale(uj, static_cast<float>(fj))), b);
+        const V3 r = sub(add(scale(ui, fi), scale(uj, fj)), b);
         const double de = norm(r);
         if (!best || de < best->dE) {
           best = Mix3{split.chromatic[ii], split.chromatic[jj], ts, m, g, de};

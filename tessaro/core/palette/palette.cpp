@@ -2,13 +2,14 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 #include <cmath>
 #include <cstdio>
 
+#include "tessaro/core/checked_file.h"
 #include "tessaro/core/errors.h"
+#include "tessaro/core/message_text.h"
 
 namespace tessaro {
 
@@ -63,7 +64,9 @@ namespace {
 std::string paint_ref(size_t index, const nlohmann::json& paint) {
   std::string ref = "paint " + std::to_string(index + 1);
   const auto it = paint.find("name");
-  if (it != paint.end() && it->is_string()) ref += " \"" + it->get<std::string>() + "\"";
+  if (it != paint.end() && it->is_string()) {
+    ref += " \"" + clip_for_message(it->get<std::string>()) + "\"";
+  }
   return ref;
 }
 
@@ -135,15 +138,7 @@ void Palette::save(const fs::path& path) const {
   } catch (const nlohmann::json::exception& e) {
     throw InvalidArgument("palette holds text that is not UTF-8");
   }
-  const QString qpath = QString::fromStdString(path.string());
-  QSaveFile file(qpath);
-  if (!file.open(QIODevice::WriteOnly)) {
-    throw IoError("cannot write " + path.string() + ": " + file.errorString().toStdString());
-  }
-  const qint64 n = static_cast<qint64>(text.size());
-  if (file.write(text.data(), n) != n || !file.commit()) {
-    throw IoError("cannot write " + path.string() + ": " + file.errorString().toStdString());
-  }
+  write_file_whole(path.string(), text);
 }
 
 Palette Palette::load(const fs::path& path) {
@@ -159,7 +154,7 @@ Palette Palette::load(const fs::path& path) {
   try {
     value = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size());
   } catch (const nlohmann::json::exception& e) {
-    throw InvalidArgument(name + ": not a valid JSON file (" + e.what() + ")");
+    throw InvalidArgument(name + ": not a valid JSON file (" + json_error_text(e.what()) + ")");
   }
   return from_dict(value);
 }

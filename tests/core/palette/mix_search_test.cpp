@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "tessaro/core/colorize/match.h"
 #include "tessaro/core/errors.h"
 #include "tessaro/core/palette/builtin_palettes.h"
 #include "tessaro/core/palette/palette.h"
@@ -139,6 +140,51 @@ TEST(MixSearchTest, BestMix3) {
     EXPECT_TRUE(on_grid(r->g) && r->g >= 0.0 && r->g <= 0.6 + 1e-12) << r->g;
     const double fi = (1 - r->g) * r->t, fj = (1 - r->g) * (1 - r->t);
     EXPECT_NEAR(fi + fj + r->g, 1.0, 1e-12);
+  }
+}
+
+// Fractions and the 2×2 system in double: near-collinear triples (two shades of
+// one hue plus white or black) have products above 2^24, where float rounds a
+// small determinant to zero and a raw fraction off its exact half.
+TEST(MixPrecisionTest, NearCollinearTriplesAndExactHalves) {
+  const Palette violets = palette_of({{145, 100, 156}, {102, 43, 119}, {255, 255, 255}});
+  const auto v = violets.best_mix3(Lab{116, 163, 57});
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->i, 0);
+  EXPECT_EQ(v->j, 1);
+  EXPECT_EQ(v->m, 2);
+  EXPECT_DOUBLE_EQ(v->t, 0.9);
+  EXPECT_DOUBLE_EQ(v->g, 0.0);
+  EXPECT_NEAR(v->dE, 47.63, 0.005);
+
+  const Palette greens = palette_of({{195, 218, 137}, {206, 231, 145}, {14, 14, 14}});
+  const auto g = greens.best_mix3(rgb_to_lab(Rgb{147, 163, 103}));
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->i, 0);
+  EXPECT_EQ(g->j, 1);
+  EXPECT_EQ(g->m, 2);
+  EXPECT_DOUBLE_EQ(g->t, 0.9);
+  EXPECT_DOUBLE_EQ(g->g, 0.25);
+  EXPECT_NEAR(g->dE, 1.619, 0.0005);
+  // ... and the tint is matched with it: 1.619 + 0.7 beats the best single or pair.
+  cv::Mat tint(1, 3, CV_8U);
+  tint.at<uint8_t>(0, 0) = 147, tint.at<uint8_t>(0, 1) = 163, tint.at<uint8_t>(0, 2) = 103;
+  const MatchList matches = match_clusters(tint, greens, true, true);
+  ASSERT_EQ(matches.size(), 1u);
+  ASSERT_TRUE(matches[0].mix3);
+  EXPECT_EQ(matches[0].mix3->m, 2);
+  EXPECT_DOUBLE_EQ(matches[0].mix3->frac_m, 0.25);
+
+  // Raw fractions of exactly 0.425 and 0.775 round half to even: 0.40, 0.80.
+  const Palette greys = palette_of({{39, 39, 39}, {0, 0, 0}});
+  struct Case {
+    uint8_t grey;
+    double frac;
+  };
+  for (const Case& c : {Case{21, 0.40}, Case{32, 0.80}}) {
+    const auto m = greys.best_mix2(rgb_to_lab(Rgb{c.grey, c.grey, c.grey}));
+    ASSERT_TRUE(m);
+    EXPECT_NEAR(m->f, c.frac, 1e-12) << int(c.grey);
   }
 }
 

@@ -1,0 +1,45 @@
+// Photos arrive from cameras, phones and the web: any bytes must decode to an
+// upright 8-bit image or be refused, and a small decoded image must go through
+// the line-art preprocessing, never crash.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <opencv2/imgcodecs.hpp>
+#include <vector>
+
+#include "tessaro/core/image_io.h"
+#include "tessaro/core/pipeline.h"
+
+// A few bytes can declare a picture of many megapixels that then takes
+// seconds to decode; the program refuses such sizes before decoding. Here the
+// decoder's own limit keeps every input quick, so the time goes to the
+// parsing code.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("OPENCV_IO_MAX_IMAGE_PIXELS", "4194304", 1);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<uint8_t> bytes(data, data + size);
+  const int orientation = tessaro::exif_orientation(bytes);
+  if (orientation < 1 || orientation > 8) __builtin_trap();
+  cv::Mat decoded;
+  try {
+    decoded = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
+  } catch (const cv::Exception&) {
+    return 0;
+  }
+  if (decoded.empty() || decoded.dims != 2) return 0;
+  const cv::Mat img = tessaro::to_8bit(tessaro::apply_orientation(decoded, orientation));
+  if (img.depth() != CV_8U || (img.channels() != 1 && img.channels() != 3 && img.channels() != 4))
+    __builtin_trap();
+  // Preprocessing is linear in the pixels; keep each run short.
+  if (img.total() > 512 * 512) return 0;
+  for (const char* mode : {"outline", "edges", "combined"}) {
+    tessaro::PipelineParams p;
+    p.mode = mode;
+    const cv::Mat mask = tessaro::preprocess(img, p);
+    if (mask.size() != img.size() || mask.type() != CV_8UC1) __builtin_trap();
+  }
+  return 0;
+}

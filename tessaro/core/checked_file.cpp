@@ -1,0 +1,315 @@
+#include "tessaro/core/checked_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "tessaro/core/errors.h"
+
+namespace tessaro {
+namespace {
+
+std::mutex g_fault_mutex;
+struct Fault {
+  bool armed = false;
+  WriteStep step = WriteStep::Write;
+  int left = 0;
+  int err = 0;
+};
+Fault g_fault;
+
+// Returns the injected error for this call of step, or 0.
+int injected(WriteStep step) {
+  std::lock_guard<std::mutex> lock(g_fault_mutex);
+  if (!g_fault.armed || g_fault.step != step) return 0;
+  if (--g_fault.left > 0) return 0;
+  g_fault.armed = false;
+  return g_fault.err;
+}
+
+std::string reason(int err) { return std::strerror(err); }
+
+[[noreturn]] void fail(const std::string& path, int err) {
+  throw IoError("cannot write " + path + ": " + reason(err));
+}
+
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file actually written: a symbolic link to a regular file is followed so
+// that the rename replaces the file and keeps the link.
+std::string resolved_target(const std::string& path) {
+  struct stat lst {};
+  struct stat st {};
+  if (::lstat(path.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return path;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return path;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return path;
+  std::string out(real);
+  std::free(real);
+  return out;
+}
+
+constexpr size_t BUFFER_BYTES = size_t(1) << 16;
+
+// The temporary files open now, where a signal handler can reach them: fixed
+// slots, no allocation, a slot's path published before its file is created.
+constexpr int SLOTS = 32;
+constexpr int SLOT_FREE = 0, SLOT_BUSY = 1, SLOT_READY = 2;
+struct TempSlot {
+  std::atomic<int> state{SLOT_FREE};
+  char path[PATH_MAX + 1];
+};
+TempSlot g_slots[SLOTS];
+static_assert(std::atomic<int>::is_always_lock_free, "signal handlers read the slots");
+
+// Returns the slot now holding path, or -1 when none is free or it is too long.
+int publish_temp(const std::string& path) {
+  if (path.size() > PATH_MAX) return -1;
+  for (int i = 0; i < SLOTS; ++i) {
+    int expected = SLOT_FREE;
+    if (!g_slots[i].state.compare_exchange_strong(expected, SLOT_BUSY)) continue;
+    std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+    g_slots[i].state.store(SLOT_READY);
+    return i;
+  }
+  return -1;
+}
+
+void withdraw_temp(int slot) {
+  if (slot < 0) return;
+  g_slots[slot].state.store(SLOT_BUSY);
+  g_slots[slot].state.store(SLOT_FREE);
+}
+
+}  // namespace
+
+void remove_temp_files_now() noexcept {
+  for (TempSlot& slot : g_slots) {
+    if (slot.state.load() == SLOT_READY) ::unlink(slot.path);
+  }
+}
+
+void inject_write_fault(WriteStep step, int nth, int err) {
+  std::lock_guard<std::mutex> lock(g_fault_mutex);
+  g_fault = Fault{true, step, nth, err};
+}
+
+void clear_write_fault() {
+  std::lock_guard<std::mutex> lock(g_fault_mutex);
+  g_fault = Fault{};
+}
+
+void check_output_target(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return;  // new file, or a reason the writer will give
+  if (S_ISDIR(st.st_mode)) throw InvalidArgument(path + " is a folder");
+  if (!S_ISREG(st.st_mode)) throw InvalidArgument(path + " is not a regular file");
+}
+
+struct CheckedFile::Impl {
+  std::string path;    // as given, for messages
+  std::string target;  // the file renamed over
+  std::string temp;
+  int fd = -1;
+  int slot = -1;  // where a signal handler finds temp
+  std::vector<char> buffer;    // bytes for the file from file_pos on
+  std::uint64_t file_pos = 0;  // the descriptor's offset
+  std::uint64_t length = 0;
+  bool failed = false;
+  bool committed = false;
+
+  [[noreturn]] void fail_and_discard(int err) {
+    failed = true;
+    discard();
+    fail(path, err);
+  }
+
+  void discard() noexcept {
+    if (fd >= 0) {
+      ::close(fd);
+      fd = -1;
+    }
+    if (!temp.empty() && !committed) ::unlink(temp.c_str());
+    withdraw_temp(slot);
+    slot = -1;
+  }
+
+  void flush() {
+    const char* p = buffer.data();
+    size_t left = buffer.size();
+    while (left > 0) {
+      if (int err = injected(WriteStep::Write)) fail_and_discard(err);
+      const ssize_t n = ::write(fd, p, left);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        fail_and_discard(errno);
+      }
+      if (n == 0) fail_and_discard(ENOSPC);
+      p += n;
+      left -= size_t(n);
+      file_pos += std::uint64_t(n);
+    }
+    buffer.clear();
+  }
+
+  void usable() const {
+    if (failed || committed || fd < 0) fail(path, EBADF);
+  }
+};
+
+CheckedFile::CheckedFile(const std::string& path) : impl_(std::make_unique<Impl>()) {
+  Impl& d = *impl_;
+  d.path = path;
+  d.target = resolved_target(path);
+  struct stat st {};
+  const bool exists = ::stat(d.target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) fail(path, EISDIR);
+  if (exists && !S_ISREG(st.st_mode)) throw IoError("cannot write " + path + ": it is not a regular file");
+
+  const std::string dir = folder_of(d.target);
+  const std::string name = name_of(d.target);
+  if (name.empty()) fail(path, EISDIR);
+  long name_max = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+  if (name_max <= 0) name_max = NAME_MAX;
+  if (long(name.size()) > name_max) fail(path, ENAMETOOLONG);
+
+  // "." + name + ".XXXXXX.part", the name shortened to keep within the limit.
+  const size_t room = size_t(name_max) > 13 ? size_t(name_max) - 13 : 1;
+  const std::string stem = name.substr(0, std::min(name.size(), room));
+  static std::atomic<unsigned> counter{0};
+  static const char ALPHABET[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned long long seed = (unsigned long long)std::chrono::steady_clock::now().time_since_epoch().count() ^
+                              ((unsigned long long)::getpid() << 20) ^ (counter.fetch_add(1) * 2654435761ull);
+    std::string tag;
+    for (int i = 0; i < 6; ++i) {
+      tag += ALPHABET[seed % 36];
+      seed /= 36;
+    }
+    const std::string temp = (dir == "/" ? std::string() : dir) + "/." + stem + "." + tag + ".part";
+    int err = injected(WriteStep::Open);
+    int fd = -1;
+    const int slot = publish_temp(temp);
+    if (!err) {
+      // 0666: the kernel applies the user's umask, as for any new file.
+      fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0) err = errno;
+    }
+    if (err) withdraw_temp(slot);
+    if (err == EEXIST || err == EINTR) continue;
+    if (err) fail(path, err);
+    d.fd = fd;
+    d.slot = slot;
+    d.temp = temp;
+    break;
+  }
+  if (d.fd < 0) fail(path, EEXIST);
+  if (exists) ::fchmod(d.fd, st.st_mode & 07777);
+  d.buffer.reserve(BUFFER_BYTES);
+}
+
+CheckedFile::~CheckedFile() {
+  if (!impl_->committed) impl_->discard();
+}
+
+void CheckedFile::write(const void* data, size_t n) {
+  Impl& d = *impl_;
+  d.usable();
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const size_t take = std::min(n, BUFFER_BYTES - d.buffer.size());
+    d.buffer.insert(d.buffer.end(), p, p + take);
+    p += take;
+    n -= take;
+    d.length = std::max(d.length, d.file_pos + d.buffer.size());
+    if (d.buffer.size() == BUFFER_BYTES) d.flush();
+  }
+}
+
+std::uint64_t CheckedFile::size() const { return impl_->length; }
+
+std::uint64_t CheckedFile::position() const { return impl_->file_pos + impl_->buffer.size(); }
+
+void CheckedFile::seek(std::uint64_t offset) {
+  Impl& d = *impl_;
+  d.usable();
+  if (offset > d.length) d.fail_and_discard(EINVAL);
+  d.flush();
+  if (::lseek(d.fd, off_t(offset), SEEK_SET) < 0) d.fail_and_discard(errno);
+  d.file_pos = offset;
+}
+
+size_t CheckedFile::read(void* data, size_t n) {
+  Impl& d = *impl_;
+  d.usable();
+  d.flush();
+  for (;;) {
+    const ssize_t got = ::read(d.fd, data, n);
+    if (got >= 0) {
+      d.file_pos += std::uint64_t(got);
+      return size_t(got);
+    }
+    if (errno != EINTR) d.fail_and_discard(errno);
+  }
+}
+
+void CheckedFile::commit() {
+  Impl& d = *impl_;
+  d.usable();
+  d.flush();
+  int err = injected(WriteStep::Sync);
+  if (!err && ::fsync(d.fd) != 0) err = errno;
+  if (err) d.fail_and_discard(err);
+  err = injected(WriteStep::Close);
+  const int fd = d.fd;
+  d.fd = -1;
+  if (::close(fd) != 0 && errno != EINTR && !err) err = errno;
+  if (err) d.fail_and_discard(err);
+  err = injected(WriteStep::Rename);
+  if (!err && ::rename(d.temp.c_str(), d.target.c_str()) != 0) err = errno;
+  if (err) d.fail_and_discard(err);
+  d.committed = true;
+  withdraw_temp(d.slot);
+  d.slot = -1;
+  // Make the rename itself durable; the new file is in place whatever this says.
+  const int dir_fd = ::open(folder_of(d.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    ::fsync(dir_fd);
+    ::close(dir_fd);
+  }
+}
+
+void CheckedFile::discard() noexcept {
+  if (!impl_->committed) impl_->discard();
+}
+
+const std::string& CheckedFile::path() const { return impl_->path; }
+const std::string& CheckedFile::temp_path() const { return impl_->temp; }
+
+void write_file_whole(const std::string& path, std::string_view bytes) {
+  CheckedFile file(path);
+  file.write(bytes.data(), bytes.size());
+  file.commit();
+}
+
+}  // namespace tessaro

@@ -1,0 +1,307 @@
+#include "tessaro/gui/groups/paneling_group.h"
+
+#include <QCheckBox>
+#include <QColor>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <exception>
+#include <vector>
+
+#include "tessaro/core/controls.h"
+#include "tessaro/gui/dialogs/dialogs.h"
+#include "tessaro/gui/main_window.h"
+#include "tessaro/gui/views/control_widgets.h"
+#include "tessaro/gui/views/form_rows.h"
+
+namespace tessaro {
+
+namespace {
+
+const QString METRIC_ITEM = QStringLiteral("Metric (cm / mm)");
+const QString IMPERIAL_ITEM = QStringLiteral("Imperial (in)");
+const QString SIZE_TOOLTIP_TAIL = QStringLiteral(
+    " Load an image first so the aspect is known; without one the two values stay equal "
+    "(assumed square).");
+
+QDoubleSpinBox* length_spin(const LengthControlSpec& spec, const QString& tooltip) {
+  auto* spin = new QDoubleSpinBox;
+  apply_control(spin, spec.metric);
+  spin->setToolTip(tooltip);
+  return spin;
+}
+
+}  // namespace
+
+PanelingGroup::PanelingGroup(Dialogs& dialogs, QWidget* parent)
+    : QGroupBox(QStringLiteral("3. A4 paneling"), parent),
+      dialogs_(dialogs),
+      grid_color_{DEFAULT_GRID_RGB[0], DEFAULT_GRID_RGB[1], DEFAULT_GRID_RGB[2]} {
+  build();
+}
+
+void PanelingGroup::build() {
+  form = new_group_form(this);
+
+  cmb_units = new QComboBox;
+  cmb_units->addItems({METRIC_ITEM, IMPERIAL_ITEM});
+  cmb_units->setToolTip(QStringLiteral(
+      "Switch length inputs between metric and imperial. Affects subject size, printer margin, "
+      "sheet overlap and grid spacing."));
+  form->addRow(QStringLiteral("units"), cmb_units);
+
+  spn_width = length_spin(controls::WIDTH,
+                          QStringLiteral("Target subject width on canvas \u2014 height follows the "
+                                         "image's aspect ratio.") +
+                              SIZE_TOOLTIP_TAIL);
+  spn_height = length_spin(
+      controls::HEIGHT, QStringLiteral("Target subject height on canvas \u2014 width follows the "
+                                       "image's aspect ratio.") +
+                            SIZE_TOOLTIP_TAIL);
+  auto* size_row = new QWidget;
+  auto* size_box = new QHBoxLayout(size_row);
+  size_box->setContentsMargins(0, 0, 0, 0);
+  size_box->setSpacing(4);
+  size_box->addWidget(new QLabel(QStringLiteral("W")));
+  size_box->addWidget(spn_width, 1);
+  size_box->addWidget(new QLabel(QStringLiteral("\u00d7")));
+  size_box->addWidget(new QLabel(QStringLiteral("H")));
+  size_box->addWidget(spn_height, 1);
+  form->addRow(label_with_help(QStringLiteral("subject size"), QStringLiteral("ctrl_height")),
+               size_row);
+
+  cmb_orient = new QComboBox;
+  cmb_orient->addItems({QStringLiteral("portrait"), QStringLiteral("landscape")});
+  cmb_orient->setToolTip(QStringLiteral("A4 sheet orientation"));
+  form->addRow(
+      label_with_help(QStringLiteral("A4 orientation"), QStringLiteral("ctrl_orientation")),
+      cmb_orient);
+
+  spn_margin =
+      length_spin(controls::MARGIN, QStringLiteral("Non-printable border of your printer"));
+  form->addRow(label_with_help(QStringLiteral("printer margin"), QStringLiteral("ctrl_margin")),
+               spn_margin);
+  spn_overlap = length_spin(controls::OVERLAP, QStringLiteral("How much adjacent sheets overlap"));
+  form->addRow(label_with_help(QStringLiteral("sheet overlap"), QStringLiteral("ctrl_overlap")),
+               spn_overlap);
+
+  chk_marks = new QCheckBox(QStringLiteral("registration marks + overlap guides"));
+  chk_marks->setChecked(true);
+  chk_marks->setToolTip(
+      QStringLiteral("Add corner crosses + dashed overlap guides on every sheet"));
+  form->addRow(QString(), check_row_with_help(chk_marks, QStringLiteral("ctrl_marks")));
+
+  chk_grid = new QCheckBox(QStringLiteral("reference grid"));
+  chk_grid->setToolTip(QStringLiteral(
+      "Overlay a square grid at your chosen spacing \u2014 handy for transferring the "
+      "subject to canvas square-by-square."));
+  spn_grid_size =
+      length_spin(controls::GRID_SPACING, QStringLiteral("Side length of each grid square"));
+  btn_grid_color = new QPushButton;
+  btn_grid_color->setFixedWidth(34);
+  btn_grid_color->setToolTip(QStringLiteral("Pick grid line colour"));
+  spn_grid_size->setEnabled(false);
+  btn_grid_color->setEnabled(false);
+  auto* grid_row = new QWidget;
+  auto* grid_box = new QHBoxLayout(grid_row);
+  grid_box->setContentsMargins(0, 0, 0, 0);
+  grid_box->setSpacing(4);
+  grid_box->addWidget(chk_grid);
+  grid_box->addWidget(spn_grid_size, 1);
+  grid_box->addWidget(btn_grid_color);
+  form->addRow(grid_row);
+  update_grid_color_button();
+
+  lbl_layout_info = new QLabel(QStringLiteral("Grid: \u2014"));
+  lbl_layout_info->setStyleSheet(QStringLiteral("color: #555;"));
+  lbl_layout_info->setWordWrap(true);
+  lbl_layout_info->setMinimumWidth(0);
+  form->addRow(lbl_layout_info);
+
+  connect(cmb_units, &QComboBox::currentTextChanged, this, &PanelingGroup::on_units_changed);
+  connect(spn_height, &QDoubleSpinBox::valueChanged, this,
+          &PanelingGroup::on_subject_height_changed);
+  connect(spn_width, &QDoubleSpinBox::valueChanged, this, &PanelingGroup::on_subject_width_changed);
+  connect(cmb_orient, &QComboBox::currentTextChanged, this, &PanelingGroup::update_layout);
+  connect(spn_margin, &QDoubleSpinBox::valueChanged, this, &PanelingGroup::update_layout);
+  connect(spn_overlap, &QDoubleSpinBox::valueChanged, this, &PanelingGroup::update_layout);
+  connect(chk_grid, &QCheckBox::toggled, this, &PanelingGroup::on_grid_toggled);
+  connect(spn_grid_size, &QDoubleSpinBox::valueChanged, this, &PanelingGroup::grid_changed);
+  connect(btn_grid_color, &QPushButton::clicked, this, &PanelingGroup::pick_grid_color);
+}
+
+PanelingSettings PanelingGroup::values() const {
+  PanelingSettings s;
+  s.height_cm = height_cm();
+  s.orientation = cmb_orient->currentText().toStdString();
+  s.margin_mm = margin_mm();
+  s.overlap_mm = overlap_mm();
+  s.marks = chk_marks->isChecked();
+  s.grid_enabled = chk_grid->isChecked();
+  s.grid_spacing_mm = grid_spacing_mm();
+  s.grid_color_rgb = grid_color_;
+  return s;
+}
+
+void PanelingGroup::set_values(const PanelingSettings& s) {
+  spn_height->setValue(is_imperial_ ? s.height_cm / 2.54 : s.height_cm);
+  const int orient = cmb_orient->findText(QString::fromStdString(s.orientation), Qt::MatchExactly);
+  if (orient >= 0) cmb_orient->setCurrentIndex(orient);
+  spn_margin->setValue(is_imperial_ ? s.margin_mm / 25.4 : s.margin_mm);
+  spn_overlap->setValue(is_imperial_ ? s.overlap_mm / 25.4 : s.overlap_mm);
+  chk_marks->setChecked(s.marks);
+  chk_grid->setChecked(s.grid_enabled);
+  spn_grid_size->setValue(is_imperial_ ? s.grid_spacing_mm / 25.4 : s.grid_spacing_mm / 10.0);
+  for (int i = 0; i < 3; ++i) grid_color_[i] = std::clamp(s.grid_color_rgb[i], 0, 255);
+  update_grid_color_button();
+}
+
+double PanelingGroup::height_cm() const {
+  return is_imperial_ ? spn_height->value() * 2.54 : spn_height->value();
+}
+
+double PanelingGroup::width_cm() const {
+  return is_imperial_ ? spn_width->value() * 2.54 : spn_width->value();
+}
+
+double PanelingGroup::margin_mm() const {
+  return is_imperial_ ? spn_margin->value() * 25.4 : spn_margin->value();
+}
+
+double PanelingGroup::overlap_mm() const {
+  return is_imperial_ ? spn_overlap->value() * 25.4 : spn_overlap->value();
+}
+
+double PanelingGroup::grid_spacing_mm() const {
+  return is_imperial_ ? spn_grid_size->value() * 25.4 : spn_grid_size->value() * 10.0;
+}
+
+double PanelingGroup::subject_width_mm() const {
+  const std::optional<double> aspect = current_aspect();
+  return aspect ? height_cm() * 10.0 * *aspect : width_cm() * 10.0;
+}
+
+double PanelingGroup::preview_px_per_mm(int raster_w_px) const {
+  const double w_mm = subject_width_mm();
+  return w_mm > 0.0 ? raster_w_px / w_mm : 0.0;
+}
+
+void PanelingGroup::set_crop_size(std::optional<QSize> crop_px) {
+  if (crop_px && (crop_px->width() <= 0 || crop_px->height() <= 0)) crop_px.reset();
+  crop_px_ = crop_px;
+}
+
+std::optional<double> PanelingGroup::current_aspect() const {
+  if (!crop_px_) return std::nullopt;
+  return static_cast<double>(crop_px_->width()) / crop_px_->height();
+}
+
+void PanelingGroup::set_size_silent(QDoubleSpinBox* spin, double value) {
+  const QSignalBlocker block(spin);
+  spin->setValue(value);
+}
+
+void PanelingGroup::sync_width_from_height() {
+  if (const std::optional<double> aspect = current_aspect()) {
+    set_size_silent(spn_width, spn_height->value() * *aspect);
+  }
+}
+
+// Without a crop there is no aspect to follow: the two sizes stay apart.
+void PanelingGroup::on_subject_height_changed(double value) {
+  if (const std::optional<double> aspect = current_aspect())
+    set_size_silent(spn_width, value * *aspect);
+  update_layout();
+}
+
+void PanelingGroup::on_subject_width_changed(double value) {
+  if (const std::optional<double> aspect = current_aspect(); aspect && *aspect > 0.0) {
+    set_size_silent(spn_height, value / *aspect);
+  }
+  update_layout();
+}
+
+void PanelingGroup::update_layout() {
+  if (!crop_px_) return;
+  try {
+    layout_ = compute_layout(crop_px_->width(), crop_px_->height(), height_cm(),
+                             cmb_orient->currentText().toStdString(), margin_mm(), overlap_mm());
+  } catch (const std::exception& e) {
+    layout_.reset();
+    lbl_layout_info->setText(QStringLiteral("Grid: error \u2014 ") + QString::fromUtf8(e.what()));
+    emit layout_updated();
+    return;
+  }
+  lbl_layout_info->setText(
+      QStringLiteral("Grid: %1\u00d7%2 = %3 sheets  \u00b7  subject %4\u00d7%5 cm")
+          .arg(layout_->cols)
+          .arg(layout_->rows)
+          .arg(layout_->n_sheets())
+          .arg(QString::number(layout_->target_w_mm / 10.0, 'f', 1))
+          .arg(QString::number(layout_->target_h_mm / 10.0, 'f', 1)));
+  emit layout_updated();
+}
+
+void PanelingGroup::on_units_changed(const QString& text) {
+  const QString lower = text.toLower();
+  set_imperial(lower.contains(QStringLiteral("imperial")) || lower.contains(QStringLiteral("in)")));
+}
+
+void PanelingGroup::set_imperial(bool imperial) {
+  if (imperial == is_imperial_) return;
+  is_imperial_ = imperial;
+  {
+    const QSignalBlocker keep_units(cmb_units);
+    cmb_units->setCurrentIndex(imperial ? 1 : 0);
+  }
+  struct Converted {
+    QDoubleSpinBox* spin;
+    const LengthControlSpec& spec;
+  };
+  const Converted spins[] = {{spn_height, controls::HEIGHT},
+                             {spn_width, controls::WIDTH},
+                             {spn_margin, controls::MARGIN},
+                             {spn_overlap, controls::OVERLAP},
+                             {spn_grid_size, controls::GRID_SPACING}};
+  {
+    std::vector<QSignalBlocker> blocked;
+    for (const Converted& c : spins) blocked.emplace_back(c.spin);
+    for (const Converted& c : spins) {
+      const double v = imperial ? c.spin->value() / c.spec.metric_per_inch
+                                : c.spin->value() * c.spec.metric_per_inch;
+      apply_control_range(c.spin, imperial ? c.spec.imperial : c.spec.metric);
+      c.spin->setValue(v);
+    }
+  }
+  update_layout();
+  emit grid_changed();
+}
+
+void PanelingGroup::on_grid_toggled(bool on) {
+  spn_grid_size->setEnabled(on);
+  btn_grid_color->setEnabled(on);
+  emit grid_changed();
+}
+
+void PanelingGroup::pick_grid_color() {
+  const QColor initial(grid_color_[0], grid_color_[1], grid_color_[2]);
+  const QColor c = dialogs_.color(window(), initial, QStringLiteral("Pick grid colour"));
+  if (!c.isValid()) return;
+  grid_color_ = {c.red(), c.green(), c.blue()};
+  update_grid_color_button();
+  emit grid_changed();
+}
+
+void PanelingGroup::update_grid_color_button() {
+  btn_grid_color->setStyleSheet(
+      QStringLiteral("QPushButton { background-color: rgb(%1,%2,%3); border: 1px solid #888; }")
+          .arg(grid_color_[0])
+          .arg(grid_color_[1])
+          .arg(grid_color_[2]));
+}
+
+}  // namespace tessaro
