@@ -9,7 +9,9 @@
 
 namespace tessaro::bench {
 
-inline std::string testdata(const std::string& name) { return std::string(TESSARO_TESTDATA) + "/" + name; }
+inline std::string testdata(const std::string& name) {
+  return std::string(TESSARO_TESTDATA) + "/" + name;
+}
 
 // Peak resident set size of this process so far, in MiB.
 inline double peak_rss_mib() {

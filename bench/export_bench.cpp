@@ -1,8 +1,8 @@
 // The tiled PDF export of the 16.8-megapixel photo with outlines and a
 // 16-tint colour result: marks, grid, region numbers, preview and legend, at
 // 170 cm (63 sheets) and 600 cm of height.
-#include <chrono>
 #include <malloc.h>
+#include <chrono>
 
 #include <cstdio>
 #include <filesystem>
@@ -58,7 +58,8 @@ void BM_Export_Wood(benchmark::State& state, double height_cm) {
   const std::string svg = tessaro::vectorize(tessaro::preprocess(img, {}), {});
   tessaro::ColorRunParams cp;
   cp.n_colors = 16;
-  const tessaro::ColorResult colour = tessaro::run_color(img, cp, tessaro::builtin_maimeri_acrilico_200ml());
+  const tessaro::ColorResult colour =
+      tessaro::run_color(img, cp, tessaro::builtin_maimeri_acrilico_200ml());
   const tessaro::PanelLayout layout = tessaro::compute_layout(img.cols, img.rows, height_cm);
 
   tessaro::ExportOptions opt;
@@ -93,8 +94,14 @@ void BM_Export_Wood(benchmark::State& state, double height_cm) {
   tessaro::bench::report_peak_memory(state);
   if (fresh_peak) state.counters["export_peak_MiB"] = rss_mib("VmHWM");
 }
-BENCHMARK_CAPTURE(BM_Export_Wood, 170cm, 170.0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK_CAPTURE(BM_Export_Wood, 600cm, 600.0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_Export_Wood, 170cm, 170.0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Export_Wood, 600cm, 600.0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 

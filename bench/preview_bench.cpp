@@ -99,8 +99,12 @@ class SilentDialogs : public tessaro::Dialogs {
   void warning(QWidget*, const QString&, const QString&) override {}
   void information(QWidget*, const QString&, const QString&) override {}
   bool question(QWidget*, const QString&, const QString&) override { return false; }
-  QString save_file_name(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-  QString open_file_name(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+  QString save_file_name(QWidget*, const QString&, const QString&, const QString&) override {
+    return {};
+  }
+  QString open_file_name(QWidget*, const QString&, const QString&, const QString&) override {
+    return {};
+  }
   QColor color(QWidget*, const QColor&, const QString&) override { return {}; }
 };
 
@@ -119,8 +123,9 @@ std::unique_ptr<tessaro::MainWindow> shown_window() {
 bool settle(tessaro::MainWindow& w, const std::function<bool()>& extra = {}) {
   return QTest::qWaitFor(
       [&] {
-        return !w.image().empty() && !w.loading() && !w.pipeline_busy() && !w.svg_preview_px().isNull() &&
-               !w.debounce_timer()->isActive() && (!extra || extra());
+        return !w.image().empty() && !w.loading() && !w.pipeline_busy() &&
+               !w.svg_preview_px().isNull() && !w.debounce_timer()->isActive() &&
+               (!extra || extra());
       },
       600000);
 }
@@ -226,7 +231,10 @@ void BM_Preview_LoadWoodForDisplay(benchmark::State& state) {
   }
   tessaro::bench::report_peak_memory(state);
 }
-BENCHMARK(BM_Preview_LoadWoodForDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Preview_LoadWoodForDisplay)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void BM_Preview_RenderWoodSvg(benchmark::State& state) {
   const std::string& svg = wood_svg();
@@ -256,7 +264,8 @@ int main(int argc, char** argv) {
   // The window needs a platform; without a display the offscreen one serves.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // The benchmark's own data directory, so the user's settings play no part.
-  const std::string config = (std::filesystem::temp_directory_path() / "tessaro-preview-bench").string();
+  const std::string config =
+      (std::filesystem::temp_directory_path() / "tessaro-preview-bench").string();
   qputenv("XDG_CONFIG_HOME", config.c_str());
   TimedApplication application(argc, argv);
   benchmark::Initialize(&argc, argv);

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     const tessaro::Palette p = tessaro::Palette::from_dict(value);
     // What is read must write back and read again to the same palette.
-    const tessaro::Palette again = tessaro::Palette::from_dict(nlohmann::json::parse(p.to_dict().dump()));
+    const tessaro::Palette again =
+        tessaro::Palette::from_dict(nlohmann::json::parse(p.to_dict().dump()));
     if (again != p) __builtin_trap();
     // The searches grow with the cube of the paint count; real palettes hold
     // a few dozen paints.

@@ -38,10 +38,10 @@ cv::Mat pattern(int w, int h, int type) {
 // A little-endian TIFF header whose first IFD holds one orientation entry.
 std::string exif_block(uint16_t orientation) {
   std::string t = std::string("II*\0", 4) + std::string("\x08\0\0\0", 4);
-  t += std::string("\x01\0", 2);                          // one entry
-  t += std::string("\x12\x01\x03\0\x01\0\0\0", 8);        // 0x0112, SHORT, count 1
+  t += std::string("\x01\0", 2);                    // one entry
+  t += std::string("\x12\x01\x03\0\x01\0\0\0", 8);  // 0x0112, SHORT, count 1
   t += std::string(1, char(orientation)) + std::string(3, '\0');
-  t += std::string(4, '\0');                              // no next IFD
+  t += std::string(4, '\0');  // no next IFD
   return t;
 }
 
@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
     if (p.paints.size() > 30) p.paints.resize(30);
     put(pal / (std::string("builtin") + std::to_string(n++) + ".json"), p.to_dict().dump(2));
   }
-  put(pal / "minimal.json", R"({"name": "Mine", "paints": [{"name": "Blue", "rgb": [0, 0, 255]}]})");
+  put(pal / "minimal.json",
+      R"({"name": "Mine", "paints": [{"name": "Blue", "rgb": [0, 0, 255]}]})");
   put(pal / "odd.json",
       R"({"paints": [{"name": "x", "rgb": [1.5, -3, 300], "brand": 7}, {"rgb": [0, 0]}, 3]})");
 

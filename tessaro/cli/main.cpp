@@ -25,9 +25,9 @@
 #include "tessaro/core/colorize/controlled.h"
 #include "tessaro/core/errors.h"
 #include "tessaro/core/guide_job.h"
-#include "tessaro/core/paneling.h"
 #include "tessaro/core/palette/builtin_palettes.h"
 #include "tessaro/core/palette/palette_library.h"
+#include "tessaro/core/paneling.h"
 #include "tessaro/core/paths.h"
 #include "tessaro/core/pipeline.h"
 #include "tessaro/core/settings.h"
@@ -39,7 +39,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Set by the signal handler; read by the long steps, which stop with Cancelled.
-static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler may only touch a lock-free atomic");
+static_assert(std::atomic<bool>::is_always_lock_free,
+              "the signal handler may only touch a lock-free atomic");
 std::atomic<bool> g_cancel{false};
 volatile std::sig_atomic_t g_signal = 0;
 
@@ -143,7 +144,8 @@ struct StageEnds {
 };
 StageEnds stage_ends(const cv::Mat& img, const PanelLayout& layout, bool tints) {
   const double mp = double(img.total()) / 1e6;
-  const double trace = 0.1 * mp, colour = tints ? 0.25 * mp : 0.0, pdf = 0.3 * layout.n_sheets() + 0.5;
+  const double trace = 0.1 * mp, colour = tints ? 0.25 * mp : 0.0,
+               pdf = 0.3 * layout.n_sheets() + 0.5;
   const double share = (1.0 - LOAD_END) / (trace + colour + pdf);
   return {LOAD_END + trace * share, LOAD_END + (trace + colour) * share};
 }
@@ -159,15 +161,18 @@ void check_output(const std::string& path, const char* option, const Options& o)
   fs::path p(path);
   fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) throw UsageError(std::string(option) + ": no folder " + dir.string());
+  if (!fs::is_directory(dir, ec))
+    throw UsageError(std::string(option) + ": no folder " + dir.string());
   try {
     check_output_target(path);
   } catch (const InvalidArgument& e) {
     throw UsageError(std::string(option) + ": " + e.what());
   }
   if (same_file(p, o.photo)) throw UsageError(std::string(option) + " would overwrite the photo");
-  const fs::path settings = o.settings.empty() ? paths::settings_path_unmade() : fs::path(o.settings);
-  if (same_file(p, settings)) throw UsageError(std::string(option) + " would overwrite the settings file");
+  const fs::path settings =
+      o.settings.empty() ? paths::settings_path_unmade() : fs::path(o.settings);
+  if (same_file(p, settings))
+    throw UsageError(std::string(option) + " would overwrite the settings file");
 }
 
 // Decoders print their own warnings on standard error ("libpng warning:
@@ -235,8 +240,8 @@ int run(const Options& o, Progress& progress) {
   if (!damage.empty()) progress.line("tessaro-cli: warning: the photo is damaged: " + damage);
   cv::Mat img = crop_image(source, o.crop);
   if (tints && img.total() < size_t(s.color.n_colors)) {
-    throw UsageError(std::string(o.crop ? "the crop" : "the photo") + " has fewer pixels than the " +
-                     std::to_string(s.color.n_colors) + " tints");
+    throw UsageError(std::string(o.crop ? "the crop" : "the photo") +
+                     " has fewer pixels than the " + std::to_string(s.color.n_colors) + " tints");
   }
   PanelLayout layout;
   try {
@@ -251,9 +256,10 @@ int run(const Options& o, Progress& progress) {
   // The mask is made on a thread that can be left behind on Ctrl+C; potrace is
   // ended by vectorize itself, which removes its temporary folder before the
   // program ends.
-  const cv::Mat mask = run_watched([img, params = s.pipeline](const std::function<void(double)>&) {
-    return preprocess(img, params);
-  }, progress, "Tracing outlines\u2026");
+  const cv::Mat mask =
+      run_watched([img, params = s.pipeline](
+                      const std::function<void(double)>&) { return preprocess(img, params); },
+                  progress, "Tracing outlines\u2026");
   progress.update(0.3, "Tracing outlines\u2026");
   std::string svg = vectorize(mask, s.pipeline, &g_cancel);
   stop_if_cancelled();
@@ -263,13 +269,14 @@ int run(const Options& o, Progress& progress) {
   if (tints) {
     progress.stage(ends.trace, ends.colour, "Extracting tints\u2026");
     const ColorRunParams cp = color_run_params(s.color);
-    colour = std::make_shared<const ColorResult>(
-        run_watched([img, cp, pal = *palette](std::function<void(double)> report) {
+    colour = std::make_shared<const ColorResult>(run_watched(
+        [img, cp, pal = *palette](std::function<void(double)> report) {
           WorkControl work;
           work.cancel = &g_cancel;
           work.progress = std::move(report);
           return run_color(img, cp, pal, work);
-        }, progress, "Extracting tints\u2026"));
+        },
+        progress, "Extracting tints\u2026"));
   }
   stop_if_cancelled();
   const int crop_w = img.cols, crop_h = img.rows;
@@ -277,12 +284,15 @@ int run(const Options& o, Progress& progress) {
   img.release();
   source.release();
 
-  const GuideJob job = make_guide_job(s, crop_w, crop_h, std::move(svg), colour, GuideTones{o.outline_tone, o.zone_tone});
+  const GuideJob job = make_guide_job(s, crop_w, crop_h, std::move(svg), colour,
+                                      GuideTones{o.outline_tone, o.zone_tone});
   colour.reset();
   auto report = [&progress](double fraction, const std::string& message) {
     // The closing message gets a line of its own, so a long path is not cut.
-    if (message.rfind("PDF saved: ", 0) == 0) progress.line(message);
-    else progress.update(fraction, message);
+    if (message.rfind("PDF saved: ", 0) == 0)
+      progress.line(message);
+    else
+      progress.update(fraction, message);
   };
   progress.stage(ends.colour, 1.0, "");
   pdf_probe.discard();

@@ -16,16 +16,19 @@ std::string* value_slot(Options& o, const std::string& name) {
   return nullptr;
 }
 
-bool is_tone_option(const std::string& name) { return name == "--outline-tone" || name == "--zone-tone"; }
+bool is_tone_option(const std::string& name) {
+  return name == "--outline-tone" || name == "--zone-tone";
+}
 
 }  // namespace
 
 int parse_tone(const std::string& option, const std::string& text, const ControlSpec& spec) {
   int v = 0;
   auto [next, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || next != text.data() + text.size() || v < spec.lo_int() || v > spec.hi_int()) {
-    throw UsageError(option + " needs a whole number from " + std::to_string(spec.lo_int()) + " to " +
-                     std::to_string(spec.hi_int()) + ", got \"" + text + "\"");
+  if (ec != std::errc() || next != text.data() + text.size() || v < spec.lo_int() ||
+      v > spec.hi_int()) {
+    throw UsageError(option + " needs a whole number from " + std::to_string(spec.lo_int()) +
+                     " to " + std::to_string(spec.hi_int()) + ", got \"" + text + "\"");
   }
   return v;
 }
@@ -52,7 +55,8 @@ CropRect parse_crop(const std::string& text) {
 
 void check_crop(const CropRect& c, int width_px, int height_px) {
   // Written so that no sum can overflow: x, y ≥ 0 and width, height > 0.
-  if (c.x >= width_px || c.width > width_px - c.x || c.y >= height_px || c.height > height_px - c.y) {
+  if (c.x >= width_px || c.width > width_px - c.x || c.y >= height_px ||
+      c.height > height_px - c.y) {
     throw UsageError("crop " + std::to_string(c.x) + "," + std::to_string(c.y) + "," +
                      std::to_string(c.width) + "," + std::to_string(c.height) +
                      " lies outside the " + std::to_string(width_px) + "\u00d7" +
@@ -96,7 +100,8 @@ Options parse_arguments(const std::vector<std::string>& args) {
       inline_value = true;
     }
     std::string* slot = value_slot(o, name);
-    if (!slot && name != "--crop" && !is_tone_option(name)) throw UsageError("unknown option " + name);
+    if (!slot && name != "--crop" && !is_tone_option(name))
+      throw UsageError("unknown option " + name);
     if (!inline_value) {
       if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
       value = args[++i];
@@ -122,11 +127,12 @@ Options parse_arguments(const std::vector<std::string>& args) {
 }
 
 std::string help_text() {
-  return std::string("Usage: tessaro-cli PHOTO --pdf OUT.pdf [--svg OUT.svg] [--settings FILE.json]\n"
-                     "                   [--crop X,Y,W,H] [--outline-tone N] [--zone-tone N]\n"
-                     "                   [--quiet]\n"
-                     "\n"
-                     "Turns a photo into a painting guide, as ") +
+  return std::string(
+             "Usage: tessaro-cli PHOTO --pdf OUT.pdf [--svg OUT.svg] [--settings FILE.json]\n"
+             "                   [--crop X,Y,W,H] [--outline-tone N] [--zone-tone N]\n"
+             "                   [--quiet]\n"
+             "\n"
+             "Turns a photo into a painting guide, as ") +
          APP_NAME +
          " does: the outlines traced by\n"
          "potrace, the subject tiled at real size over A4 sheets in one 300-DPI PDF with\n"

@@ -131,7 +131,7 @@ struct CheckedFile::Impl {
   std::string target;  // the file renamed over
   std::string temp;
   int fd = -1;
-  int slot = -1;  // where a signal handler finds temp
+  int slot = -1;               // where a signal handler finds temp
   std::vector<char> buffer;    // bytes for the file from file_pos on
   std::uint64_t file_pos = 0;  // the descriptor's offset
   std::uint64_t length = 0;
@@ -184,7 +184,8 @@ CheckedFile::CheckedFile(const std::string& path) : impl_(std::make_unique<Impl>
   struct stat st {};
   const bool exists = ::stat(d.target.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) fail(path, EISDIR);
-  if (exists && !S_ISREG(st.st_mode)) throw IoError("cannot write " + path + ": it is not a regular file");
+  if (exists && !S_ISREG(st.st_mode))
+    throw IoError("cannot write " + path + ": it is not a regular file");
 
   const std::string dir = folder_of(d.target);
   const std::string name = name_of(d.target);
@@ -199,8 +200,9 @@ CheckedFile::CheckedFile(const std::string& path) : impl_(std::make_unique<Impl>
   static std::atomic<unsigned> counter{0};
   static const char ALPHABET[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned long long seed = (unsigned long long)std::chrono::steady_clock::now().time_since_epoch().count() ^
-                              ((unsigned long long)::getpid() << 20) ^ (counter.fetch_add(1) * 2654435761ull);
+    unsigned long long seed =
+        (unsigned long long)std::chrono::steady_clock::now().time_since_epoch().count() ^
+        ((unsigned long long)::getpid() << 20) ^ (counter.fetch_add(1) * 2654435761ull);
     std::string tag;
     for (int i = 0; i < 6; ++i) {
       tag += ALPHABET[seed % 36];

@@ -15,10 +15,10 @@ class Error : public std::runtime_error {
   virtual const char* kind() const noexcept { return "Error"; }
 };
 
-#define TESSARO_ERROR_KIND(Name)                                  \
-  class Name : public Error {                                     \
-   public:                                                        \
-    using Error::Error;                                           \
+#define TESSARO_ERROR_KIND(Name)                                 \
+  class Name : public Error {                                    \
+   public:                                                       \
+    using Error::Error;                                          \
     const char* kind() const noexcept override { return #Name; } \
   }
 

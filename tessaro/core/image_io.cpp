@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <optional>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 
 #include "tessaro/core/errors.h"
 
@@ -98,8 +98,8 @@ int png_orientation(const std::vector<uint8_t>& b) {
 int webp_orientation(const std::vector<uint8_t>& b) {
   size_t pos = 12;
   while (pos + 8 <= b.size()) {
-    const size_t len = size_t(b[pos + 4]) | (size_t(b[pos + 5]) << 8) |
-                       (size_t(b[pos + 6]) << 16) | (size_t(b[pos + 7]) << 24);
+    const size_t len = size_t(b[pos + 4]) | (size_t(b[pos + 5]) << 8) | (size_t(b[pos + 6]) << 16) |
+                       (size_t(b[pos + 7]) << 24);
     if (len > b.size() - pos - 8) return 1;
     if (std::memcmp(&b[pos], "EXIF", 4) == 0) {
       const uint8_t* d = &b[pos + 8];
@@ -119,12 +119,14 @@ int webp_orientation(const std::vector<uint8_t>& b) {
 
 int exif_orientation(const std::vector<uint8_t>& b) {
   if (b.size() >= 4 && b[0] == 0xFF && b[1] == 0xD8) return jpeg_orientation(b);
-  if (b.size() >= 8 && std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) == 0) return png_orientation(b);
+  if (b.size() >= 8 && std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) == 0)
+    return png_orientation(b);
   if (b.size() >= 12 && std::memcmp(b.data(), "RIFF", 4) == 0 &&
       std::memcmp(b.data() + 8, "WEBP", 4) == 0) {
     return webp_orientation(b);
   }
-  if (b.size() >= 8 && (std::memcmp(b.data(), "II", 2) == 0 || std::memcmp(b.data(), "MM", 2) == 0)) {
+  if (b.size() >= 8 &&
+      (std::memcmp(b.data(), "II", 2) == 0 || std::memcmp(b.data(), "MM", 2) == 0)) {
     return tiff_orientation(b.data(), b.size());
   }
   return 1;
@@ -133,17 +135,30 @@ int exif_orientation(const std::vector<uint8_t>& b) {
 cv::Mat apply_orientation(const cv::Mat& img, int orientation) {
   cv::Mat out;
   switch (orientation) {
-    case 2: cv::flip(img, out, 1); break;
-    case 3: cv::rotate(img, out, cv::ROTATE_180); break;
-    case 4: cv::flip(img, out, 0); break;
-    case 5: cv::transpose(img, out); break;
-    case 6: cv::rotate(img, out, cv::ROTATE_90_CLOCKWISE); break;
+    case 2:
+      cv::flip(img, out, 1);
+      break;
+    case 3:
+      cv::rotate(img, out, cv::ROTATE_180);
+      break;
+    case 4:
+      cv::flip(img, out, 0);
+      break;
+    case 5:
+      cv::transpose(img, out);
+      break;
+    case 6:
+      cv::rotate(img, out, cv::ROTATE_90_CLOCKWISE);
+      break;
     case 7:
       cv::transpose(img, out);
       cv::rotate(out, out, cv::ROTATE_180);
       break;
-    case 8: cv::rotate(img, out, cv::ROTATE_90_COUNTERCLOCKWISE); break;
-    default: return img;
+    case 8:
+      cv::rotate(img, out, cv::ROTATE_90_COUNTERCLOCKWISE);
+      break;
+    default:
+      return img;
   }
   return out;
 }
@@ -151,8 +166,12 @@ cv::Mat apply_orientation(const cv::Mat& img, int orientation) {
 cv::Mat to_8bit(const cv::Mat& img) {
   cv::Mat out;
   switch (img.depth()) {
-    case CV_8U: out = img; break;
-    case CV_8S: img.convertTo(out, CV_8U, 1.0, 128.0); break;
+    case CV_8U:
+      out = img;
+      break;
+    case CV_8S:
+      img.convertTo(out, CV_8U, 1.0, 128.0);
+      break;
     case CV_16U:
     case CV_16S: {
       // Many files keep 10-, 12- or 8-bit data in 16-bit samples. Take the
@@ -230,7 +249,8 @@ std::optional<cv::Size> tiff_size(const uint8_t* data, size_t size) {
 std::optional<cv::Size> declared_size(const std::vector<uint8_t>& b) {
   const auto be16 = [&](size_t at) { return int((b[at] << 8) | b[at + 1]); };
   const auto be32 = [&](size_t at) {
-    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) |
+           b[at + 3];
   };
   const auto le16 = [&](size_t at) { return int(b[at] | (b[at + 1] << 8)); };
   const auto le24 = [&](size_t at) { return int(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16)); };
@@ -257,9 +277,11 @@ std::optional<cv::Size> declared_size(const std::vector<uint8_t>& b) {
   }
   if (b.size() >= 24 && std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) == 0 &&
       std::memcmp(&b[12], "IHDR", 4) == 0) {
-    return cv::Size(int(std::min<uint32_t>(be32(16), INT32_MAX)), int(std::min<uint32_t>(be32(20), INT32_MAX)));
+    return cv::Size(int(std::min<uint32_t>(be32(16), INT32_MAX)),
+                    int(std::min<uint32_t>(be32(20), INT32_MAX)));
   }
-  if (b.size() >= 30 && std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(&b[8], "WEBP", 4) == 0) {
+  if (b.size() >= 30 && std::memcmp(b.data(), "RIFF", 4) == 0 &&
+      std::memcmp(&b[8], "WEBP", 4) == 0) {
     if (std::memcmp(&b[12], "VP8X", 4) == 0) return cv::Size(le24(24) + 1, le24(27) + 1);
     if (std::memcmp(&b[12], "VP8 ", 4) == 0) return cv::Size(le16(26) & 0x3FFF, le16(28) & 0x3FFF);
     if (std::memcmp(&b[12], "VP8L", 4) == 0 && b.size() >= 25) {
@@ -360,7 +382,8 @@ class StderrCapture {
     if (!file_) return out;
     std::rewind(file_);
     char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, file_)) > 0 && out.size() < 65536;) out.append(buf, n);
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, file_)) > 0 && out.size() < 65536;)
+      out.append(buf, n);
     return out;
   }
 
@@ -385,7 +408,8 @@ class StderrCapture {
 
 // The decoder's warnings that speak of damage, joined by "; ".
 std::string damage_of(const std::string& warnings) {
-  static const char* const SIGNS[] = {"corrupt", "premature end", "truncat", "read error", "crc error", "damaged"};
+  static const char* const SIGNS[] = {"corrupt",    "premature end", "truncat",
+                                      "read error", "crc error",     "damaged"};
   std::string out;
   size_t start = 0;
   while (start < warnings.size()) {
@@ -395,7 +419,8 @@ std::string damage_of(const std::string& warnings) {
     start = end + 1;
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
     std::string lower = line;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     bool damage = false;
     for (const char* sign : SIGNS) damage = damage || lower.find(sign) != std::string::npos;
     if (!damage || out.find(line) != std::string::npos) continue;
@@ -411,12 +436,14 @@ void check_photo_size(const std::string& path, long long width_px, long long hei
   if (width_px * height_px <= MAX_PHOTO_PIXELS) return;
   throw InvalidArgument("the photo " + path + " is " + std::to_string(width_px) + "\u00d7" +
                         std::to_string(height_px) + " px, more than the " +
-                        std::to_string(MAX_PHOTO_PIXELS / 1000000) + " megapixels a photo may have");
+                        std::to_string(MAX_PHOTO_PIXELS / 1000000) +
+                        " megapixels a photo may have");
 }
 
 cv::Mat read_image_file(const std::string& path, std::string* damage) {
   const std::vector<uint8_t> bytes = read_bytes(path);
-  if (const std::optional<cv::Size> size = declared_size(bytes)) check_photo_size(path, size->width, size->height);
+  if (const std::optional<cv::Size> size = declared_size(bytes))
+    check_photo_size(path, size->width, size->height);
   cv::Mat decoded;
   std::string warnings;
   try {
@@ -426,7 +453,8 @@ cv::Mat read_image_file(const std::string& path, std::string* damage) {
   } catch (const cv::Exception& e) {
     unreadable(path, e.err.empty() ? e.msg : e.err);
   }
-  if (decoded.empty() || decoded.dims != 2) unreadable(path, "not an image in a format that can be read");
+  if (decoded.empty() || decoded.dims != 2)
+    unreadable(path, "not an image in a format that can be read");
   check_photo_size(path, decoded.cols, decoded.rows);
   if (damage) {
     *damage = damage_of(warnings);

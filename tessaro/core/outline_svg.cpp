@@ -13,8 +13,8 @@
 namespace tessaro {
 
 Affine Affine::after(const Affine& m) const {
-  return {a * m.a + c * m.b,       b * m.a + d * m.b,       a * m.c + c * m.d,
-          b * m.c + d * m.d,       a * m.e + c * m.f + e,   b * m.e + d * m.f + f};
+  return {a * m.a + c * m.b, b * m.a + d * m.b,     a * m.c + c * m.d,
+          b * m.c + d * m.d, a * m.e + c * m.f + e, b * m.e + d * m.f + f};
 }
 
 namespace {
@@ -98,7 +98,7 @@ struct Attribute {
 struct Tag {
   std::string_view name;
   std::vector<Attribute> attributes;
-  bool closing = false;      // </name>
+  bool closing = false;       // </name>
   bool self_closing = false;  // <name ... />
   size_t pos = 0;
 };
@@ -210,13 +210,15 @@ class Reader {
         t.self_closing = true;
         return t;
       }
-      if (t.closing || pos_ == before) fail_.at(pos_, "malformed tag <" + std::string(t.name) + ">");
+      if (t.closing || pos_ == before)
+        fail_.at(pos_, "malformed tag <" + std::string(t.name) + ">");
       Attribute a;
       a.pos = pos_;
       a.name = read_name();
       if (a.name.empty()) fail_.at(pos_, "malformed tag <" + std::string(t.name) + ">");
       skip_space(s_, pos_);
-      if (pos_ >= s_.size() || s_[pos_] != '=') fail_.at(a.pos, "malformed attribute " + std::string(a.name));
+      if (pos_ >= s_.size() || s_[pos_] != '=')
+        fail_.at(a.pos, "malformed attribute " + std::string(a.name));
       ++pos_;
       skip_space(s_, pos_);
       if (pos_ >= s_.size() || (s_[pos_] != '"' && s_[pos_] != '\'')) {
@@ -224,9 +226,11 @@ class Reader {
       }
       const char quote = s_[pos_];
       const size_t e = s_.find(quote, pos_ + 1);
-      if (e == std::string_view::npos) fail_.at(a.pos, "unterminated attribute " + std::string(a.name));
+      if (e == std::string_view::npos)
+        fail_.at(a.pos, "unterminated attribute " + std::string(a.name));
       a.value = s_.substr(pos_ + 1, e - pos_ - 1);
-      if (a.value.find('<') != std::string_view::npos) fail_.at(a.pos, "'<' in attribute " + std::string(a.name));
+      if (a.value.find('<') != std::string_view::npos)
+        fail_.at(a.pos, "'<' in attribute " + std::string(a.name));
       pos_ = e + 1;
       for (const Attribute& other : t.attributes) {
         if (other.name == a.name) fail_.at(a.pos, "repeated attribute " + std::string(a.name));
@@ -317,7 +321,8 @@ class Reader {
       const size_t text_begin = pos_;
       const size_t lt = s_.find('<', pos_);
       for (size_t i = text_begin; i < (lt == std::string_view::npos ? s_.size() : lt); ++i) {
-        if (!is_space(s_[i])) fail_.at(i, "unexpected text in <" + std::string(open.back().name) + ">");
+        if (!is_space(s_[i]))
+          fail_.at(i, "unexpected text in <" + std::string(open.back().name) + ">");
       }
       if (lt == std::string_view::npos) {
         fail_.at(s_.size(), "missing </" + std::string(open.back().name) + ">");
@@ -331,7 +336,8 @@ class Reader {
       const Tag t = read_tag();
       if (t.closing) {
         if (t.name != open.back().name) {
-          fail_.at(t.pos, "</" + std::string(t.name) + "> closes <" + std::string(open.back().name) + ">");
+          fail_.at(t.pos,
+                   "</" + std::string(t.name) + "> closes <" + std::string(open.back().name) + ">");
         }
         open.pop_back();
         continue;
@@ -359,7 +365,8 @@ class Reader {
           }
           if (!starts("</")) fail_.at(pos_, "unexpected content in <path>");
           const Tag end = read_tag();
-          if (end.name != "path") fail_.at(end.pos, "</" + std::string(end.name) + "> closes <path>");
+          if (end.name != "path")
+            fail_.at(end.pos, "</" + std::string(end.name) + "> closes <path>");
         }
       } else {
         fail_.at(t.pos, "unsupported element <" + std::string(t.name) + ">");
@@ -407,7 +414,8 @@ class Reader {
         fail_.at(a.pos, "unsupported fill-rule \"" + std::string(v) + "\"");
       }
     } else if (a.name == "stroke") {
-      if (trimmed(plain(a)) != "none") fail_.at(a.pos, "unsupported stroke (outlines are filled, not stroked)");
+      if (trimmed(plain(a)) != "none")
+        fail_.at(a.pos, "unsupported stroke (outlines are filled, not stroked)");
     } else {
       return false;
     }
@@ -479,7 +487,8 @@ class Reader {
         skip_separator(v, p);
         if (p < v.size() && v[p] == ')') break;
         const auto n = scan_number(v, p);
-        if (!n || !(std::fabs(*n) <= COORD_LIMIT) || args.size() == 6) fail_.at(a.pos, "malformed transform");
+        if (!n || !(std::fabs(*n) <= COORD_LIMIT) || args.size() == 6)
+          fail_.at(a.pos, "malformed transform");
         args.push_back(*n);
       }
       ++p;
@@ -546,12 +555,12 @@ class Reader {
   void read_path_data(const Attribute& a) {
     const std::string_view v = plain(a);
     size_t p = 0;
-    double cx = 0, cy = 0;          // current point
-    double sx = 0, sy = 0;          // start of the subpath
+    double cx = 0, cy = 0;                    // current point
+    double sx = 0, sy = 0;                    // start of the subpath
     double last_ctrl_x = 0, last_ctrl_y = 0;  // for the smooth curves
-    char prev = 0;                  // previous command, upper case
-    bool open = false;              // a subpath has been begun
-    bool closed = false;            // ... and closed, so a drawing command reopens it at its start
+    char prev = 0;                            // previous command, upper case
+    bool open = false;                        // a subpath has been begun
+    bool closed = false;  // ... and closed, so a drawing command reopens it at its start
     char cmd = 0;
     auto fail = [&](const std::string& what) { fail_.at(a.pos, what + " in path data"); };
     auto number = [&]() {
@@ -567,7 +576,8 @@ class Reader {
         x += cx;
         y += cy;
       }
-      if (!(std::fabs(x) <= COORD_LIMIT && std::fabs(y) <= COORD_LIMIT)) fail("coordinate out of range");
+      if (!(std::fabs(x) <= COORD_LIMIT && std::fabs(y) <= COORD_LIMIT))
+        fail("coordinate out of range");
       return std::pair{x, y};
     };
     auto push = [&](double x, double y) {
@@ -621,7 +631,8 @@ class Reader {
           } else {
             y = number() + (rel ? cy : 0.0);
           }
-          if (!(std::fabs(x) <= COORD_LIMIT && std::fabs(y) <= COORD_LIMIT)) fail("coordinate out of range");
+          if (!(std::fabs(x) <= COORD_LIMIT && std::fabs(y) <= COORD_LIMIT))
+            fail("coordinate out of range");
           out_.verbs.push_back(PathVerb::Line);
           push(x, y);
           cx = x;
@@ -699,7 +710,8 @@ class Reader {
         if (up == 'Z') fail("malformed separator");
         ++p;
         skip_space(v, p);
-        if (p >= v.size() || !(v[p] == '+' || v[p] == '-' || v[p] == '.' || (v[p] >= '0' && v[p] <= '9'))) {
+        if (p >= v.size() ||
+            !(v[p] == '+' || v[p] == '-' || v[p] == '.' || (v[p] >= '0' && v[p] <= '9'))) {
           fail("malformed separator");
         }
       }

@@ -24,9 +24,9 @@ struct PanelLayout {
   int rows = 1;
   double sheet_w_mm = A4_W_MM;  // as oriented
   double sheet_h_mm = A4_H_MM;
-  double margin_mm = 5.0;   // printer margin, on all four sides
-  double overlap_mm = 12.0; // strip shared by neighbouring sheets
-  double target_w_mm = 0.0; // subject size
+  double margin_mm = 5.0;    // printer margin, on all four sides
+  double overlap_mm = 12.0;  // strip shared by neighbouring sheets
+  double target_w_mm = 0.0;  // subject size
   double target_h_mm = 0.0;
   std::string orientation = "portrait";
 

@@ -143,7 +143,8 @@ std::string potrace_binary_for(bool frozen, const fs::path& root, const fs::path
   if (frozen) {
     candidates = {root / "potrace", root / "bin" / "potrace", exe_dir / "potrace"};
   }
-  for (const char* p : {"/opt/homebrew/bin/potrace", "/usr/local/bin/potrace", "/usr/bin/potrace"}) {
+  for (const char* p :
+       {"/opt/homebrew/bin/potrace", "/usr/local/bin/potrace", "/usr/bin/potrace"}) {
     candidates.emplace_back(p);
   }
   for (const fs::path& c : candidates) {

@@ -10,7 +10,8 @@ namespace tessaro {
 
 inline constexpr const char* APP_NAME = "Tessaro Studio";
 inline constexpr const char* APP_TAGLINE = "Turn your Photos into Painting Guide";
-inline constexpr const char* APP_TITLE = "Tessaro Studio \u2014 Turn your Photos into Painting Guide";
+inline constexpr const char* APP_TITLE =
+    "Tessaro Studio \u2014 Turn your Photos into Painting Guide";
 inline constexpr const char* APP_VERSION = "0.2.0";
 
 namespace paths {

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <csignal>
-#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -126,8 +126,8 @@ std::string join_command(const std::string& program, const std::vector<std::stri
 // Runs program with args (no shell), its standard error into err_file, and
 // returns the exit status. With the cancel flag set the program is ended at
 // once and Cancelled thrown.
-int run_program(const std::string& program, const std::vector<std::string>& args, const fs::path& err_file,
-                const std::atomic<bool>* cancel) {
+int run_program(const std::string& program, const std::vector<std::string>& args,
+                const fs::path& err_file, const std::atomic<bool>* cancel) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -137,7 +137,8 @@ int run_program(const std::string& program, const std::vector<std::string>& args
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_file.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
   const int rc = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -194,11 +195,21 @@ std::string format_decimal(double v) {
 
 std::vector<std::string> potrace_arguments(const PipelineParams& p, const std::string& out_svg,
                                            const std::string& in_pbm) {
-  return {"-s", "-t", std::to_string(p.turdsize), "-a", format_decimal(p.alphamax),
-          "-O", format_decimal(p.opttolerance), "-o", out_svg, in_pbm};
+  return {"-s",
+          "-t",
+          std::to_string(p.turdsize),
+          "-a",
+          format_decimal(p.alphamax),
+          "-O",
+          format_decimal(p.opttolerance),
+          "-o",
+          out_svg,
+          in_pbm};
 }
 
-cv::Mat load_image(const std::string& path, std::string* damage) { return read_image_file(path, damage); }
+cv::Mat load_image(const std::string& path, std::string* damage) {
+  return read_image_file(path, damage);
+}
 
 cv::Mat preprocess(const cv::Mat& img_bgr, const PipelineParams& p) {
   if (p.mode != "outline" && p.mode != "edges" && p.mode != "combined") {
@@ -218,7 +229,8 @@ cv::Mat preprocess(const cv::Mat& img_bgr, const PipelineParams& p) {
   return mask;
 }
 
-std::string vectorize(const cv::Mat& binary_img, const PipelineParams& p, const std::atomic<bool>* cancel) {
+std::string vectorize(const cv::Mat& binary_img, const PipelineParams& p,
+                      const std::atomic<bool>* cancel) {
   CV_Assert(binary_img.type() == CV_8UC1);
   TempDir dir;
   const fs::path in_pbm = dir.path() / "in.pbm";
@@ -231,7 +243,8 @@ std::string vectorize(const cv::Mat& binary_img, const PipelineParams& p, const 
   const std::vector<std::string> args = potrace_arguments(p, out_svg.string(), in_pbm.string());
   const int status = run_program(program, args, err_txt, cancel);
   if (status != 0) {
-    std::string message = join_command(program, args) + " exited with status " + std::to_string(status);
+    std::string message =
+        join_command(program, args) + " exited with status " + std::to_string(status);
     if (const std::string why = last_words(err_txt); !why.empty()) message += ": " + why;
     throw ToolFailed(message);
   }

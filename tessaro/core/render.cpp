@@ -28,7 +28,8 @@ struct PixelMap {
   QPointF operator()(const std::array<float, 2>& p) const {
     const double x = m.a * p[0] + m.c * p[1] + m.e;
     const double y = m.b * p[0] + m.d * p[1] + m.f;
-    return {std::clamp(x - x0, -PIXEL_LIMIT, PIXEL_LIMIT), std::clamp(y - y0, -PIXEL_LIMIT, PIXEL_LIMIT)};
+    return {std::clamp(x - x0, -PIXEL_LIMIT, PIXEL_LIMIT),
+            std::clamp(y - y0, -PIXEL_LIMIT, PIXEL_LIMIT)};
   }
 };
 
@@ -36,8 +37,10 @@ struct PixelMap {
 // for antialiasing).
 bool touches(const OutlineShape& s, const Affine& m, double x0, double y0, int w, int h) {
   double lo_x = HUGE_VAL, lo_y = HUGE_VAL, hi_x = -HUGE_VAL, hi_y = -HUGE_VAL;
-  for (const auto& [bx, by] : {std::pair{s.bounds[0], s.bounds[1]}, {s.bounds[2], s.bounds[1]},
-                               {s.bounds[0], s.bounds[3]}, {s.bounds[2], s.bounds[3]}}) {
+  for (const auto& [bx, by] : {std::pair{s.bounds[0], s.bounds[1]},
+                               {s.bounds[2], s.bounds[1]},
+                               {s.bounds[0], s.bounds[3]},
+                               {s.bounds[2], s.bounds[3]}}) {
     const double x = m.a * bx + m.c * by + m.e, y = m.b * bx + m.d * by + m.f;
     lo_x = std::min(lo_x, x);
     hi_x = std::max(hi_x, x);
@@ -74,7 +77,8 @@ void SvgWindowRenderer::render(int full_w_px, int full_h_px, int x0_px, int y0_p
   const double sx = full_w_px / d.view_w, sy = full_h_px / d.view_h;
   const Affine view{sx, 0, 0, sy, -d.view_x * sx, -d.view_y * sy};
   for (const OutlineShape& shape : d.shapes) {
-    const PixelMap map{view.after(shape.transform), static_cast<double>(x0_px), static_cast<double>(y0_px)};
+    const PixelMap map{view.after(shape.transform), static_cast<double>(x0_px),
+                       static_cast<double>(y0_px)};
     if (!touches(shape, map.m, map.x0, map.y0, out.cols, out.rows)) continue;
     QPainterPath path;
     path.setFillRule(shape.rule == FillRule::EvenOdd ? Qt::OddEvenFill : Qt::WindingFill);

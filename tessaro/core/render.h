@@ -4,8 +4,8 @@
 // Safe on any thread: rendering paints into memory, never onto the screen.
 #pragma once
 
-#include <opencv2/core.hpp>
 #include <memory>
+#include <opencv2/core.hpp>
 #include <string>
 
 #include "tessaro/core/outline_svg.h"

@@ -26,12 +26,18 @@ using nlohmann::ordered_json;
 
 const char* kind_name(const json& v) {
   switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "true/false";
-    case json::value_t::string: return "text";
-    case json::value_t::array: return "a list";
-    case json::value_t::object: return "an object";
-    default: return "a number";
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return "true/false";
+    case json::value_t::string:
+      return "text";
+    case json::value_t::array:
+      return "a list";
+    case json::value_t::object:
+      return "an object";
+    default:
+      return "a number";
   }
 }
 
@@ -72,9 +78,12 @@ class SectionReader {
   void boolean(const char* key, bool& out) const {
     const json* v = find(key);
     if (!v) return;
-    if (v->is_boolean()) out = v->get<bool>();
-    else if (v->is_number()) out = v->get<double>() != 0.0;
-    else throw InvalidArgument("\"" + name(key) + "\" must be true or false, not " + kind_name(*v));
+    if (v->is_boolean())
+      out = v->get<bool>();
+    else if (v->is_number())
+      out = v->get<double>() != 0.0;
+    else
+      throw InvalidArgument("\"" + name(key) + "\" must be true or false, not " + kind_name(*v));
   }
 
   // Text key: the value must be text; a text outside choices keeps out.
@@ -221,16 +230,11 @@ std::string format_settings(const Settings& s) {
   const ColorSettings& c = s.color;
   ordered_json d;
   d["version"] = SETTINGS_VERSION;
-  d["pipeline"] = {{"mode", p.mode},
-                   {"threshold", p.threshold},
-                   {"blur", p.blur},
-                   {"canny_low", p.canny_low},
-                   {"canny_high", p.canny_high},
-                   {"invert", p.invert},
-                   {"turdsize", p.turdsize},
-                   {"alphamax", p.alphamax},
-                   {"opttolerance", p.opttolerance},
-                   {"autorun", s.autorun}};
+  d["pipeline"] = {
+      {"mode", p.mode},           {"threshold", p.threshold},   {"blur", p.blur},
+      {"canny_low", p.canny_low}, {"canny_high", p.canny_high}, {"invert", p.invert},
+      {"turdsize", p.turdsize},   {"alphamax", p.alphamax},     {"opttolerance", p.opttolerance},
+      {"autorun", s.autorun}};
   d["paneling"] = {{"height_cm", g.height_cm},
                    {"orientation", g.orientation},
                    {"margin_mm", g.margin_mm},
@@ -239,14 +243,10 @@ std::string format_settings(const Settings& s) {
                    {"grid_enabled", g.grid_enabled},
                    {"grid_spacing_mm", g.grid_spacing_mm},
                    {"grid_color_rgb", g.grid_color_rgb}};
-  d["color"] = {{"enable", c.enable},
-                {"n_colors", c.n_colors},
-                {"min_area_px", c.min_area_px},
-                {"palette", c.palette},
-                {"allow_mix", c.allow_mix},
-                {"allow_modulator", c.allow_modulator},
-                {"pdf_numbers", c.pdf_numbers},
-                {"pdf_legend", c.pdf_legend},
+  d["color"] = {{"enable", c.enable},           {"n_colors", c.n_colors},
+                {"min_area_px", c.min_area_px}, {"palette", c.palette},
+                {"allow_mix", c.allow_mix},     {"allow_modulator", c.allow_modulator},
+                {"pdf_numbers", c.pdf_numbers}, {"pdf_legend", c.pdf_legend},
                 {"pdf_preview", c.pdf_preview}};
   // Text that is not valid UTF-8 (a hand-made palette name) is written with
   // replacement characters rather than failing the whole file.

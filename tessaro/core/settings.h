@@ -27,7 +27,8 @@ struct PanelingSettings {
   bool marks = true;
   bool grid_enabled = false;
   // Stored in mm; the control shows whole tenths of a centimetre.
-  double grid_spacing_mm = controls::GRID_SPACING.metric.initial * controls::GRID_SPACING.file_per_metric;
+  double grid_spacing_mm =
+      controls::GRID_SPACING.metric.initial * controls::GRID_SPACING.file_per_metric;
   std::array<int, 3> grid_color_rgb{DEFAULT_GRID_RGB[0], DEFAULT_GRID_RGB[1], DEFAULT_GRID_RGB[2]};
 };
 

@@ -239,10 +239,10 @@ QWidget* MainWindow::build_tabs() {
 
   view_vec = new ZoomView;
   view_vec->set_placeholder(QString());
-  const TonedViewTab vec =
-      toned_view_tab(view_vec, QStringLiteral("Outline tone:"), controls::OUTLINE_TONE.initial_int(),
-                     QStringLiteral("Grey of the outlines (0 = black, 255 = white)"),
-                     [this](int value) { on_outline_grey_changed(value); });
+  const TonedViewTab vec = toned_view_tab(
+      view_vec, QStringLiteral("Outline tone:"), controls::OUTLINE_TONE.initial_int(),
+      QStringLiteral("Grey of the outlines (0 = black, 255 = white)"),
+      [this](int value) { on_outline_grey_changed(value); });
   sld_outline_grey = vec.slider;
   lbl_outline_grey = vec.value_label;
   tabs->addTab(vec.tab, QStringLiteral("Vector"));
@@ -257,8 +257,8 @@ QWidget* MainWindow::build_tabs() {
 
   connect(view_src, &CropView::crop_changed, this, &MainWindow::on_crop_changed);
   connect(view_src, &CropView::crop_preview, this, &MainWindow::on_crop_preview);
-  for (ZoomView* view :
-       {static_cast<ZoomView*>(view_src), view_zones, view_vec, static_cast<ZoomView*>(view_grid), view_tints}) {
+  for (ZoomView* view : {static_cast<ZoomView*>(view_src), view_zones, view_vec,
+                         static_cast<ZoomView*>(view_grid), view_tints}) {
     connect(view, &ZoomView::file_dropped, this, &MainWindow::load_image_path);
     connect(view, &ZoomView::file_refused, this, &MainWindow::on_file_refused);
   }

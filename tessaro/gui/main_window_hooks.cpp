@@ -9,7 +9,6 @@
 
 namespace tessaro {
 
-
 // Export: enable the PDF and SVG buttons after a line-art result.
 void MainWindow::enable_outputs() {}
 
@@ -20,6 +19,5 @@ void MainWindow::auto_load_settings() {}
 // Settings: write the standard settings file, silently, when the window
 // closes.
 void MainWindow::save_settings_on_close() {}
-
 
 }  // namespace tessaro

@@ -264,8 +264,8 @@ void MainWindow::on_pipeline_thread_finished() {
 
 QSize MainWindow::preview_size(int w, int h) { return preview_size_for(w, h, PREVIEW_MAX_SIDE_PX); }
 
-void MainWindow::on_pipeline_done(const cv::Mat& binary, const std::string& svg, const cv::Mat& preview_rgba,
-                                  const QString& render_error) {
+void MainWindow::on_pipeline_done(const cv::Mat& binary, const std::string& svg,
+                                  const cv::Mat& preview_rgba, const QString& render_error) {
   binary_ = binary;
   svg_ = svg;
   if (!render_error.isEmpty()) {

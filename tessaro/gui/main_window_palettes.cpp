@@ -150,9 +150,9 @@ void MainWindow::open_palette_editor() {
 
 void MainWindow::load_palette_json() {
   const std::optional<fs::path> dir = usable_palette_dir();
-  const QString chosen = dialogs_->open_file_name(this, QStringLiteral("Load palette JSON"),
-                                                  dir ? path_text(*dir) : QString(),
-                                                  QStringLiteral("JSON (*.json)"));
+  const QString chosen =
+      dialogs_->open_file_name(this, QStringLiteral("Load palette JSON"),
+                               dir ? path_text(*dir) : QString(), QStringLiteral("JSON (*.json)"));
   if (chosen.isEmpty()) return;
   Palette loaded;
   try {
@@ -184,9 +184,9 @@ void MainWindow::load_palette_json() {
     try {
       loaded.save(stored);
     } catch (const std::exception& e) {
-      dialogs_->critical(this, QStringLiteral("Error"),
-                         QStringLiteral("Could not save palette: ") +
-                             QString::fromStdString(e.what()));
+      dialogs_->critical(
+          this, QStringLiteral("Error"),
+          QStringLiteral("Could not save palette: ") + QString::fromStdString(e.what()));
       return;
     }
   }
@@ -230,9 +230,9 @@ void MainWindow::delete_current_palette() {
   std::error_code ec;
   fs::remove(file, ec);
   if (ec) {
-    dialogs_->critical(this, QStringLiteral("Error"),
-                       QStringLiteral("Could not delete palette: ") +
-                           QString::fromStdString(ec.message()));
+    dialogs_->critical(
+        this, QStringLiteral("Error"),
+        QStringLiteral("Could not delete palette: ") + QString::fromStdString(ec.message()));
     return;
   }
   populate_palette_combo();

@@ -30,11 +30,12 @@ QString status_text(const ColorResult& r) {
     mixes += m.mix.has_value();
     mixes3 += m.mix3.has_value();
   }
-  QString text = QStringLiteral("Status: %1 tints \u00b7 %2 regions \u00b7 %3 matched \u00b7 %4 2-mixes")
-                     .arg(r.qr.n_colors())
-                     .arg(r.regions.size())
-                     .arg(matched)
-                     .arg(mixes);
+  QString text =
+      QStringLiteral("Status: %1 tints \u00b7 %2 regions \u00b7 %3 matched \u00b7 %4 2-mixes")
+          .arg(r.qr.n_colors())
+          .arg(r.regions.size())
+          .arg(matched)
+          .arg(mixes);
   if (mixes3 > 0) text += QStringLiteral(" \u00b7 %1 3-mixes").arg(mixes3);
   return text;
 }
@@ -49,8 +50,7 @@ void MainWindow::build_tints_group() {
   color_debounce_->setInterval(COLOR_DEBOUNCE_MS);
   connect(color_debounce_, &QTimer::timeout, this, &MainWindow::run_colorize);
 
-  connect(tints->chk_color_enable, &QCheckBox::toggled, this,
-          &MainWindow::on_color_enable_toggled);
+  connect(tints->chk_color_enable, &QCheckBox::toggled, this, &MainWindow::on_color_enable_toggled);
   connect(tints->spn_n_colors, &QSpinBox::valueChanged, this, [this] { schedule_colorize(); });
   connect(tints->spn_min_area, &QSpinBox::valueChanged, this, [this] { schedule_colorize(); });
   connect(tints->chk_allow_mix, &QCheckBox::toggled, this, [this](bool on) {

@@ -65,7 +65,8 @@ int pdf_pages(const fs::path& pdf) {
 // Text of every page, split at form feeds, runs of blanks as one (pdftotext
 // does not keep them reliably).
 std::vector<std::string> pdf_page_texts(const fs::path& pdf) {
-  std::string all = std::regex_replace(shell("pdftotext '" + pdf.string() + "' -"), std::regex(" +"), " ");
+  std::string all =
+      std::regex_replace(shell("pdftotext '" + pdf.string() + "' -"), std::regex(" +"), " ");
   std::vector<std::string> pages;
   size_t start = 0;
   for (size_t ff; (ff = all.find('\f', start)) != std::string::npos; start = ff + 1) {
@@ -190,8 +191,8 @@ class CliTest : public ::testing::Test {
 TEST_F(CliTest, HelpExplainsEveryOption) {
   Cli& c = run({"--help"});
   EXPECT_TRUE(c.exited_with(0));
-  for (const char* opt : {"PHOTO", "--pdf", "--svg", "--settings", "--crop", "--outline-tone", "--zone-tone",
-                          "--quiet", "Exit status"}) {
+  for (const char* opt : {"PHOTO", "--pdf", "--svg", "--settings", "--crop", "--outline-tone",
+                          "--zone-tone", "--quiet", "Exit status"}) {
     EXPECT_NE(c.out.find(opt), std::string::npos) << opt;
   }
   EXPECT_EQ(c.err, "");
@@ -200,7 +201,8 @@ TEST_F(CliTest, HelpExplainsEveryOption) {
 TEST_F(CliTest, BadArgumentsAreRefusedWithOneLine) {
   const std::string photo = test::testdata("coffee.png");
   const std::string pdf = (out_dir() / "g.pdf").string();
-  const std::string tall = settings_file(R"({"paneling": {"height_cm": 600}})", "tall.json").string();
+  const std::string tall =
+      settings_file(R"({"paneling": {"height_cm": 600}})", "tall.json").string();
   const std::string tints = settings_file(R"({"color": {"enable": true}})", "tints.json").string();
   const std::string fifo = (config_.path() / "pipe").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -218,9 +220,11 @@ TEST_F(CliTest, BadArgumentsAreRefusedWithOneLine) {
       {{photo, "--pdf"}, "--pdf needs a value"},
       {{photo, "--pdf", pdf, "--crop", "1,2,3"}, "--crop needs X,Y,W,H"},
       {{photo, "--pdf", pdf, "--crop", "0,0,0,10"}, "width and height must be above 0"},
-      {{photo, "--pdf", pdf, "--crop", "0,0,601,400"}, "crop 0,0,601,400 lies outside the 600\u00d7400 px photo"},
+      {{photo, "--pdf", pdf, "--crop", "0,0,601,400"},
+       "crop 0,0,601,400 lies outside the 600\u00d7400 px photo"},
       {{photo, "--pdf", pdf, "--crop", "590,0,20,400"}, "lies outside"},
-      {{photo, "--pdf", pdf, "--outline-tone", "256"}, "--outline-tone needs a whole number from 0 to 255, got \"256\""},
+      {{photo, "--pdf", pdf, "--outline-tone", "256"},
+       "--outline-tone needs a whole number from 0 to 255, got \"256\""},
       {{photo, "--pdf", pdf, "--zone-tone=-1"}, "--zone-tone needs a whole number from 0 to 255"},
       {{photo, "--pdf", pdf, "--zone-tone", "4x"}, "--zone-tone needs a whole number"},
       {{photo, "--pdf", pdf, "--outline-tone"}, "--outline-tone needs a value"},
@@ -228,20 +232,25 @@ TEST_F(CliTest, BadArgumentsAreRefusedWithOneLine) {
       {{(out_dir() / "none.png").string(), "--pdf", pdf}, "cannot read the photo"},
       {{photo, "--pdf", (out_dir() / "no" / "g.pdf").string()}, "--pdf: no folder"},
       {{photo, "--pdf", pdf, "--svg", pdf}, "the same file"},
-      {{photo, "--pdf", pdf, "--settings", (out_dir() / "none.json").string()}, "cannot read settings file"},
-      {{photo, "--pdf", pdf, "--settings", tints, "--crop", "0,0,2,2"}, "the crop has fewer pixels than the 8 tints"},
-      {{photo, "--pdf", pdf, "--crop", "9223372036854775807,0,1,1"}, "lies outside the 600\u00d7400 px photo"},
+      {{photo, "--pdf", pdf, "--settings", (out_dir() / "none.json").string()},
+       "cannot read settings file"},
+      {{photo, "--pdf", pdf, "--settings", tints, "--crop", "0,0,2,2"},
+       "the crop has fewer pixels than the 8 tints"},
+      {{photo, "--pdf", pdf, "--crop", "9223372036854775807,0,1,1"},
+       "lies outside the 600\u00d7400 px photo"},
       {{photo, "--pdf", pdf, "--crop", "10,0,9223372036854775807,100"}, "lies outside"},
       {{photo, "--pdf", pdf, "--crop", "0,0,600,9223372036854775807"}, "lies outside"},
       {{config_.path().string(), "--pdf", pdf},
        "cannot read the photo " + config_.path().string() + ": it is a folder"},
       {{photo, "--pdf", "/dev/null"}, "--pdf: /dev/null is not a regular file"},
       {{photo, "--pdf", pdf, "--svg", fifo}, "--svg: " + fifo + " is not a regular file"},
-      {{photo, "--pdf", config_.path().string()}, "--pdf: " + config_.path().string() + " is a folder"},
+      {{photo, "--pdf", config_.path().string()},
+       "--pdf: " + config_.path().string() + " is a folder"},
       {{photo, "--pdf", tints, "--settings", tints}, "--pdf would overwrite the settings file"},
       {{photo, "--pdf", pdf, "--svg", standard}, "--svg would overwrite the settings file"},
       // 6 m high and 30 times as wide: far more sheets than anyone tapes together.
-      {{photo, "--pdf", pdf, "--settings", tall, "--crop", "0,0,600,20"}, "impossible sheet layout: too many sheets"},
+      {{photo, "--pdf", pdf, "--settings", tall, "--crop", "0,0,600,20"},
+       "impossible sheet layout: too many sheets"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -250,7 +259,8 @@ TEST_F(CliTest, BadArgumentsAreRefusedWithOneLine) {
     EXPECT_TRUE(r.exited_with(2)) << shown << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << shown << r.err;
     EXPECT_EQ(count_of(r.err, "tessaro-cli:"), 1) << shown << r.err;
-    EXPECT_EQ(r.err.find("Tracing"), std::string::npos) << shown << r.err;  // refused before any work
+    EXPECT_EQ(r.err.find("Tracing"), std::string::npos)
+        << shown << r.err;  // refused before any work
     EXPECT_TRUE(files_in(out_dir()).empty()) << shown;
   }
 }
@@ -294,21 +304,22 @@ TEST_F(CliTest, SheetsAndFootersFollowTheSettingsHeightAndCrop) {
   EXPECT_NE(r.err.find("PDF saved: " + pdf.string()), std::string::npos) << r.err;
 
   // A tall crop of the same photo: 150 x 300 mm, one column of two sheets.
-  Cli& c = run({photo, "--pdf", pdf.string(), "--settings", settings.string(), "--crop", "100,0,200,400",
-                "--quiet"});
+  Cli& c = run({photo, "--pdf", pdf.string(), "--settings", settings.string(), "--crop",
+                "100,0,200,400", "--quiet"});
   ASSERT_TRUE(c.exited_with(0)) << c.err;
   EXPECT_EQ(c.err, "");
   EXPECT_EQ(pdf_pages(pdf), 2);
   pages = pdf_page_texts(pdf);
   ASSERT_EQ(pages.size(), 2u);
-  EXPECT_NE(pages[1].find("row 2/2 col 1/1 target 15.0\u00d730.0 cm"), std::string::npos) << pages[1];
+  EXPECT_NE(pages[1].find("row 2/2 col 1/1 target 15.0\u00d730.0 cm"), std::string::npos)
+      << pages[1];
   EXPECT_EQ(files_in(out_dir()), std::vector<std::string>{"guide.pdf"});
 }
 
 TEST_F(CliTest, StandardSettingsFileIsUsedWithoutSettingsOption) {
   fs::create_directories(config_.path() / "TessaroStudio");
   test::spit(config_.path() / "TessaroStudio" / "settings.json",
-       R"({"paneling": {"height_cm": 19, "orientation": "landscape"}})");
+             R"({"paneling": {"height_cm": 19, "orientation": "landscape"}})");
   const fs::path pdf = out_dir() / "guide.pdf";
   Cli& r = run({test::testdata("coffee.png"), "--pdf", pdf.string()});
   ASSERT_TRUE(r.exited_with(0)) << r.err;
@@ -340,8 +351,10 @@ cv::Mat boundary_mask(const cv::Mat& labels) {
   for (int y = 0; y < labels.rows; ++y) {
     for (int x = 0; x < labels.cols; ++x) {
       int v = labels.at<int>(y, x);
-      if ((x > 0 && labels.at<int>(y, x - 1) != v) || (x + 1 < labels.cols && labels.at<int>(y, x + 1) != v) ||
-          (y > 0 && labels.at<int>(y - 1, x) != v) || (y + 1 < labels.rows && labels.at<int>(y + 1, x) != v)) {
+      if ((x > 0 && labels.at<int>(y, x - 1) != v) ||
+          (x + 1 < labels.cols && labels.at<int>(y, x + 1) != v) ||
+          (y > 0 && labels.at<int>(y - 1, x) != v) ||
+          (y + 1 < labels.rows && labels.at<int>(y + 1, x) != v)) {
         mask.at<uint8_t>(y, x) = 255;
       }
     }
@@ -359,7 +372,8 @@ TEST_F(CliTest, ColourRunPrintsAbsorbedZonesPreviewAndLegend) {
     "paneling": {"height_cm": 13},
     "color": {"enable": true, "n_colors": 6, "min_area_px": 150, "palette": "Generic multi-brand (30)"}})json");
   const fs::path pdf = out_dir() / "tints.pdf";
-  Cli& r = run({photo, "--pdf", pdf.string(), "--settings", settings.string(), "--crop", "300,150,160,120"});
+  Cli& r = run(
+      {photo, "--pdf", pdf.string(), "--settings", settings.string(), "--crop", "300,150,160,120"});
   ASSERT_TRUE(r.exited_with(0)) << r.err;
   EXPECT_NE(r.err.find("Extracting tints"), std::string::npos) << r.err;
 
@@ -372,13 +386,16 @@ TEST_F(CliTest, ColourRunPrintsAbsorbedZonesPreviewAndLegend) {
 
   // The sheet's image, as embedded, sampled at the centre of every source
   // pixel's block gives the boundary mask it was drawn from.
-  ASSERT_EQ(shell("pdfimages -f 1 -l 1 -png '" + pdf.string() + "' '" + (out_dir() / "sheet").string() + "'"), "");
+  ASSERT_EQ(shell("pdfimages -f 1 -l 1 -png '" + pdf.string() + "' '" +
+                  (out_dir() / "sheet").string() + "'"),
+            "");
   cv::Mat sheet = cv::imread((out_dir() / "sheet-000.png").string(), cv::IMREAD_GRAYSCALE);
   ASSERT_FALSE(sheet.empty());
   cv::Mat printed(crop.height, crop.width, CV_8U);
   for (int y = 0; y < crop.height; ++y) {
     for (int x = 0; x < crop.width; ++x) {
-      int sx = int((x + 0.5) * sheet.cols / crop.width), sy = int((y + 0.5) * sheet.rows / crop.height);
+      int sx = int((x + 0.5) * sheet.cols / crop.width),
+          sy = int((y + 0.5) * sheet.rows / crop.height);
       printed.at<uint8_t>(y, x) = sheet.at<uint8_t>(sy, sx) < 128 ? 255 : 0;
     }
   }
@@ -390,7 +407,8 @@ TEST_F(CliTest, ColourRunPrintsAbsorbedZonesPreviewAndLegend) {
   cv::Mat as_quantised = boundary_mask(quantize(img, 6).labels);
   cv::Mat expected = boundary_mask(absorbed.qr.labels);
   EXPECT_EQ(cv::countNonZero(printed != expected), 0);
-  EXPECT_GT(cv::countNonZero(as_quantised != expected), 0) << "the photo has no small patches to absorb";
+  EXPECT_GT(cv::countNonZero(as_quantised != expected), 0)
+      << "the photo has no small patches to absorb";
 }
 
 // Darkest grey and mean grey of each sheet image of a PDF, as embedded.
@@ -400,7 +418,8 @@ struct SheetTones {
 SheetTones sheet_tones(const fs::path& pdf, int sheets, const fs::path& dir) {
   SheetTones t;
   const fs::path prefix = dir / (pdf.stem().string() + "-img");
-  EXPECT_EQ(shell("pdfimages -l " + std::to_string(sheets) + " -png '" + pdf.string() + "' '" + prefix.string() + "'"),
+  EXPECT_EQ(shell("pdfimages -l " + std::to_string(sheets) + " -png '" + pdf.string() + "' '" +
+                  prefix.string() + "'"),
             "");
   for (int i = 0; i < sheets; ++i) {
     char name[32];
@@ -427,9 +446,11 @@ TEST_F(CliTest, TonesLightenOutlinesAndZoneBoundaries) {
                                  "zones.json");
   const fs::path work = out_dir() / "images";
   fs::create_directories(work);
-  auto guide = [&](const fs::path& settings, const std::string& name, std::vector<std::string> extra) {
+  auto guide = [&](const fs::path& settings, const std::string& name,
+                   std::vector<std::string> extra) {
     const fs::path pdf = out_dir() / name;
-    std::vector<std::string> args{photo, "--pdf", pdf.string(), "--settings", settings.string(), "--quiet"};
+    std::vector<std::string> args{photo,        "--pdf",           pdf.string(),
+                                  "--settings", settings.string(), "--quiet"};
     args.insert(args.end(), extra.begin(), extra.end());
     Cli& r = run(args);
     EXPECT_TRUE(r.exited_with(0)) << name << r.err;
@@ -437,7 +458,8 @@ TEST_F(CliTest, TonesLightenOutlinesAndZoneBoundaries) {
   };
 
   const SheetTones black = sheet_tones(guide(lines, "black.pdf", {}), 6, work);
-  const SheetTones light = sheet_tones(guide(lines, "light.pdf", {"--outline-tone", "200"}), 6, work);
+  const SheetTones light =
+      sheet_tones(guide(lines, "light.pdf", {"--outline-tone", "200"}), 6, work);
   ASSERT_EQ(black.mean.size(), 6u);
   ASSERT_EQ(light.mean.size(), 6u);
   for (size_t i = 0; i < 6; ++i) {
@@ -447,10 +469,11 @@ TEST_F(CliTest, TonesLightenOutlinesAndZoneBoundaries) {
   }
 
   // Tints on, no outlines: the boundaries alone, in the zone tone.
-  EXPECT_EQ(sheet_tones(guide(zones, "zones40.pdf", {"--crop", "300,150,160,120"}), 1, work).darkest,
-            std::vector<double>{40});
-  EXPECT_EQ(sheet_tones(guide(zones, "zones160.pdf", {"--crop=300,150,160,120", "--zone-tone=160",
-                                                      "--outline-tone", "0"}),
+  EXPECT_EQ(
+      sheet_tones(guide(zones, "zones40.pdf", {"--crop", "300,150,160,120"}), 1, work).darkest,
+      std::vector<double>{40});
+  EXPECT_EQ(sheet_tones(guide(zones, "zones160.pdf",
+                              {"--crop=300,150,160,120", "--zone-tone=160", "--outline-tone", "0"}),
                         1, work)
                 .darkest,
             std::vector<double>{160});
@@ -469,17 +492,18 @@ TEST_F(CliTest, InterruptLeavesNoFilePromptly) {
       {"wood-l.webp", R"({"color": {"enable": true, "n_colors": 16}})", "Extracting tints"},
   };
   for (const Case& c : cases) {
-    cli_ = std::make_unique<Cli>(std::vector<std::string>{test::testdata(c.photo), "--pdf",
-                                                          (out_dir() / "big.pdf").string(), "--svg",
-                                                          (out_dir() / "big.svg").string(), "--settings",
-                                                          settings_file(c.settings).string()},
-                                 config_.path());
+    cli_ = std::make_unique<Cli>(
+        std::vector<std::string>{test::testdata(c.photo), "--pdf", (out_dir() / "big.pdf").string(),
+                                 "--svg", (out_dir() / "big.svg").string(), "--settings",
+                                 settings_file(c.settings).string()},
+        config_.path());
     ASSERT_TRUE(cli_->wait_for_stderr(c.wait_for)) << cli_->err;
     const auto sent = Clock::now();
     cli_->signal(SIGINT);
     cli_->finish();
     const double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
-    EXPECT_TRUE(WIFSIGNALED(cli_->status) && WTERMSIG(cli_->status) == SIGINT) << c.photo << cli_->err;
+    EXPECT_TRUE(WIFSIGNALED(cli_->status) && WTERMSIG(cli_->status) == SIGINT)
+        << c.photo << cli_->err;
     EXPECT_NE(cli_->err.find("interrupted; nothing written"), std::string::npos) << cli_->err;
     EXPECT_TRUE(files_in(out_dir()).empty()) << c.photo;
     // Promptly: long before the rest of the work could be done.
@@ -511,10 +535,12 @@ TEST_F(CliTest, OutputsAreWrittenWholeWhereverTheyPoint) {
 TEST_F(CliTest, FailedWriteKeepsTheOldGuideAndExitsOne) {
   const fs::path pdf = out_dir() / "guide.pdf";
   test::spit(pdf, "the user's old guide");
-  const std::string out = shell("cd '" + out_dir().string() + "' && XDG_CONFIG_HOME='" + config_.path().string() +
-                                "' sh -c \"trap '' XFSZ; ulimit -f 64; exec '" + TESSARO_CLI + "' '" +
-                                test::testdata("coffee.png") + "' --pdf guide.pdf --quiet\" 2>&1; echo \"status=$?\"");
-  EXPECT_NE(out.find("tessaro-cli: cannot write guide.pdf: File too large"), std::string::npos) << out;
+  const std::string out =
+      shell("cd '" + out_dir().string() + "' && XDG_CONFIG_HOME='" + config_.path().string() +
+            "' sh -c \"trap '' XFSZ; ulimit -f 64; exec '" + TESSARO_CLI + "' '" +
+            test::testdata("coffee.png") + "' --pdf guide.pdf --quiet\" 2>&1; echo \"status=$?\"");
+  EXPECT_NE(out.find("tessaro-cli: cannot write guide.pdf: File too large"), std::string::npos)
+      << out;
   EXPECT_NE(out.find("status=1"), std::string::npos) << out;
   EXPECT_EQ(out.find("Error:"), std::string::npos) << out;
   EXPECT_EQ(test::slurp(pdf), "the user's old guide");
@@ -536,7 +562,8 @@ TEST_F(CliTest, DamagedPhotoIsWorkedOnWithAWarning) {
   test::spit(cut, whole.substr(0, whole.size() * 6 / 10));
   Cli& r = run({cut.string(), "--pdf", (out_dir() / "g.pdf").string()});
   EXPECT_TRUE(r.exited_with(0)) << r.err;
-  EXPECT_NE(r.err.find("tessaro-cli: warning: the photo is damaged: Premature end of JPEG file"), std::string::npos)
+  EXPECT_NE(r.err.find("tessaro-cli: warning: the photo is damaged: Premature end of JPEG file"),
+            std::string::npos)
       << r.err;
 }
 
@@ -544,8 +571,8 @@ TEST_F(CliTest, DamagedPhotoIsWorkedOnWithAWarning) {
 // arrives in its last moments.
 TEST_F(CliTest, SignalAfterTheCommitStillSucceeds) {
   const fs::path pdf = out_dir() / "g.pdf", svg = out_dir() / "g.svg";
-  cli_ = std::make_unique<Cli>(std::vector<std::string>{test::testdata("coffee.png"), "--pdf", pdf.string(), "--svg",
-                                                        svg.string()},
+  cli_ = std::make_unique<Cli>(std::vector<std::string>{test::testdata("coffee.png"), "--pdf",
+                                                        pdf.string(), "--svg", svg.string()},
                                config_.path());
   ASSERT_TRUE(cli_->wait_for_stderr("PDF saved")) << cli_->err;
   cli_->signal(SIGINT);
@@ -559,10 +586,11 @@ TEST_F(CliTest, SignalAfterTheCommitStillSucceeds) {
 TEST_F(CliTest, SecondInterruptLeavesNoPartFile) {
   const std::string settings = settings_file(R"({"paneling": {"height_cm": 600}})").string();
   for (int attempt = 0; attempt < 3; ++attempt) {
-    cli_ = std::make_unique<Cli>(std::vector<std::string>{test::testdata("coffee.png"), "--pdf",
-                                                          (out_dir() / "big.pdf").string(), "--svg",
-                                                          (out_dir() / "big.svg").string(), "--settings", settings},
-                                 config_.path());
+    cli_ = std::make_unique<Cli>(
+        std::vector<std::string>{test::testdata("coffee.png"), "--pdf",
+                                 (out_dir() / "big.pdf").string(), "--svg",
+                                 (out_dir() / "big.svg").string(), "--settings", settings},
+        config_.path());
     ASSERT_TRUE(cli_->wait_for_stderr("Page ")) << cli_->err;
     cli_->signal(SIGINT);
     cli_->signal(SIGINT);
@@ -575,9 +603,10 @@ TEST_F(CliTest, SecondInterruptLeavesNoPartFile) {
 TEST_F(CliTest, InterruptDuringTracingStopsPromptly) {
   // Edges of the whole 16.8 MP photo: potrace runs for seconds.
   const std::string settings = settings_file(R"({"pipeline": {"mode": "edges"}})").string();
-  cli_ = std::make_unique<Cli>(std::vector<std::string>{test::testdata("wood-l.webp"), "--pdf",
-                                                        (out_dir() / "g.pdf").string(), "--settings", settings},
-                               config_.path());
+  cli_ = std::make_unique<Cli>(
+      std::vector<std::string>{test::testdata("wood-l.webp"), "--pdf",
+                               (out_dir() / "g.pdf").string(), "--settings", settings},
+      config_.path());
   ASSERT_TRUE(cli_->wait_for_stderr("Tracing")) << cli_->err;
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   const auto sent = Clock::now();

@@ -47,7 +47,8 @@ TEST(CheckedFile, WritesWholeFileWithUmaskPermissions) {
   fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
   write_file_whole(target.string(), "second, longer");
   EXPECT_EQ(slurp(target), "second, longer");
-  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"out.txt"});
 }
 
@@ -73,7 +74,8 @@ TEST(CheckedFile, InjectedFailureKeepsOldFileAndLeavesNoTemp) {
       write_file_whole(target.string(), big);
       ADD_FAILURE() << "no failure for step " << int(c.step);
     } catch (const IoError& e) {
-      EXPECT_EQ(std::string(e.what()), "cannot write " + target.string() + ": " + std::strerror(c.err));
+      EXPECT_EQ(std::string(e.what()),
+                "cannot write " + target.string() + ": " + std::strerror(c.err));
     }
     EXPECT_EQ(slurp(target), "old content") << int(c.step);
     EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"guide.pdf"}) << int(c.step);
@@ -113,7 +115,8 @@ TEST(CheckedFile, UnwritableFolderAndLongNameFailAtCreation) {
       CheckedFile f((ro / "x.pdf").string());
       ADD_FAILURE() << "read-only folder accepted";
     } catch (const IoError& e) {
-      EXPECT_EQ(std::string(e.what()), "cannot write " + (ro / "x.pdf").string() + ": Permission denied");
+      EXPECT_EQ(std::string(e.what()),
+                "cannot write " + (ro / "x.pdf").string() + ": Permission denied");
     }
   }
   EXPECT_THROW(CheckedFile((dir.path() / "no" / "x.pdf").string()), IoError);
@@ -195,7 +198,8 @@ TEST(CheckedFile, RealFileSizeLimitInChildProcess) {
     try {
       write_file_whole(target.string(), std::string(200000, 'p'));
     } catch (const IoError& e) {
-      status = std::string(e.what()) == "cannot write " + target.string() + ": File too large" ? 0 : 4;
+      status =
+          std::string(e.what()) == "cannot write " + target.string() + ": File too large" ? 0 : 4;
     }
     ::_exit(status);
   }
@@ -236,7 +240,8 @@ TEST(CheckedFile, EverySavedFileIsChecked) {
   EXPECT_THROW(pal.save(palette), IoError);
 
   for (const fs::path& p : {pdf, settings, palette}) EXPECT_EQ(slurp(p), "old") << p;
-  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"guide.pdf", "settings.json", "palette.json"}));
+  EXPECT_EQ(names_in(dir.path()),
+            (std::set<std::string>{"guide.pdf", "settings.json", "palette.json"}));
 }
 
 // A write failing in the middle of a large PDF stops the export at that call.

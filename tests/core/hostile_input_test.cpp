@@ -38,8 +38,7 @@ TEST(HostileJsonTest, LongNamesAndEchoedInputAreCutInMessages) {
   };
   const Case cases[] = {
       {"paint name of 1 MB", R"({"paints": [{"name": ")" + huge + R"("}]})"},
-      {"string token of 1 MB cut by a control character",
-       R"({"name": ")" + huge + "\n\"}"},
+      {"string token of 1 MB cut by a control character", R"({"name": ")" + huge + "\n\"}"},
       {"number token of 1 MB", R"({"name": )" + std::string(1 << 20, '1') + "x}"},
   };
   for (const Case& c : cases) {
@@ -54,7 +53,8 @@ TEST(HostileJsonTest, LongNamesAndEchoedInputAreCutInMessages) {
     EXPECT_LT(smsg.size(), 600u) << smsg.substr(0, 200);
   }
   // A cut keeps whole UTF-8 characters.
-  EXPECT_EQ(clip_for_message(std::string(79, 'a') + "\xC3\xA9", 80), std::string(79, 'a') + "\u2026");
+  EXPECT_EQ(clip_for_message(std::string(79, 'a') + "\xC3\xA9", 80),
+            std::string(79, 'a') + "\u2026");
   EXPECT_EQ(clip_for_message("short"), "short");
 }
 
@@ -70,7 +70,8 @@ TEST(HostileJsonTest, DeepNestingIsRefusedOrReadWithoutOverflow) {
 
 TEST(HostileJsonTest, PaletteOf50MegabytesLoads) {
   std::string text = R"({"name": "Big", "paints": [)";
-  const std::string paint = R"({"name": "Paint with a long name for the size", "rgb": [10, 20, 30]},)";
+  const std::string paint =
+      R"({"name": "Paint with a long name for the size", "rgb": [10, 20, 30]},)";
   while (text.size() < 50u << 20) text += paint;
   text.back() = ']';
   text += "}";
@@ -92,8 +93,9 @@ TEST(HostileImageTest, TinyEmptyAndDeepImages) {
   EXPECT_NE(vectorize(preprocess(one, p), p).find("<svg"), std::string::npos);
   // A 0-byte file is refused naming the file.
   spit(tmp.path() / "empty.png", "");
-  EXPECT_NE(message_of<FileNotFound>([&] { load_image((tmp.path() / "empty.png").string()); })
-                .find("empty.png"),
+  EXPECT_NE(message_of<FileNotFound>([&] {
+              load_image((tmp.path() / "empty.png").string());
+            }).find("empty.png"),
             std::string::npos);
   // 16-bit samples come out as 8 bits.
   const cv::Mat deep = load_image(test::testdata("chessboard_GRAY_U16.tif"));

@@ -16,10 +16,10 @@ namespace fs = std::filesystem;
 
 // A big-endian TIFF structure holding one IFD0 entry: orientation.
 std::vector<uint8_t> exif_tiff(int orientation) {
-  return {'M', 'M', 0, 42, 0, 0, 0, 8,  // header, IFD0 at 8
-          0, 1,                          // one entry
-          0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, static_cast<uint8_t>(orientation), 0, 0,
-          0, 0, 0, 0};  // no next IFD
+  return {'M',  'M',  0, 42, 0, 0, 0, 8,  // header, IFD0 at 8
+          0,    1,                        // one entry
+          0x01, 0x12, 0, 3,  0, 0, 0, 1, 0, static_cast<uint8_t>(orientation),
+          0,    0,    0, 0,  0, 0};  // no next IFD
 }
 
 // JPEG bytes with an APP1 Exif segment carrying the orientation.
@@ -49,8 +49,9 @@ std::vector<uint8_t> png_with_orientation(const cv::Mat& img, int orientation) {
 }
 
 void write_file(const fs::path& p, const std::vector<uint8_t>& bytes) {
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                           static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST(ImageIoTest, ReadsEveryChannelCountAt8Bits) {
@@ -58,8 +59,10 @@ TEST(ImageIoTest, ReadsEveryChannelCountAt8Bits) {
     const char* name;
     int channels, width, height;
   };
-  const Case cases[] = {{"astronaut.png", 3, 512, 512},  {"horse.png", 4, 400, 328},
-                        {"camera.png", 1, 512, 512},     {"chessboard_GRAY_U16.tif", 1, 200, 200},
+  const Case cases[] = {{"astronaut.png", 3, 512, 512},
+                        {"horse.png", 4, 400, 328},
+                        {"camera.png", 1, 512, 512},
+                        {"chessboard_GRAY_U16.tif", 1, 200, 200},
                         {"wood-l.webp", 3, 4096, 4096}};
   for (const Case& c : cases) {
     const cv::Mat img = load_image(test::testdata(c.name));
@@ -81,7 +84,8 @@ TEST(ImageIoTest, SixteenBitSamplesKeepTheTopBitsInUse) {
       {{0, 7, 255}, {0, 7, 255}},              // 8-bit data in 16-bit samples: unchanged
   };
   for (const Case& c : cases) {
-    cv::Mat deep(1, static_cast<int>(c.samples.size()), CV_16UC1, const_cast<uint16_t*>(c.samples.data()));
+    cv::Mat deep(1, static_cast<int>(c.samples.size()), CV_16UC1,
+                 const_cast<uint16_t*>(c.samples.data()));
     const cv::Mat out = to_8bit(deep);
     ASSERT_EQ(out.type(), CV_8UC1);
     EXPECT_EQ(std::vector<uint8_t>(out.datastart, out.dataend), c.expected);
@@ -157,10 +161,9 @@ TEST(ImageIoTest, PhotoAboveTheSizeLimitIsRefused) {
     load_image(big.string());
     ADD_FAILURE() << "accepted";
   } catch (const InvalidArgument& e) {
-    EXPECT_EQ(std::string(e.what()), "the photo " + big.string() +
-                                         " is 16000\u00d716000 px, more than the " +
-                                         std::to_string(MAX_PHOTO_PIXELS / 1000000) +
-                                         " megapixels a photo may have");
+    EXPECT_EQ(std::string(e.what()),
+              "the photo " + big.string() + " is 16000\u00d716000 px, more than the " +
+                  std::to_string(MAX_PHOTO_PIXELS / 1000000) + " megapixels a photo may have");
   }
   EXPECT_NO_THROW(check_photo_size("p", 4096, 4096));
   EXPECT_THROW(check_photo_size("p", MAX_PHOTO_PIXELS / 1000 + 1, 1000), InvalidArgument);
@@ -180,7 +183,8 @@ TEST(ImageIoTest, OrientationTagTurnsThePhotoUpright) {
   EXPECT_LT(img.at<cv::Vec3b>(10, 20)[0], 30);
   EXPECT_GT(img.at<cv::Vec3b>(70, 20)[0], 225);
 
-  // A PNG with alpha keeps its alpha channel when turned (orientation 8: 90 degrees counter-clockwise).
+  // A PNG with alpha keeps its alpha channel when turned (orientation 8: 90 degrees
+  // counter-clockwise).
   cv::Mat bgra(40, 80, CV_8UC4, cv::Scalar(0, 0, 255, 255));
   bgra(cv::Rect(0, 0, 40, 40)).setTo(cv::Scalar(0, 0, 0, 0));
   const fs::path png = tmp.path() / "rotated.png";
@@ -188,7 +192,7 @@ TEST(ImageIoTest, OrientationTagTurnsThePhotoUpright) {
   const cv::Mat turned = load_image(png.string());
   ASSERT_EQ(turned.channels(), 4);
   ASSERT_EQ(turned.size(), cv::Size(40, 80));
-  EXPECT_EQ(turned.at<cv::Vec4b>(70, 20)[3], 0);    // transparent half now at the bottom
+  EXPECT_EQ(turned.at<cv::Vec4b>(70, 20)[3], 0);  // transparent half now at the bottom
   EXPECT_EQ(turned.at<cv::Vec4b>(10, 20)[3], 255);
 }
 

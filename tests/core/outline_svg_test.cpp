@@ -27,7 +27,8 @@ c0 -15 -7 -20 -25 -20 -18 0 -25 5 -25 20 0 15 7 20 25 20 18 0 25 -5 25 -20z"/>
 </svg>
 )svg";
 
-std::string wrap(const std::string& body, const std::string& root_attrs = R"(viewBox="0 0 10 10")") {
+std::string wrap(const std::string& body,
+                 const std::string& root_attrs = R"(viewBox="0 0 10 10")") {
   return R"(<svg xmlns="http://www.w3.org/2000/svg" )" + root_attrs + ">" + body + "</svg>";
 }
 
@@ -46,9 +47,9 @@ TEST(OutlineSvgTest, ReadsWhatPotraceWrites) {
   EXPECT_DOUBLE_EQ(s.transform.d, -0.1);
   EXPECT_DOUBLE_EQ(s.transform.f, 30.0);
   const std::vector<V> verbs(d.verbs.begin() + s.verb_begin, d.verbs.begin() + s.verb_end);
-  const std::vector<V> expected = {V::Move, V::Line,  V::Line,  V::Line,  V::Line,  V::Line, V::Line,
-                                   V::Line, V::Line,  V::Close, V::Move,  V::Cubic, V::Cubic, V::Cubic,
-                                   V::Cubic, V::Close};
+  const std::vector<V> expected = {V::Move,  V::Line,  V::Line,  V::Line,  V::Line, V::Line,
+                                   V::Line,  V::Line,  V::Line,  V::Close, V::Move, V::Cubic,
+                                   V::Cubic, V::Cubic, V::Cubic, V::Close};
   EXPECT_EQ(verbs, expected);
   ASSERT_EQ(d.points.size(), 1u + 8u + 1u + 12u);
   EXPECT_EQ(d.points[8], (std::array<float, 2>{60, 145}));   // back at the start
@@ -66,12 +67,16 @@ TEST(OutlineSvgTest, PathCommands) {
   const Case cases[] = {
       {"M1 2 3 4L5,6", {V::Move, V::Line, V::Line}, {{1, 2}, {3, 4}, {5, 6}}},
       {"m1 2 3 4l1-1", {V::Move, V::Line, V::Line}, {{1, 2}, {4, 6}, {5, 5}}},
-      {"M1 1H4V5h-1v-2", {V::Move, V::Line, V::Line, V::Line, V::Line}, {{1, 1}, {4, 1}, {4, 5}, {3, 5}, {3, 3}}},
-      {"M0 0C1 0 2 1 2 2S3 4 4 4", {V::Move, V::Cubic, V::Cubic},
+      {"M1 1H4V5h-1v-2",
+       {V::Move, V::Line, V::Line, V::Line, V::Line},
+       {{1, 1}, {4, 1}, {4, 5}, {3, 5}, {3, 3}}},
+      {"M0 0C1 0 2 1 2 2S3 4 4 4",
+       {V::Move, V::Cubic, V::Cubic},
        {{0, 0}, {1, 0}, {2, 1}, {2, 2}, {2, 3}, {3, 4}, {4, 4}}},
       {"M0 0Q3 0 3 3", {V::Move, V::Cubic}, {{0, 0}, {2, 0}, {3, 1}, {3, 3}}},
       // A drawing command after a close begins a new subpath at the old start.
-      {"M1 1l2 0 0 2zl-1 0", {V::Move, V::Line, V::Line, V::Close, V::Move, V::Line},
+      {"M1 1l2 0 0 2zl-1 0",
+       {V::Move, V::Line, V::Line, V::Close, V::Move, V::Line},
        {{1, 1}, {3, 1}, {3, 3}, {1, 1}, {0, 1}}},
       {"M.5-.5e1 1E1+2", {V::Move, V::Line}, {{0.5f, -5}, {10, 2}}},
       {"", {}, {}},
@@ -114,29 +119,39 @@ TEST(OutlineSvgTest, RefusesWhatItDoesNotUnderstand) {
       {"not an svg", "invalid SVG"},
       {"<html></html>", "invalid SVG"},
       {"<svg", "invalid SVG: line 1: unterminated tag <svg>"},
-      {wrap("<rect x='1' y='1' width='2' height='2'/>"), "invalid SVG: line 1: unsupported element <rect>"},
-      {wrap("\n<path d='M0 0A1 1 0 0 1 2 2'/>"), "invalid SVG: line 2: unsupported path command 'A' in path data"},
-      {wrap("<path style='fill:red' d='M0 0'/>"), "invalid SVG: line 1: unsupported attribute style of <path>"},
+      {wrap("<rect x='1' y='1' width='2' height='2'/>"),
+       "invalid SVG: line 1: unsupported element <rect>"},
+      {wrap("\n<path d='M0 0A1 1 0 0 1 2 2'/>"),
+       "invalid SVG: line 2: unsupported path command 'A' in path data"},
+      {wrap("<path style='fill:red' d='M0 0'/>"),
+       "invalid SVG: line 1: unsupported attribute style of <path>"},
       {wrap("<path stroke='#000' d='M0 0'/>"),
        "invalid SVG: line 1: unsupported stroke (outlines are filled, not stroked)"},
-      {wrap("<g transform='rotate(30)'/>"), "invalid SVG: line 1: unsupported transform \"rotate\""},
+      {wrap("<g transform='rotate(30)'/>"),
+       "invalid SVG: line 1: unsupported transform \"rotate\""},
       {wrap("<g transform='scale(1,2'/>"), "invalid SVG: line 1: malformed transform"},
-      {wrap("<path fill='url(#a)' d='M0 0'/>"), "invalid SVG: line 1: unsupported fill \"url(#a)\""},
-      {wrap("<path d='M0 0 L1 &amp; 2'/>"), "invalid SVG: line 1: unsupported entity in attribute d"},
-      {wrap("<path d='L1 1'/>"), "invalid SVG: line 1: drawing before the first moveto in path data"},
+      {wrap("<path fill='url(#a)' d='M0 0'/>"),
+       "invalid SVG: line 1: unsupported fill \"url(#a)\""},
+      {wrap("<path d='M0 0 L1 &amp; 2'/>"),
+       "invalid SVG: line 1: unsupported entity in attribute d"},
+      {wrap("<path d='L1 1'/>"),
+       "invalid SVG: line 1: drawing before the first moveto in path data"},
       {wrap("<path d='M0 0 1'/>"), "invalid SVG: line 1: malformed number in path data"},
       {wrap("<path d='M0 0z 1 1'/>"), "invalid SVG: line 1: number without a command in path data"},
       {wrap("<path d='M1e999 0'/>"), "invalid SVG: line 1: coordinate out of range in path data"},
       {wrap("<path d='M0 0'>x</path>"), "invalid SVG: line 1: unexpected content in <path>"},
       {wrap("<g>text</g>"), "invalid SVG: line 1: unexpected text in <g>"},
       {wrap("<g></svg>"), "invalid SVG: line 1: </svg> closes <g>"},
-      {wrap("<path d='M0 0'/>") + "<svg/>", "invalid SVG: line 1: content after the end of the document"},
+      {wrap("<path d='M0 0'/>") + "<svg/>",
+       "invalid SVG: line 1: content after the end of the document"},
       {R"(<svg viewBox="0 0 10 10"><path d="M0 0 L1 1"/>)", "invalid SVG: line 1: missing </svg>"},
-      {R"(<svg width="10mm" height="10mm"/>)", "invalid SVG: line 1: no viewBox and no size in pixels"},
+      {R"(<svg width="10mm" height="10mm"/>)",
+       "invalid SVG: line 1: no viewBox and no size in pixels"},
       {R"(<svg viewBox="0 0 0 10"/>)", "invalid SVG: line 1: viewBox of no area"},
       {R"(<!DOCTYPE svg [<!ENTITY a "b">]><svg viewBox="0 0 1 1"/>)",
        "invalid SVG: line 1: unsupported doctype with declarations"},
-      {R"(<svg viewBox="0 0 1 1" onload="x"/>)", "invalid SVG: line 1: unsupported attribute onload of <svg>"},
+      {R"(<svg viewBox="0 0 1 1" onload="x"/>)",
+       "invalid SVG: line 1: unsupported attribute onload of <svg>"},
   };
   for (const Case& c : cases) {
     try {

@@ -15,10 +15,10 @@ TEST(PanelingTest, GridSizes) {
     int cols, rows;
   };
   const Case cases[] = {
-      {1000, 1000, 170.0, "portrait", 9, 7},   {1000, 1000, 170.0, "landscape", 7, 9},
-      {3000, 4000, 170.0, "portrait", 7, 7},   {3000, 4000, 170.0, "landscape", 5, 9},
-      {500, 500, 20.0, "portrait", 1, 1},      {500, 500, 28.7, "portrait", 2, 1},
-      {500, 500, 28.71, "portrait", 2, 2},     {2000, 1000, 60.0, "portrait", 7, 3},
+      {1000, 1000, 170.0, "portrait", 9, 7}, {1000, 1000, 170.0, "landscape", 7, 9},
+      {3000, 4000, 170.0, "portrait", 7, 7}, {3000, 4000, 170.0, "landscape", 5, 9},
+      {500, 500, 20.0, "portrait", 1, 1},    {500, 500, 28.7, "portrait", 2, 1},
+      {500, 500, 28.71, "portrait", 2, 2},   {2000, 1000, 60.0, "portrait", 7, 3},
   };
   for (const Case& c : cases) {
     const PanelLayout l = compute_layout(c.w_px, c.h_px, c.height_cm, c.orient);

@@ -5,9 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <thread>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <thread>
 
 #include "tessaro/core/errors.h"
 #include "tessaro/core/image_io.h"
@@ -97,7 +97,13 @@ TEST(PreprocessTest, ModesAndTheirParameters) {
   PipelineParams combined = outline;
   combined.mode = "combined";
   cv::Mat expected;
-  cv::bitwise_or(silhouette, preprocess(img, [&] { auto e = outline; e.mode = "edges"; return e; }()),
+  cv::bitwise_or(silhouette,
+                 preprocess(img,
+                            [&] {
+                              auto e = outline;
+                              e.mode = "edges";
+                              return e;
+                            }()),
                  expected);
   EXPECT_EQ(cv::countNonZero(preprocess(img, combined) != expected), 0);
 
@@ -117,9 +123,10 @@ TEST(VectorizeTest, PotraceArguments) {
   p.alphamax = 0.0;
   p.opttolerance = 0.0;
   EXPECT_EQ(potrace_arguments(p, "o.svg", "i.pbm"),
-            (std::vector<std::string>{"-s", "-t", "0", "-a", "0.0", "-O", "0.0", "-o", "o.svg", "i.pbm"}));
-  const std::pair<double, const char*> decimals[] = {{1.0, "1.0"}, {1.34, "1.34"}, {0.2, "0.2"},
-                                                     {0.05, "0.05"}, {2.0, "2.0"}};
+            (std::vector<std::string>{"-s", "-t", "0", "-a", "0.0", "-O", "0.0", "-o", "o.svg",
+                                      "i.pbm"}));
+  const std::pair<double, const char*> decimals[] = {
+      {1.0, "1.0"}, {1.34, "1.34"}, {0.2, "0.2"}, {0.05, "0.05"}, {2.0, "2.0"}};
   for (auto [v, text] : decimals) EXPECT_EQ(format_decimal(v), text);
 }
 
@@ -129,8 +136,8 @@ TEST(VectorizeTest, TracedSquareRendersBackInPlace) {
   const std::string svg = vectorize(mask, PipelineParams{});
   ASSERT_NE(svg.find("<svg"), std::string::npos);
   const cv::Mat rgba = render_svg_to_rgba(svg, 80, 60);
-  EXPECT_LT(rgba.at<cv::Vec4b>(25, 35)[0], 10);   // inside: ink
-  EXPECT_EQ(rgba.at<cv::Vec4b>(5, 5)[0], 255);    // outside: paper
+  EXPECT_LT(rgba.at<cv::Vec4b>(25, 35)[0], 10);  // inside: ink
+  EXPECT_EQ(rgba.at<cv::Vec4b>(5, 5)[0], 255);   // outside: paper
   EXPECT_EQ(rgba.at<cv::Vec4b>(50, 70)[0], 255);
 }
 
@@ -188,8 +195,10 @@ TEST(VectorizeTest, CancelEndsATraceInProgressAndCleansUp) {
     cancel.store(true);
   });
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_THROW(vectorize(cv::Mat(8, 8, CV_8UC1, cv::Scalar(0)), PipelineParams{}, &cancel), Cancelled);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_THROW(vectorize(cv::Mat(8, 8, CV_8UC1, cv::Scalar(0)), PipelineParams{}, &cancel),
+               Cancelled);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   stopper.join();
   paths::set_potrace_override("");
   EXPECT_LT(seconds, 10.0);  // far from the 30 s the program would take

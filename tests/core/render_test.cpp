@@ -60,8 +60,11 @@ TEST(RenderTest, WindowEqualsTheSameWindowOfTheWholeRender) {
   const Case drawings[] = {{kSvg, 333, 171}, {trace, 1237, 911}};
   for (const Case& c : drawings) {
     const cv::Mat whole = render_svg_to_rgba(c.svg, c.w, c.h);
-    const cv::Rect windows[] = {{0, 0, c.w, c.h}, {17, 9, 100, 80}, {c.w - 83, c.h - 71, 83, 71},
-                                {0, c.h / 3, c.w, 64}, {c.w / 2, 0, c.w / 2, c.h}};
+    const cv::Rect windows[] = {{0, 0, c.w, c.h},
+                                {17, 9, 100, 80},
+                                {c.w - 83, c.h - 71, 83, 71},
+                                {0, c.h / 3, c.w, 64},
+                                {c.w / 2, 0, c.w / 2, c.h}};
     for (const cv::Rect& r : windows) {
       const cv::Mat part = render_svg_window_to_rgba(c.svg, c.w, c.h, r.x, r.y, r.width, r.height);
       EXPECT_EQ(cv::norm(part, whole(r), cv::NORM_INF), 0.0) << c.w << " " << r;
@@ -75,12 +78,16 @@ TEST(RenderTest, LongPathsRenderComplete) {
   // lost, however many segments come before.
   std::string d = "M10 10";
   for (int side = 0; side < 4; ++side) {
-    const char* step = side == 0 ? " l0.018 0" : side == 1 ? " l0 0.018" : side == 2 ? " l-0.018 0" : " l0 -0.018";
+    const char* step = side == 0   ? " l0.018 0"
+                       : side == 1 ? " l0 0.018"
+                       : side == 2 ? " l-0.018 0"
+                                   : " l0 -0.018";
     for (int i = 0; i < 10000; ++i) d += step;
   }
   d += "z M50 50 l0 100 100 0 0 -100z";
-  const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 200 200"><path d=")" + d +
-                          R"("/></svg>)";
+  const std::string svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 200 200"><path d=")" + d +
+      R"("/></svg>)";
   const cv::Mat rgba = render_svg_to_rgba(svg, 200, 200);
   cv::Mat expected(200, 200, CV_8UC4, cv::Scalar(255, 255, 255, 255));
   expected(cv::Rect(10, 10, 180, 180)).setTo(cv::Scalar(0, 0, 0, 255));
@@ -95,7 +102,8 @@ TEST(RenderTest, LongPathsRenderComplete) {
 TEST(TintTest, GreyLevels) {
   cv::Mat rgba(1, 5, CV_8UC4);
   const uint8_t greys[] = {0, 128, 130, 255, 10};
-  for (int i = 0; i < 5; ++i) rgba.at<cv::Vec4b>(0, i) = cv::Vec4b(greys[i], greys[i], greys[i], 255);
+  for (int i = 0; i < 5; ++i)
+    rgba.at<cv::Vec4b>(0, i) = cv::Vec4b(greys[i], greys[i], greys[i], 255);
   rgba.at<cv::Vec4b>(0, 4) = cv::Vec4b(200, 10, 90, 77);  // darkness from the minimum; alpha kept
 
   struct Case {

@@ -61,7 +61,8 @@ TEST(SettingsTest, DefaultsAreTheControlsInitialValues) {
 
 TEST(SettingsTest, OnlyPresentKeysChange) {
   // Also: no "version" at all, and an unknown section and key, load the same way.
-  Settings s = parse_settings(R"({"paneling": {"height_cm": 60}, "extra": 1, "color": {"what": 2}})");
+  Settings s =
+      parse_settings(R"({"paneling": {"height_cm": 60}, "extra": 1, "color": {"what": 2}})");
   Settings expected;
   expected.paneling.height_cm = 60.0;
   EXPECT_EQ(format_settings(s), format_settings(expected));
@@ -132,7 +133,8 @@ TEST(SettingsTest, WrongKindsAreRefusedNamingTheKey) {
   const Case cases[] = {
       {R"({"color": {"n_colors": "eight"}})", "\"color.n_colors\" must be a number, not text"},
       {R"({"pipeline": {"alphamax": null}})", "\"pipeline.alphamax\" must be a number, not null"},
-      {R"({"paneling": {"height_cm": true}})", "\"paneling.height_cm\" must be a number, not true/false"},
+      {R"({"paneling": {"height_cm": true}})",
+       "\"paneling.height_cm\" must be a number, not true/false"},
       {R"({"paneling": {"marks": "yes"}})", "\"paneling.marks\" must be true or false, not text"},
       {R"({"pipeline": {"mode": 2}})", "\"pipeline.mode\" must be text, not a number"},
       {R"({"color": {"palette": ["x"]}})", "\"color.palette\" must be text, not a list"},
@@ -158,9 +160,11 @@ TEST(SettingsTest, WrongKindsAreRefusedNamingTheKey) {
 TEST(SettingsTest, HostileInputIsRefusedNotCrashed) {
   const std::string deep = std::string(200000, '[') + std::string(200000, ']');
   EXPECT_THROW(parse_settings(deep), InvalidArgument);
-  EXPECT_THROW(parse_settings(std::string("{\"color\": {\"palette\": \"\xff\"}}")), InvalidArgument);
+  EXPECT_THROW(parse_settings(std::string("{\"color\": {\"palette\": \"\xff\"}}")),
+               InvalidArgument);
   EXPECT_THROW(parse_settings(""), InvalidArgument);
-  Settings huge = parse_settings(R"({"paneling": {"height_cm": 1e308}, "color": {"n_colors": -1e308}})");
+  Settings huge =
+      parse_settings(R"({"paneling": {"height_cm": 1e308}, "color": {"n_colors": -1e308}})");
   EXPECT_DOUBLE_EQ(huge.paneling.height_cm, 600.0);
   EXPECT_EQ(huge.color.n_colors, 2);
 }

@@ -2,18 +2,20 @@
 // variables set for one scope, and the test photo directory.
 #pragma once
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 namespace tessaro::test {
 
 namespace fs = std::filesystem;
 
-inline std::string testdata(const std::string& name) { return std::string(TESSARO_TESTDATA) + "/" + name; }
+inline std::string testdata(const std::string& name) {
+  return std::string(TESSARO_TESTDATA) + "/" + name;
+}
 
 // The whole file as bytes ("" when it cannot be read).
 inline std::string slurp(const fs::path& p) {
@@ -55,8 +57,10 @@ class ScopedEnv {
     ::setenv(name, value.c_str(), 1);
   }
   ~ScopedEnv() {
-    if (had_) ::setenv(name_.c_str(), old_.c_str(), 1);
-    else ::unsetenv(name_.c_str());
+    if (had_)
+      ::setenv(name_.c_str(), old_.c_str(), 1);
+    else
+      ::unsetenv(name_.c_str());
   }
 
  private:

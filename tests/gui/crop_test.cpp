@@ -213,7 +213,9 @@ class CropTest : public QObject {
       }
       // The top-left handle is centred on the crop's corner.
       const QPointF corner = view_->viewportTransform().map(view_->crop_rect().topLeft());
-      const QRectF tl = view_->handles().at(0)->deviceTransform(view_->viewportTransform())
+      const QRectF tl = view_->handles()
+                            .at(0)
+                            ->deviceTransform(view_->viewportTransform())
                             .mapRect(view_->handles().at(0)->rect());
       QVERIFY((tl.center() - corner).manhattanLength() < 1e-6);
     };
@@ -230,8 +232,8 @@ class CropTest : public QObject {
     QCOMPARE(view_->edge_at(scene_at(11)), QString());
 
     // A press 3 screen pixels inside the left side grabs it.
-    drag(*view_, scene_at(3), {view_->viewportTransform().inverted().map(
-                                  left_mid + QPointF(100, 0))});
+    drag(*view_, scene_at(3),
+         {view_->viewportTransform().inverted().map(left_mid + QPointF(100, 0))});
     QVERIFY(view_->crop_rect().left() > 0);
     QCOMPARE(view_->crop_rect().right(), double(w));
     // A press 12 screen pixels inside the (new) left side starts no drag.
@@ -287,8 +289,8 @@ class CropTest : public QObject {
     QCOMPARE(dialogs->calls[0].title, QString("Open image"));
     QCOMPARE(dialogs->calls[0].text, w->open_image_start_dir());
     QVERIFY(!dialogs->calls[0].text.isEmpty());
-    for (const char* pattern : {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tif", "*.tiff", "*.webp",
-                                "*.JPG", "*.WEBP"}) {
+    for (const char* pattern :
+         {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tif", "*.tiff", "*.webp", "*.JPG", "*.WEBP"}) {
       QVERIFY2(dialogs->last_filter.contains(pattern), pattern);
     }
     QVERIFY(!dialogs->last_filter.contains("gif"));

@@ -361,7 +361,8 @@ class LineArtTest : public QObject {
     QVERIFY2(text.startsWith("Cannot open:\ncannot read the photo " + path + ": ") &&
                  text.size() > QString("Cannot open:\ncannot read the photo " + path + ": ").size(),
              qPrintable(text));
-    if (QFileInfo(path).isDir()) QCOMPARE(text, "Cannot open:\ncannot read the photo " + path + ": it is a folder");
+    if (QFileInfo(path).isDir())
+      QCOMPARE(text, "Cannot open:\ncannot read the photo " + path + ": it is a folder");
     QCOMPARE(started.count(), 0);
     QCOMPARE(w_->image().size(), cv::Size(600, 400));
     QCOMPARE(w_->crop_rect(), std::optional<QRect>(QRect(10, 20, 200, 100)));

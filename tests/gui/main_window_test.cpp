@@ -111,7 +111,8 @@ class MainWindowTest : public QObject {
     auto w = test::make_window(dialogs);
     const QString photos[] = {"camera.png", "coffee.png", "astronaut.png", "horse.png", "logo.png"};
     const QSize sizes[] = {{512, 512}, {600, 400}, {512, 512}, {400, 328}, {500, 500}};
-    QList<ZoomView*> views = {w->view_src, w->view_zones, w->view_vec, w->view_tints, static_cast<ZoomView*>(w->view_grid)};
+    QList<ZoomView*> views = {w->view_src, w->view_zones, w->view_vec, w->view_tints,
+                              static_cast<ZoomView*>(w->view_grid)};
     for (int i = 0; i < 5; ++i) {
       const QString path = test::testdata(photos[i].toUtf8().constData());
       QVERIFY(test::drop_on(views[i], {QUrl::fromLocalFile(path)}));

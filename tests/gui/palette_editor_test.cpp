@@ -6,11 +6,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "gui/gui_test_util.h"
 #include "tessaro/core/palette/builtin_palettes.h"
@@ -25,7 +25,8 @@ namespace {
 
 // A w x h logical capture at ratio, filled with fill; device pixel (x, y)
 // of the image holds (x % 256, y % 256, 7) where paint_coords is set.
-ScreenCapture synthetic_capture(int w, int h, double ratio, QColor fill, bool paint_coords = false) {
+ScreenCapture synthetic_capture(int w, int h, double ratio, QColor fill,
+                                bool paint_coords = false) {
   QImage img(static_cast<int>(w * ratio), static_cast<int>(h * ratio), QImage::Format_RGB32);
   img.fill(fill);
   if (paint_coords) {

@@ -16,7 +16,8 @@ using namespace tessaro;
 
 namespace {
 
-MatchRecord single_only(double dE, const std::string& name = "Maimeri Polycolor 018 \u00b7 Bianco") {
+MatchRecord single_only(double dE,
+                        const std::string& name = "Maimeri Polycolor 018 \u00b7 Bianco") {
   MatchRecord r;
   r.single = SingleMatch{0, name, dE};
   return r;
@@ -65,7 +66,7 @@ QStringList captions(const MixBlobsView& v) {
 
 // Two large fields and a sprinkle of 2 x 2 dots that merging absorbs whole.
 cv::Mat fields_with_specks() {
-  cv::Mat img(120, 160, CV_8UC3, cv::Scalar(40, 40, 200));  // BGR: red
+  cv::Mat img(120, 160, CV_8UC3, cv::Scalar(40, 40, 200));       // BGR: red
   img(cv::Rect(0, 0, 100, 120)).setTo(cv::Scalar(200, 60, 30));  // blue
   for (int y = 10; y < 110; y += 20) {
     for (int x = 10; x < 150; x += 25) img(cv::Rect(x, y, 2, 2)).setTo(cv::Scalar(30, 200, 40));
@@ -112,8 +113,9 @@ class TintsTabTest : public QObject {
     const QString line = mix_line_html(r);
     QVERIFY(line.contains("mix: <b>48%</b> Giallo<br>"));
     QVERIFY(line.contains("&nbsp;&nbsp;&nbsp;&nbsp;<b>47%</b> Blu<br>"));
-    QVERIFY(line.contains("&nbsp;&nbsp;&nbsp;&nbsp;<b>5%</b> Bianco <span style='color:#888;'>"
-                          "\u0394E 0.4</span>"));
+    QVERIFY(
+        line.contains("&nbsp;&nbsp;&nbsp;&nbsp;<b>5%</b> Bianco <span style='color:#888;'>"
+                      "\u0394E 0.4</span>"));
     QCOMPARE(mix_tooltip(r), QString("48% Giallo  +  48% Blu  +  5% Bianco"));
     Swatch s(0, {120, 130, 90}, 0.25, r);
     QVERIFY(s.blobs != nullptr);

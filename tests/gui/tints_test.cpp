@@ -4,9 +4,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -30,8 +30,8 @@ using namespace tessaro;
 namespace {
 
 bool wait_color_idle(const MainWindow& w, int timeout_ms = 120000) {
-  return QTest::qWaitFor(
-      [&w] { return !w.color_busy() && !w.color_debounce_timer()->isActive(); }, timeout_ms);
+  return QTest::qWaitFor([&w] { return !w.color_busy() && !w.color_debounce_timer()->isActive(); },
+                         timeout_ms);
 }
 
 int select_palette(MainWindow& w, const QString& caption) {
@@ -208,9 +208,9 @@ class TintsTest : public QObject {
     QCOMPARE(t.spn_min_area->suffix(), QString(" px"));
     QCOMPARE(t.cmb_palette->currentText(), QString("Maimeri Polycolor (set of 25)"));
     QCOMPARE(w_->palette().name, std::string("Maimeri Polycolor (set of 25)"));
-    QList<QWidget*> followers = {t.spn_n_colors,     t.spn_min_area,    t.cmb_palette,
+    QList<QWidget*> followers = {t.spn_n_colors,     t.spn_min_area,     t.cmb_palette,
                                  t.btn_palette_edit, t.btn_palette_load, t.chk_allow_mix,
-                                 t.chk_pdf_numbers,  t.chk_pdf_legend,  t.chk_pdf_preview};
+                                 t.chk_pdf_numbers,  t.chk_pdf_legend,   t.chk_pdf_preview};
     QVERIFY(t.chk_color_enable->isEnabled());
     for (QWidget* wdg : followers) QVERIFY(!wdg->isEnabled());
     QVERIFY(!t.chk_allow_modulator->isEnabled());
@@ -249,9 +249,10 @@ class TintsTest : public QObject {
     QVERIFY(wait_color_idle(*w_));
     QVERIFY(w_->color_outcome() != nullptr);
     const ColorResult& r = w_->color_outcome()->result;
-    QCOMPARE(t.lbl_color_info->text(),
-             QString::fromUtf8("Status: 8 tints \u00b7 %1 regions \u00b7 0 matched \u00b7 0 2-mixes")
-                 .arg(r.regions.size()));
+    QCOMPARE(
+        t.lbl_color_info->text(),
+        QString::fromUtf8("Status: 8 tints \u00b7 %1 regions \u00b7 0 matched \u00b7 0 2-mixes")
+            .arg(r.regions.size()));
     QCOMPARE(w_->tints_tab->swatches().size(), size_t{8});
     QVERIFY(w_->view_zones->has_pixmap());
     QCOMPARE(w_->view_zones->pixmap().size(), QSize(600, 400));
@@ -262,12 +263,11 @@ class TintsTest : public QObject {
     w_->sld_zone_grey->setValue(255);
     QCOMPARE(w_->lbl_zone_grey->text(), QString("255"));
     const QImage white = w_->view_zones->pixmap().toImage();
-    QCOMPARE(white.convertToFormat(QImage::Format_RGB32),
-             [&] {
-               QImage i(white.size(), QImage::Format_RGB32);
-               i.fill(Qt::white);
-               return i;
-             }());
+    QCOMPARE(white.convertToFormat(QImage::Format_RGB32), [&] {
+      QImage i(white.size(), QImage::Format_RGB32);
+      i.fill(Qt::white);
+      return i;
+    }());
     w_->sld_zone_grey->setValue(0);
     const QImage black = w_->view_zones->pixmap().toImage();
     int dark = 0;

@@ -38,19 +38,25 @@ class ZoomViewTest : public QObject {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("refused");
     const QUrl photo = QUrl::fromLocalFile("/photos/PHOTO.JPG");
-    QTest::newRow("upper-case .JPG") << QList<QUrl>{photo} << true << "/photos/PHOTO.JPG" << "";
+    QTest::newRow("upper-case .JPG") << QList<QUrl>{photo} << true << "/photos/PHOTO.JPG"
+                                     << "";
     QTest::newRow(".gif refused, reported")
-        << QList<QUrl>{QUrl::fromLocalFile("/photos/anim.gif")} << true << "" << "/photos/anim.gif";
+        << QList<QUrl>{QUrl::fromLocalFile("/photos/anim.gif")} << true << ""
+        << "/photos/anim.gif";
     QTest::newRow("second of three")
         << QList<QUrl>{QUrl::fromLocalFile("/a/notes.txt"), QUrl::fromLocalFile("/a/b.webp"),
                        QUrl::fromLocalFile("/a/c.png")}
-        << true << "/a/b.webp" << "";
+        << true << "/a/b.webp"
+        << "";
     QTest::newRow("web URL passed over")
         << QList<QUrl>{QUrl("https://example.org/cat.png"), QUrl::fromLocalFile("/a/d.tiff")}
-        << true << "/a/d.tiff" << "";
+        << true << "/a/d.tiff"
+        << "";
     QTest::newRow("only a web URL")
-        << QList<QUrl>{QUrl("https://example.org/cat.png")} << false << "" << "";
-    QTest::newRow("no URLs") << QList<QUrl>{} << false << "" << "";
+        << QList<QUrl>{QUrl("https://example.org/cat.png")} << false << ""
+        << "";
+    QTest::newRow("no URLs") << QList<QUrl>{} << false << ""
+                             << "";
   }
 
   void drag_enter_accepts_only_image_names() {

@@ -31,14 +31,16 @@ class BigMatAllocator : public cv::MatAllocator {
     size_t total = CV_ELEM_SIZE(type);
     for (int i = dims - 1; i >= 0; --i) {
       if (step) {
-        if (data0 && step[i] != cv::Mat::AUTO_STEP) total = step[i];
-        else step[i] = total;
+        if (data0 && step[i] != cv::Mat::AUTO_STEP)
+          total = step[i];
+        else
+          step[i] = total;
       }
       total *= static_cast<size_t>(sizes[i]);
     }
     auto* u = new cv::UMatData(this);
-    u->data = u->origdata = data0 ? static_cast<uchar*>(data0)
-                                  : static_cast<uchar*>(big_allocate(total));
+    u->data = u->origdata =
+        data0 ? static_cast<uchar*>(data0) : static_cast<uchar*>(big_allocate(total));
     u->size = total;
     if (data0) u->flags |= cv::UMatData::USER_ALLOCATED;
     return u;

@@ -26,9 +26,13 @@ struct BigAllocator {
   T* allocate(std::size_t n) { return static_cast<T*>(big_allocate(n * sizeof(T))); }
   void deallocate(T* p, std::size_t n) { big_free(p, n * sizeof(T)); }
   template <typename U>
-  bool operator==(const BigAllocator<U>&) const { return true; }
+  bool operator==(const BigAllocator<U>&) const {
+    return true;
+  }
   template <typename U>
-  bool operator!=(const BigAllocator<U>&) const { return false; }
+  bool operator!=(const BigAllocator<U>&) const {
+    return false;
+  }
 };
 
 template <typename T>

@@ -88,19 +88,25 @@ Components find_components(const cv::Mat& labels) {
       }
       if (run_tint[a] == run_tint[b]) {
         const int32_t ra = find_root(parent, a), rb = find_root(parent, b);
-        if (ra < rb) parent[rb] = ra;
-        else if (rb < ra) parent[ra] = rb;
+        if (ra < rb)
+          parent[rb] = ra;
+        else if (rb < ra)
+          parent[ra] = rb;
       }
-      if (c.run_x1[a] < c.run_x1[b]) ++a;
-      else ++b;
+      if (c.run_x1[a] < c.run_x1[b])
+        ++a;
+      else
+        ++b;
     }
   }
 
   // Roots come before the runs they hold, so one pass in order flattens the trees.
   size_t n_comps = 0;
   for (size_t r = 0; r < n_runs; ++r) {
-    if (parent[r] == static_cast<int32_t>(r)) ++n_comps;
-    else parent[r] = parent[parent[r]];
+    if (parent[r] == static_cast<int32_t>(r))
+      ++n_comps;
+    else
+      parent[r] = parent[parent[r]];
   }
   c.run_comp.resize(n_runs);
   c.tint.reserve(n_comps);

@@ -15,8 +15,8 @@ namespace tessaro {
 
 // As quantize; Cancelled("colour run cancelled") once work's flag is set.
 // Progress counts the rows assigned, reported from any of OpenCV's threads.
-QuantizeResult quantize(const cv::Mat& img, int n_colors, int sample_max, int attempts, uint64_t seed,
-                        const WorkControl& work);
+QuantizeResult quantize(const cv::Mat& img, int n_colors, int sample_max, int attempts,
+                        uint64_t seed, const WorkControl& work);
 
 // As merge_small_regions; the flag is looked at between passes.
 MergeResult merge_small_regions(const QuantizeResult& qr, int min_area_px, int max_iters,

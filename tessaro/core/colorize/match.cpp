@@ -19,8 +19,14 @@ MatchList match_clusters(const cv::Mat& centers_rgb, const Palette& palette, boo
     rec.single = SingleMatch{near.index, paints[near.index].label(), near.dE};
     if (!allow_mix) continue;
     if (const auto m2 = palette.best_mix2(target); m2 && m2->dE + MIX2_MARGIN < near.dE) {
-      rec.mix = MixMatch{m2->i, m2->j, m2->f, m2->dE, paints[m2->i].label(),
-                         paints[m2->j].label(), paints[m2->i].rgb, paints[m2->j].rgb};
+      rec.mix = MixMatch{m2->i,
+                         m2->j,
+                         m2->f,
+                         m2->dE,
+                         paints[m2->i].label(),
+                         paints[m2->j].label(),
+                         paints[m2->i].rgb,
+                         paints[m2->j].rgb};
     }
     if (!allow_modulator) continue;
     if (const auto m3 = palette.best_mix3(target)) {

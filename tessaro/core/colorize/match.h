@@ -20,7 +20,7 @@ struct SingleMatch {
 };
 
 struct MixMatch {
-  int i = -1, j = -1;  // i < j
+  int i = -1, j = -1;   // i < j
   double frac_i = 0.0;  // multiple of 0.05 in [0.1, 0.9]; paint j takes 1 - frac_i
   double dE = 0.0;
   std::string name_i, name_j;

@@ -34,8 +34,8 @@ struct QuantizeResult {
 // Throws InvalidArgument("n_colors must be ≥ 2") before any work, and
 // InvalidArgument("image must have 8-bit samples with 1, 3 or 4 channels");
 // an image with fewer pixels than n_colors is rejected by OpenCV.
-QuantizeResult quantize(const cv::Mat& img, int n_colors, int sample_max = 60000,
-                        int attempts = 4, uint64_t seed = 7);
+QuantizeResult quantize(const cv::Mat& img, int n_colors, int sample_max = 60000, int attempts = 4,
+                        uint64_t seed = 7);
 
 // H x W CV_8UC3 RGB image of the tint colours of qr.labels.
 cv::Mat posterize(const QuantizeResult& qr);

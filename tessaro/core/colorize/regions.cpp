@@ -10,11 +10,11 @@
 
 namespace tessaro {
 
+using colorize_internal::big_mat;
+using colorize_internal::BigVector;
 using colorize_internal::Components;
 using colorize_internal::find_components;
 using colorize_internal::IntVec;
-using colorize_internal::big_mat;
-using colorize_internal::BigVector;
 
 namespace {
 
@@ -335,8 +335,7 @@ std::vector<cv::Point> label_points(const cv::Mat& cid, int n) {
 // Numbers the components of cid, whose ids 0..n-1 follow OpenCV's order within
 // each tint; ids without pixels are skipped.
 std::vector<Region> number_regions(const cv::Mat& cid, const IntVec& tint, const IntVec& area,
-                                   int min_area_px,
-                                   const cv::Mat& centers_lab) {
+                                   int min_area_px, const cv::Mat& centers_lab) {
   const int n = static_cast<int>(tint.size());
   const int k = tint_count(tint);
   std::vector<int64_t> counts(static_cast<size_t>(k), 0);

@@ -41,7 +41,9 @@ void set_rgb_fill(PdfCanvas& c, const Rgb& rgb) {
 }
 
 double lightness(const QuantizeResult& qr, int k) {
-  return k < qr.centers_lab.rows && qr.centers_lab.type() == CV_32FC1 ? qr.centers_lab.at<float>(k, 0) : 0.0;
+  return k < qr.centers_lab.rows && qr.centers_lab.type() == CV_32FC1
+             ? qr.centers_lab.at<float>(k, 0)
+             : 0.0;
 }
 
 double coverage(const QuantizeResult& qr, int k) {
@@ -54,7 +56,8 @@ void header(PdfCanvas& c, double& y, size_t n_tints, size_t n_regions) {
   c.text(MARGIN, y - 6, "Tessaro Studio — Tints & acrylics legend");
   const FittedText sub =
       fit_text(std::to_string(n_tints) + " tints used · " + std::to_string(n_regions) +
-                   " numbered regions · darkest → lightest · blobs on the right show the mix ratio (area ∝ amount)",
+                   " numbered regions · darkest → lightest · blobs on the right show the mix ratio "
+                   "(area ∝ amount)",
                PdfFontFace::Helvetica, 9, PAGE_W - 2 * MARGIN);
   c.set_font(PdfFontFace::Helvetica, sub.size_pt);
   c.set_fill_grey(0.4);
@@ -64,8 +67,8 @@ void header(PdfCanvas& c, double& y, size_t n_tints, size_t n_regions) {
 }
 
 // Draws text at (x, y), shrunk or cut to end within max_w_mm.
-void fitted(PdfCanvas& c, double x, double y, const std::string& text, PdfFontFace face, double size_pt,
-            double max_w_mm) {
+void fitted(PdfCanvas& c, double x, double y, const std::string& text, PdfFontFace face,
+            double size_pt, double max_w_mm) {
   const FittedText f = fit_text(text, face, size_pt, max_w_mm);
   c.set_font(face, f.size_pt);
   c.text(x, y, f.text);
@@ -135,7 +138,8 @@ void draw_mix_blobs(PdfCanvas& c, double x_mm, double y_mm, double w_mm, double 
   c.set_fill_grey(0.0);
 }
 
-void draw_legend_pages(PdfCanvas& c, const QuantizeResult& qr, const std::vector<MatchRecord>& matches,
+void draw_legend_pages(PdfCanvas& c, const QuantizeResult& qr,
+                       const std::vector<MatchRecord>& matches,
                        const std::vector<Region>& regions) {
   const std::vector<int> tints = legend_tints(qr);
   std::vector<std::vector<int>> ids(qr.n_colors());
@@ -162,7 +166,9 @@ void draw_legend_pages(PdfCanvas& c, const QuantizeResult& qr, const std::vector
     std::vector<Blob> blobs;
     double cell_w = 0;
     if (m.mix3) {
-      blobs = {{m.mix3->rgb_i, m.mix3->frac_i}, {m.mix3->rgb_j, m.mix3->frac_j}, {m.mix3->rgb_m, m.mix3->frac_m}};
+      blobs = {{m.mix3->rgb_i, m.mix3->frac_i},
+               {m.mix3->rgb_j, m.mix3->frac_j},
+               {m.mix3->rgb_m, m.mix3->frac_m}};
       cell_w = 28;
     } else if (m.mix) {
       blobs = {{m.mix->rgb_i, m.mix->frac_i}, {m.mix->rgb_j, 1.0 - m.mix->frac_i}};
@@ -179,24 +185,27 @@ void draw_legend_pages(PdfCanvas& c, const QuantizeResult& qr, const std::vector
 
     fitted(c, TEXT_X, y - 3,
            "Step " + std::to_string(step) + " · Tint " + std::to_string(k + 1) + "    (" +
-               format_fixed(coverage(qr, k) * 100.0, 1) + "% area)    RGB " + std::to_string(rgb[0]) + "," +
-               std::to_string(rgb[1]) + "," + std::to_string(rgb[2]),
+               format_fixed(coverage(qr, k) * 100.0, 1) + "% area)    RGB " +
+               std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + "," + std::to_string(rgb[2]),
            PdfFontFace::HelveticaBold, 10, text_w);
     fitted(c, TEXT_X, y - 8,
-           m.single ? "Closest tube: " + m.single->name + "   (dE " + format_fixed(m.single->dE, 1) + ")"
-                    : std::string("No tube matched (empty palette)"),
+           m.single
+               ? "Closest tube: " + m.single->name + "   (dE " + format_fixed(m.single->dE, 1) + ")"
+               : std::string("No tube matched (empty palette)"),
            PdfFontFace::Helvetica, 9, text_w);
 
     std::string mix_line;
     if (m.mix3) {
-      const std::vector<int> p = largest_remainder_percentages({m.mix3->frac_i, m.mix3->frac_j, m.mix3->frac_m});
-      mix_line = "Mix: " + std::to_string(p[0]) + "% " + m.mix3->name_i + "  +  " + std::to_string(p[1]) + "% " +
-                 m.mix3->name_j + "  +  " + std::to_string(p[2]) + "% " + m.mix3->name_m + "   (dE " +
-                 format_fixed(m.mix3->dE, 1) + ")";
+      const std::vector<int> p =
+          largest_remainder_percentages({m.mix3->frac_i, m.mix3->frac_j, m.mix3->frac_m});
+      mix_line = "Mix: " + std::to_string(p[0]) + "% " + m.mix3->name_i + "  +  " +
+                 std::to_string(p[1]) + "% " + m.mix3->name_j + "  +  " + std::to_string(p[2]) +
+                 "% " + m.mix3->name_m + "   (dE " + format_fixed(m.mix3->dE, 1) + ")";
     } else if (m.mix) {
       const int p = static_cast<int>(std::nearbyint(m.mix->frac_i * 100.0));
-      mix_line = "Mix: " + std::to_string(p) + "% " + m.mix->name_i + "  +  " + std::to_string(100 - p) + "% " +
-                 m.mix->name_j + "   (dE " + format_fixed(m.mix->dE, 1) + ")";
+      mix_line = "Mix: " + std::to_string(p) + "% " + m.mix->name_i + "  +  " +
+                 std::to_string(100 - p) + "% " + m.mix->name_j + "   (dE " +
+                 format_fixed(m.mix->dE, 1) + ")";
     }
     if (!mix_line.empty()) {
       c.set_fill_rgb(0.2, 0.2, 0.6);

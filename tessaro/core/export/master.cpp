@@ -114,7 +114,8 @@ MasterPlan::MasterPlan(const MasterParams& p) : full_w_(p.full_w_px), full_h_(p.
     copy_rgb_ = o == 0.0f;
   }
   grid_rgb_ = p.grid_color_rgb;
-  if (p.grid_spacing_mm && p.grid_px_per_mm && *p.grid_spacing_mm != 0.0 && *p.grid_px_per_mm != 0.0) {
+  if (p.grid_spacing_mm && p.grid_px_per_mm && *p.grid_spacing_mm != 0.0 &&
+      *p.grid_px_per_mm != 0.0) {
     const double spacing_px = *p.grid_spacing_mm * *p.grid_px_per_mm;
     const int half = grid_half(spacing_px, *p.grid_px_per_mm, DEFAULT_GRID_LINE_MM);
     if (half >= 0) {
@@ -139,7 +140,8 @@ void MasterComposer::compose(int x0, int y0, int w, int h, cv::Mat& rgb) {
   const MasterPlan& p = *plan_;
   CV_Assert(x0 >= 0 && y0 >= 0 && w >= 1 && h >= 1 && x0 + w <= p.full_w_ && y0 + h <= p.full_h_);
   const size_t bytes = static_cast<size_t>(w) * h * 4;
-  if (rgba_buf_.total() < bytes) rgba_buf_.create(1, static_cast<int>(std::min<size_t>(bytes, INT32_MAX)), CV_8U);
+  if (rgba_buf_.total() < bytes)
+    rgba_buf_.create(1, static_cast<int>(std::min<size_t>(bytes, INT32_MAX)), CV_8U);
   CV_Assert(rgba_buf_.total() >= bytes);
   cv::Mat rgba(h, w, CV_8UC4, rgba_buf_.data);
   renderer_.render(p.full_w_, p.full_h_, x0, y0, rgba);

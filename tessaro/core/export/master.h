@@ -35,7 +35,8 @@ inline constexpr double DEFAULT_GRID_LINE_MM = 0.3;
 // color_rgb; alpha is left alone. Draws nothing when a spacing is below 2 px
 // (or any value is not a positive number).
 void draw_reference_grid(cv::Mat& rgba, double spacing_mm, double px_per_mm,
-                         const std::array<uint8_t, 3>& color_rgb, double line_mm = DEFAULT_GRID_LINE_MM);
+                         const std::array<uint8_t, 3>& color_rgb,
+                         double line_mm = DEFAULT_GRID_LINE_MM);
 
 // 255 on every pixel whose label differs from a 4-neighbour's, 0 elsewhere.
 // labels: CV_32S. Result: CV_8U of the same size.
@@ -75,10 +76,10 @@ class MasterPlan {
   using Spans = std::vector<std::pair<int, int>>;  // [begin, end) pixel ranges
 
   int full_w_, full_h_;
-  cv::Mat boundary_;         // CV_8U at the label map's size, or empty
-  std::vector<int> map_x_;   // master column -> label column
-  double inv_scale_y_ = 0;   // master row -> label row, as OpenCV's resize
-  bool copy_rgb_ = false;    // outline-only form with outline grey 0
+  cv::Mat boundary_;        // CV_8U at the label map's size, or empty
+  std::vector<int> map_x_;  // master column -> label column
+  double inv_scale_y_ = 0;  // master row -> label row, as OpenCV's resize
+  bool copy_rgb_ = false;   // outline-only form with outline grey 0
   // Master value by [on a zone boundary][smallest of the render's R, G, B].
   uint8_t lut_[2][256];
   Spans grid_cols_, grid_rows_;
@@ -93,7 +94,8 @@ class MasterComposer {
   // Throws the outline reader's InvalidArgument("invalid SVG...").
   MasterComposer(const std::string& svg_text, std::shared_ptr<const MasterPlan> plan);
   // A drawing read once and shared by the composers of every thread.
-  MasterComposer(std::shared_ptr<const OutlineDrawing> drawing, std::shared_ptr<const MasterPlan> plan);
+  MasterComposer(std::shared_ptr<const OutlineDrawing> drawing,
+                 std::shared_ptr<const MasterPlan> plan);
 
   // Fills rgb (CV_8UC3, R-G-B, allocated to w x h if needed) with the window
   // (x0, y0, w, h) of the master, which must lie inside it. Reuses its

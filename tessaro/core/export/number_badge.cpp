@@ -6,7 +6,8 @@ namespace tessaro {
 
 BadgeFit fit_number_badge(const std::string& digits, const NumberBadgeStyle& style) {
   const double room_mm = 2.0 * style.radius_mm * NUMBER_FILL;
-  const double width_mm = text_width_pt(digits, PdfFontFace::HelveticaBold, style.font_pt) / PT_PER_MM;
+  const double width_mm =
+      text_width_pt(digits, PdfFontFace::HelveticaBold, style.font_pt) / PT_PER_MM;
   if (width_mm <= room_mm) return {style.radius_mm, style.font_pt, style.drop_pt};
 
   // Widths scale with the font size.

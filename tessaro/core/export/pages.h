@@ -47,8 +47,8 @@ struct FittedText {
 FittedText fit_text(const std::string& text, PdfFontFace face, double size_pt, double max_w_mm);
 
 // Legend pages: portrait A4, ten tint rows per page under the same header.
-void draw_legend_pages(PdfCanvas& c, const QuantizeResult& qr, const std::vector<MatchRecord>& matches,
-                       const std::vector<Region>& regions);
+void draw_legend_pages(PdfCanvas& c, const QuantizeResult& qr,
+                       const std::vector<MatchRecord>& matches, const std::vector<Region>& regions);
 
 // Mix dabs in the cell (x, y, w, h): one per (colour, share) pair, areas
 // proportional to the shares, each captioned with its whole percentage.

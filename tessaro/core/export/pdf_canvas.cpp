@@ -6,9 +6,9 @@
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -33,16 +33,15 @@ constexpr char32_t WIN_ANSI_EXTRA[] = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0
 
 // Characters taken from the Symbol font, with their codes there.
 constexpr std::pair<char32_t, unsigned char> SYMBOL_CODES[] = {
-    {0x2192, 0xAE}, {0x2190, 0xAC}, {0x2194, 0xAB}, {0x221D, 0xB5}, {0x2264, 0xA3},
-    {0x2265, 0xB3}, {0x2248, 0xBB}, {0x2260, 0xB9}, {0x221E, 0xA5}, {0x2212, 0x2D},
-    {0x0394, 0x44}, {0x03B1, 0x61}, {0x03B2, 0x62}, {0x03B3, 0x67}, {0x03B4, 0x64},
-    {0x03B5, 0x65}, {0x03B8, 0x71}, {0x03BB, 0x6C}, {0x03C0, 0x70}, {0x03C3, 0x73},
-    {0x03C9, 0x77}};
+    {0x2192, 0xAE}, {0x2190, 0xAC}, {0x2194, 0xAB}, {0x221D, 0xB5}, {0x2264, 0xA3}, {0x2265, 0xB3},
+    {0x2248, 0xBB}, {0x2260, 0xB9}, {0x221E, 0xA5}, {0x2212, 0x2D}, {0x0394, 0x44}, {0x03B1, 0x61},
+    {0x03B2, 0x62}, {0x03B3, 0x67}, {0x03B4, 0x64}, {0x03B5, 0x65}, {0x03B8, 0x71}, {0x03BB, 0x6C},
+    {0x03C0, 0x70}, {0x03C3, 0x73}, {0x03C9, 0x77}};
 
 // Letters without a decomposition that still have an obvious plain form.
 constexpr std::pair<char32_t, char> PLAIN_LETTERS[] = {
-    {0x0141, 'L'}, {0x0142, 'l'}, {0x0110, 'D'}, {0x0111, 'd'}, {0x0131, 'i'},
-    {0x0126, 'H'}, {0x0127, 'h'}, {0x0166, 'T'}, {0x0167, 't'}, {0x014A, 'N'}, {0x014B, 'n'}};
+    {0x0141, 'L'}, {0x0142, 'l'}, {0x0110, 'D'}, {0x0111, 'd'}, {0x0131, 'i'}, {0x0126, 'H'},
+    {0x0127, 'h'}, {0x0166, 'T'}, {0x0167, 't'}, {0x014A, 'N'}, {0x014B, 'n'}};
 
 bool is_win_ansi(char32_t c) {
   if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF)) return true;
@@ -59,9 +58,7 @@ std::optional<unsigned char> symbol_code(char32_t c) {
   return std::nullopt;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  out += QString::fromUcs4(&c, 1).toStdString();
-}
+void append_utf8(std::string& out, char32_t c) { out += QString::fromUcs4(&c, 1).toStdString(); }
 
 // The printable stand-in of one character.
 void append_printable(std::string& out, char32_t c) {
@@ -110,9 +107,12 @@ std::vector<Run> split_runs(const std::string& utf8) {
 
 const char* face_name(PdfFontFace face) {
   switch (face) {
-    case PdfFontFace::HelveticaBold: return "Helvetica-Bold";
-    case PdfFontFace::HelveticaOblique: return "Helvetica-Oblique";
-    case PdfFontFace::Helvetica: break;
+    case PdfFontFace::HelveticaBold:
+      return "Helvetica-Bold";
+    case PdfFontFace::HelveticaOblique:
+      return "Helvetica-Oblique";
+    case PdfFontFace::Helvetica:
+      break;
   }
   return "Helvetica";
 }
@@ -125,7 +125,9 @@ class Metrics {
     return m;
   }
   // Width of a code of the Symbol font's own encoding, in glyph units.
-  double symbol_code_units(unsigned char code) const { return symbol_->GetFontMetrics()->CharWidth(code); }
+  double symbol_code_units(unsigned char code) const {
+    return symbol_->GetFontMetrics()->CharWidth(code);
+  }
 
   double width_units(const Run& run, PdfFontFace face) const {
     double w = 0.0;
@@ -148,8 +150,8 @@ class Metrics {
       faces_[i]->SetFontSize(1000.0f);
     }
     symbol_.reset(PoDoFo::PdfFontFactory::CreateBase14Font(
-        "Symbol", PoDoFo::ePdfFont_Normal, PoDoFo::PdfEncodingFactory::GlobalSymbolEncodingInstance(),
-        &objects_));
+        "Symbol", PoDoFo::ePdfFont_Normal,
+        PoDoFo::PdfEncodingFactory::GlobalSymbolEncodingInstance(), &objects_));
     symbol_->SetFontSize(1000.0f);
   }
   // The fonts are ours to delete (the factory hands them over); they go before
@@ -160,7 +162,8 @@ class Metrics {
 };
 
 PoDoFo::PdfString pdf_string(const std::u32string& text) {
-  const std::string utf8 = QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())).toStdString();
+  const std::string utf8 =
+      QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())).toStdString();
   return PoDoFo::PdfString(reinterpret_cast<const PoDoFo::pdf_utf8*>(utf8.c_str()));
 }
 
@@ -219,10 +222,12 @@ class CheckedDevice : public PoDoFo::PdfOutputDevice {
   }
 
   void Write(const char* data, size_t n) override {
-    guard([&] {
-      file_.write(data, n);
-      return 0;
-    }, 0);
+    guard(
+        [&] {
+          file_.write(data, n);
+          return 0;
+        },
+        0);
   }
 
   size_t Read(char* data, size_t n) override {
@@ -230,10 +235,12 @@ class CheckedDevice : public PoDoFo::PdfOutputDevice {
   }
 
   void Seek(size_t offset) override {
-    guard([&] {
-      file_.seek(offset);
-      return 0;
-    }, 0);
+    guard(
+        [&] {
+          file_.seek(offset);
+          return 0;
+        },
+        0);
   }
 
   void Flush() override {}
@@ -297,11 +304,11 @@ struct PdfCanvas::Impl {
   }
 
   PoDoFo::PdfFont* base14(const char* name, bool symbol_font) {
-    PoDoFo::PdfFont* f = doc->CreateFont(
-        name, false, false, symbol_font,
-        symbol_font ? PoDoFo::PdfEncodingFactory::GlobalSymbolEncodingInstance()
-                    : PoDoFo::PdfEncodingFactory::GlobalWinAnsiEncodingInstance(),
-        PoDoFo::PdfFontCache::eFontCreationFlags_AutoSelectBase14, false);
+    PoDoFo::PdfFont* f =
+        doc->CreateFont(name, false, false, symbol_font,
+                        symbol_font ? PoDoFo::PdfEncodingFactory::GlobalSymbolEncodingInstance()
+                                    : PoDoFo::PdfEncodingFactory::GlobalWinAnsiEncodingInstance(),
+                        PoDoFo::PdfFontCache::eFontCreationFlags_AutoSelectBase14, false);
     if (!f) fail(std::string("font ") + name + " unavailable");
     return f;
   }
@@ -341,7 +348,8 @@ PdfCanvas::PdfCanvas(const std::string& target_path) : impl_(std::make_unique<Im
   d.device = std::make_unique<CheckedDevice>(*d.file);
   try {
     d.guarded([&] {
-      d.doc = std::make_unique<PoDoFo::PdfStreamedDocument>(d.device.get(), PoDoFo::ePdfVersion_1_6);
+      d.doc =
+          std::make_unique<PoDoFo::PdfStreamedDocument>(d.device.get(), PoDoFo::ePdfVersion_1_6);
       // Tiled sheets are only useful at 100 %: ask print dialogs not to scale.
       PoDoFo::PdfName none("None");
       d.doc->SetPrintScaling(none);
@@ -375,7 +383,8 @@ PdfCanvas::~PdfCanvas() {
 
 void PdfCanvas::begin_page(double width_mm, double height_mm) {
   impl_->guarded([&] {
-    PoDoFo::PdfPage* page = impl_->doc->CreatePage(PoDoFo::PdfRect(0, 0, pt(width_mm), pt(height_mm)));
+    PoDoFo::PdfPage* page =
+        impl_->doc->CreatePage(PoDoFo::PdfRect(0, 0, pt(width_mm), pt(height_mm)));
     impl_->painter.SetPage(page);
     impl_->page_open = true;
   });
@@ -402,9 +411,10 @@ void PdfCanvas::set_line_width(double w) {
 }
 
 void PdfCanvas::set_dash(double on_pt, double off_pt) {
-  const std::string pattern =
-      "[" + QString::number(on_pt).toStdString() + " " + QString::number(off_pt).toStdString() + "] 0";
-  impl_->guarded([&] { impl_->painter.SetStrokeStyle(PoDoFo::ePdfStrokeStyle_Custom, pattern.c_str()); });
+  const std::string pattern = "[" + QString::number(on_pt).toStdString() + " " +
+                              QString::number(off_pt).toStdString() + "] 0";
+  impl_->guarded(
+      [&] { impl_->painter.SetStrokeStyle(PoDoFo::ePdfStrokeStyle_Custom, pattern.c_str()); });
 }
 
 void PdfCanvas::set_solid() {
@@ -417,10 +427,14 @@ void PdfCanvas::line(double x1, double y1, double x2, double y2) {
 
 namespace {
 void paint_path(PoDoFo::PdfPainter& p, bool fill, bool stroke) {
-  if (fill && stroke) p.FillAndStroke();
-  else if (fill) p.Fill();
-  else if (stroke) p.Stroke();
-  else p.EndPath();
+  if (fill && stroke)
+    p.FillAndStroke();
+  else if (fill)
+    p.Fill();
+  else if (stroke)
+    p.Stroke();
+  else
+    p.EndPath();
 }
 }  // namespace
 
@@ -456,11 +470,14 @@ int PdfCanvas::add_image(const FlateImage& img) {
   if (impl_->page_open) throw std::logic_error("an image must be added between pages");
   impl_->guarded([&] {
     auto pdf_img = std::make_unique<PoDoFo::PdfImage>(impl_->doc.get());
-    pdf_img->SetImageColorSpace(img.grey ? PoDoFo::ePdfColorSpace_DeviceGray : PoDoFo::ePdfColorSpace_DeviceRGB);
-    pdf_img->GetObject()->GetDictionary().AddKey(PoDoFo::PdfName::KeyFilter, PoDoFo::PdfName("FlateDecode"));
+    pdf_img->SetImageColorSpace(img.grey ? PoDoFo::ePdfColorSpace_DeviceGray
+                                         : PoDoFo::ePdfColorSpace_DeviceRGB);
+    pdf_img->GetObject()->GetDictionary().AddKey(PoDoFo::PdfName::KeyFilter,
+                                                 PoDoFo::PdfName("FlateDecode"));
     PoDoFo::PdfMemoryInputStream in(reinterpret_cast<const char*>(img.data.data()),
                                     static_cast<PoDoFo::pdf_long>(img.data.size()));
-    pdf_img->SetImageDataRaw(static_cast<unsigned>(img.width_px), static_cast<unsigned>(img.height_px), 8, &in);
+    pdf_img->SetImageDataRaw(static_cast<unsigned>(img.width_px),
+                             static_cast<unsigned>(img.height_px), 8, &in);
     impl_->images.push_back(std::move(pdf_img));
   });
   return static_cast<int>(impl_->images.size()) - 1;

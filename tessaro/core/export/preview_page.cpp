@@ -69,9 +69,10 @@ void draw_color_preview_page(PdfCanvas& c, const PanelLayout& layout, const Quan
   c.set_font(PdfFontFace::Helvetica, 8);
   c.set_fill_grey(0.4);
   c.text(MARGIN, g.page_h - 22,
-         "Subject " + format_fixed(layout.target_w_mm / 10, 1) + "×" + format_fixed(layout.target_h_mm / 10, 1) +
-             " cm  scaled to " + format_fixed(g.box_w / 10, 1) + "×" + format_fixed(g.box_h / 10, 1) +
-             " cm  ·  " + std::to_string(qr.n_colors()) + " tints");
+         "Subject " + format_fixed(layout.target_w_mm / 10, 1) + "×" +
+             format_fixed(layout.target_h_mm / 10, 1) + " cm  scaled to " +
+             format_fixed(g.box_w / 10, 1) + "×" + format_fixed(g.box_h / 10, 1) + " cm  ·  " +
+             std::to_string(qr.n_colors()) + " tints");
   c.set_fill_grey(0.0);
 
   if (picture) c.image(image, g.box_x, g.box_y, g.box_w, g.box_h);

@@ -21,7 +21,6 @@ constexpr int MAX_GROUP_COLUMNS = 12;
 // Pixels per band buffer (rows × group width).
 constexpr int BAND_PIXELS = 1 << 22;
 
-
 void check_cancel(const ExportOptions& opt) {
   if (opt.cancel && opt.cancel->load()) throw Cancelled("export cancelled");
 }
@@ -30,7 +29,8 @@ void report(const ExportOptions& opt, double fraction, const std::string& messag
   if (opt.progress_cb) opt.progress_cb(fraction, message);
 }
 
-void draw_registration_marks(PdfCanvas& c, const PanelLayout& l, int col, int row, double tw, double th) {
+void draw_registration_marks(PdfCanvas& c, const PanelLayout& l, int col, int row, double tw,
+                             double th) {
   c.set_stroke_grey(0.55);
   c.set_line_width(0.25);
   const double left = l.margin_mm, right = l.margin_mm + tw;
@@ -73,7 +73,8 @@ class SheetWriter {
               std::shared_ptr<const MasterPlan> plan, TaskPool& pool)
       : l_(l), opt_(opt), plan_(std::move(plan)), pool_(pool) {
     auto drawing = std::make_shared<const OutlineDrawing>(parse_outline_svg(svg));
-    for (int i = 0; i < pool.size(); ++i) composers_.push_back(std::make_unique<MasterComposer>(drawing, plan_));
+    for (int i = 0; i < pool.size(); ++i)
+      composers_.push_back(std::make_unique<MasterComposer>(drawing, plan_));
     // Bands as wide as the widest group, allocated once: buffers of this size
     // allocated group after group would fragment the heap.
     int widest = 1;
@@ -133,7 +134,8 @@ class SheetWriter {
     const int n_chunks = (n_bands + per_chunk - 1) / per_chunk;
 
     std::vector<std::unique_ptr<Deflater>> deflaters;
-    for (size_t k = 0; k < jobs.size(); ++k) deflaters.push_back(std::make_unique<Deflater>(FLATE_LEVEL));
+    for (size_t k = 0; k < jobs.size(); ++k)
+      deflaters.push_back(std::make_unique<Deflater>(FLATE_LEVEL));
     // Band views over the buffers kept for the whole export.
     std::vector<cv::Mat> buffers[2];
     for (int set = 0; set < 2; ++set) {
@@ -143,7 +145,9 @@ class SheetWriter {
     }
 
     const int band_rows = band_rows_;
-    auto band = [&](int b) { return std::pair{y0 + b * band_rows, std::min(band_rows, y1 - y0 - b * band_rows)}; };
+    auto band = [&](int b) {
+      return std::pair{y0 + b * band_rows, std::min(band_rows, y1 - y0 - b * band_rows)};
+    };
     for (int chunk = 0; chunk <= n_chunks; ++chunk) {
       check_cancel(opt_);
       std::vector<TaskPool::Task> tasks;
@@ -171,7 +175,8 @@ class SheetWriter {
               const cv::Mat& buf = buffers[prev % 2][k];
               const int nb = band(b).second;
               for (int r = 0; r < nb; ++r) {
-                deflaters[s]->add(buf.ptr<uint8_t>(r) + (j.x0 - gx0) * 3, static_cast<size_t>(j.x1 - j.x0) * 3);
+                deflaters[s]->add(buf.ptr<uint8_t>(r) + (j.x0 - gx0) * 3,
+                                  static_cast<size_t>(j.x1 - j.x0) * 3);
               }
             }
           });
@@ -199,14 +204,16 @@ class SheetWriter {
     c.begin_page(l_.sheet_w_mm, l_.sheet_h_mm);
     c.image(image, l_.margin_mm, l_.sheet_h_mm - l_.margin_mm - t.h, t.w, t.h);
     if (opt_.draw_marks) draw_registration_marks(c, l_, col, row, t.w, t.h);
-    if (numbers_) draw_region_numbers(c, l_, *opt_.regions, *opt_.source_w_px, *opt_.source_h_px, t);
+    if (numbers_)
+      draw_region_numbers(c, l_, *opt_.regions, *opt_.source_w_px, *opt_.source_h_px, t);
     c.set_font(PdfFontFace::Helvetica, 7);
     c.set_fill_grey(0.3);
     c.text(l_.margin_mm, 2.0,
-           "Tessaro Studio  row " + std::to_string(row + 1) + "/" + std::to_string(l_.rows) + "  col " +
-               std::to_string(col + 1) + "/" + std::to_string(l_.cols) + "  target " +
-               format_fixed(l_.target_w_mm / 10.0, 1) + "×" + format_fixed(l_.target_h_mm / 10.0, 1) +
-               " cm  overlap " + format_fixed(l_.overlap_mm, 0) + " mm");
+           "Tessaro Studio  row " + std::to_string(row + 1) + "/" + std::to_string(l_.rows) +
+               "  col " + std::to_string(col + 1) + "/" + std::to_string(l_.cols) + "  target " +
+               format_fixed(l_.target_w_mm / 10.0, 1) + "×" +
+               format_fixed(l_.target_h_mm / 10.0, 1) + " cm  overlap " +
+               format_fixed(l_.overlap_mm, 0) + " mm");
     c.set_fill_grey(0.0);
     c.end_page();
   }
@@ -229,8 +236,10 @@ int master_size_px(double length_mm) {
 }
 
 std::pair<int, int> window_px_range(double begin_mm, double end_mm, int full_px) {
-  int a = static_cast<int>(std::clamp(std::nearbyint(begin_mm * PRINT_PX_PER_MM), 0.0, static_cast<double>(full_px)));
-  int b = static_cast<int>(std::clamp(std::nearbyint(end_mm * PRINT_PX_PER_MM), 0.0, static_cast<double>(full_px)));
+  int a = static_cast<int>(
+      std::clamp(std::nearbyint(begin_mm * PRINT_PX_PER_MM), 0.0, static_cast<double>(full_px)));
+  int b = static_cast<int>(
+      std::clamp(std::nearbyint(end_mm * PRINT_PX_PER_MM), 0.0, static_cast<double>(full_px)));
   // A sliver of a window that rounds to no pixel still gets the one pixel it
   // touches, stretched over its width.
   if (b <= a) {
@@ -240,11 +249,12 @@ std::pair<int, int> window_px_range(double begin_mm, double end_mm, int full_px)
   return {a, b};
 }
 
-void export_tiled_pdf(const std::string& svg_text, const PanelLayout& layout, const std::string& pdf_path,
-                      const ExportOptions& opt) {
+void export_tiled_pdf(const std::string& svg_text, const PanelLayout& layout,
+                      const std::string& pdf_path, const ExportOptions& opt) {
   const int full_w = master_size_px(layout.target_w_mm);
   const int full_h = master_size_px(layout.target_h_mm);
-  report(opt, 0.0, "Rendering " + std::to_string(full_w) + "×" + std::to_string(full_h) + "px master…");
+  report(opt, 0.0,
+         "Rendering " + std::to_string(full_w) + "×" + std::to_string(full_h) + "px master…");
 
   MasterParams mp;
   mp.full_w_px = full_w;
@@ -265,7 +275,8 @@ void export_tiled_pdf(const std::string& svg_text, const PanelLayout& layout, co
   PdfCanvas canvas(pdf_path);
   sheets.write_all(canvas);
 
-  const bool sizes = opt.source_w_px && opt.source_h_px && *opt.source_w_px != 0 && *opt.source_h_px != 0;
+  const bool sizes =
+      opt.source_w_px && opt.source_h_px && *opt.source_w_px != 0 && *opt.source_h_px != 0;
   static const std::vector<Region> no_regions;
   const std::vector<Region>& regions = opt.regions ? *opt.regions : no_regions;
   if (opt.add_preview_page && opt.qr && sizes) {

@@ -28,9 +28,9 @@ namespace tessaro {
 struct ExportOptions {
   bool draw_marks = true;                              // corner crosses and dashed overlap guides
   std::shared_ptr<const std::vector<Region>> regions;  // numbered regions, label points in crop px
-  std::shared_ptr<const QuantizeResult> qr;            // colour result: zone boundaries, preview, legend
+  std::shared_ptr<const QuantizeResult> qr;  // colour result: zone boundaries, preview, legend
   std::shared_ptr<const std::vector<MatchRecord>> matches;  // one per tint, for the legend
-  std::optional<int> source_w_px, source_h_px;     // the crop's pixel size
+  std::optional<int> source_w_px, source_h_px;              // the crop's pixel size
   bool draw_numbers = false;      // region numbers on the sheets and the preview page
   bool add_legend_page = false;   // needs qr and matches
   bool add_preview_page = false;  // needs qr and both source sizes
@@ -53,8 +53,8 @@ struct ExportOptions {
 // Throws InvalidArgument("invalid SVG"), InvalidArgument for a colour result
 // whose label map is missing, IoError("cannot write {path}: {reason}"),
 // Cancelled("export cancelled").
-void export_tiled_pdf(const std::string& svg_text, const PanelLayout& layout, const std::string& pdf_path,
-                      const ExportOptions& opt = {});
+void export_tiled_pdf(const std::string& svg_text, const PanelLayout& layout,
+                      const std::string& pdf_path, const ExportOptions& opt = {});
 
 // Pixel range [begin, end) of the master that a window from begin_mm to
 // end_mm covers: each bound rounded to even, limited to full_px, and at least

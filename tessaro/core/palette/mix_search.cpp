@@ -100,8 +100,8 @@ std::optional<Mix3> Palette::best_mix3(const Lab& target_lab, double fraction_st
         const double c = (uu * vb - uv * ub) / det;
         const double g_raw = 1.0 - a - c;
         const double t_raw = std::fabs(a + c) < 1e-6 ? a : a / (a + c);
-        const double ts = snap_fraction(t_raw, fraction_step, min_chromatic_frac,
-                                        1.0 - min_chromatic_frac);
+        const double ts =
+            snap_fraction(t_raw, fraction_step, min_chromatic_frac, 1.0 - min_chromatic_frac);
         const double g = snap_fraction(g_raw, fraction_step, 0.0, max_modulator_frac);
         const double fi = (1.0 - g) * ts, fj = (1.0 - g) * (1.0 - ts);
         const V3 r = sub(add(scale(ui, fi), scale(uj, fj)), b);

@@ -45,7 +45,6 @@ std::vector<PaletteChoice> palette_choices(const std::filesystem::path& dir);
 // the first stored file of dir (or of paths::palette_dir()) whose entry is
 // "📁 {name}" with that text. Throws InvalidArgument("unknown palette: {text}").
 Palette palette_by_display_name(const std::string& display_name);
-Palette palette_by_display_name(const std::string& display_name,
-                                const std::filesystem::path& dir);
+Palette palette_by_display_name(const std::string& display_name, const std::filesystem::path& dir);
 
 }  // namespace tessaro

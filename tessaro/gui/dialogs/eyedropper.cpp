@@ -62,7 +62,8 @@ QPoint ScreenEyedropper::loupe_origin(QPoint cursor) const {
   int dx = cursor.x() + MARGIN_PX;
   int dy = cursor.y() + MARGIN_PX;
   if (dx + LOUPE_PX > width()) dx = cursor.x() - MARGIN_PX - LOUPE_PX;
-  if (dy + LOUPE_PX + CAPTION_H_PX > height()) dy = cursor.y() - MARGIN_PX - LOUPE_PX - CAPTION_H_PX;
+  if (dy + LOUPE_PX + CAPTION_H_PX > height())
+    dy = cursor.y() - MARGIN_PX - LOUPE_PX - CAPTION_H_PX;
   return QPoint(dx, dy);
 }
 

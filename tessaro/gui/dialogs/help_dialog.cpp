@@ -147,8 +147,8 @@ void HelpDialog::on_link(const QUrl& url) {
 }
 
 void HelpDialog::set_link_opener(LinkOpener opener) {
-  link_opener() = opener ? std::move(opener)
-                         : [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  link_opener() =
+      opener ? std::move(opener) : [](const QUrl& url) { QDesktopServices::openUrl(url); };
 }
 
 HelpDialog* HelpDialog::shared() {

@@ -60,7 +60,9 @@ QColor readable_text_color(const QColor& bg) {
 
 PaletteEditorDialog::PaletteEditorDialog(const Palette& palette, Dialogs& dialogs, QWidget* parent,
                                          PickServices services)
-    : QDialog(parent), palette_{palette.name, palette.paints}, dialogs_(dialogs),
+    : QDialog(parent),
+      palette_{palette.name, palette.paints},
+      dialogs_(dialogs),
       services_(std::move(services)) {
   if (!services_.capture) {
     services_.capture = [] { return grab_screen(QGuiApplication::primaryScreen()); };
@@ -79,9 +81,8 @@ PaletteEditorDialog::PaletteEditorDialog(const Palette& palette, Dialogs& dialog
   v->addLayout(name_row);
 
   table = new QTableWidget(0, 4);
-  table->setHorizontalHeaderLabels(
-      {QStringLiteral("Name"), QStringLiteral("Brand"), QStringLiteral("Code"),
-       QStringLiteral("Colour")});
+  table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Brand"),
+                                    QStringLiteral("Code"), QStringLiteral("Colour")});
   QHeaderView* header = table->horizontalHeader();
   header->setSectionResizeMode(COL_NAME, QHeaderView::Stretch);
   for (int c : {COL_BRAND, COL_CODE, COL_COLOUR}) {
@@ -117,8 +118,7 @@ PaletteEditorDialog::PaletteEditorDialog(const Palette& palette, Dialogs& dialog
   connect(btn_new, &QPushButton::clicked, this, &PaletteEditorDialog::new_empty_palette);
   connect(btn_import, &QPushButton::clicked, this, &PaletteEditorDialog::import_json);
   connect(btn_export, &QPushButton::clicked, this, &PaletteEditorDialog::export_json);
-  connect(table, &QTableWidget::cellDoubleClicked, this,
-          &PaletteEditorDialog::cell_double_clicked);
+  connect(table, &QTableWidget::cellDoubleClicked, this, &PaletteEditorDialog::cell_double_clicked);
 
   populate();
 }
@@ -200,8 +200,9 @@ void PaletteEditorDialog::new_empty_palette() {
 }
 
 void PaletteEditorDialog::import_json() {
-  const QString path = dialogs_.open_file_name(this, QStringLiteral("Import palette JSON"),
-                                               palette_start_dir(), QStringLiteral("JSON (*.json)"));
+  const QString path =
+      dialogs_.open_file_name(this, QStringLiteral("Import palette JSON"), palette_start_dir(),
+                              QStringLiteral("JSON (*.json)"));
   if (path.isEmpty()) return;
   Palette loaded;
   try {

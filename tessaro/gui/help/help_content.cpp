@@ -19,8 +19,7 @@ const std::map<std::string, HelpTopic> TOPICS = {
      {"Outlines vs. colour map \u2014 what gets printed?", CONCEPTS, help_pages::LINES_VS_COLOUR}},
     {"a4_tiling", {"Why A4 tiling? Sizing for big canvases", CONCEPTS, help_pages::A4_TILING}},
     {"color_matching", {"How colour matching works", CONCEPTS, help_pages::COLOR_MATCHING}},
-    {"painting_order",
-     {"Region numbering & painting order", CONCEPTS, help_pages::PAINTING_ORDER}},
+    {"painting_order", {"Region numbering & painting order", CONCEPTS, help_pages::PAINTING_ORDER}},
 
     {"ctrl_source", {"Source image & crop", CONTROLS, help_pages::CTRL_SOURCE}},
     {"ctrl_mode",
@@ -72,18 +71,17 @@ const std::map<std::string, HelpTopic> TOPICS = {
 
 const std::vector<HelpCategory> SIDEBAR = {
     {CONCEPTS, {"overview", "lines_vs_colour", "a4_tiling", "color_matching", "painting_order"}},
-    {CONTROLS,
-     {"ctrl_source", "ctrl_mode", "ctrl_threshold", "ctrl_blur", "ctrl_canny", "ctrl_invert",
-      "ctrl_potrace", "ctrl_autorun", "ctrl_units", "ctrl_height", "ctrl_orientation",
-      "ctrl_margin", "ctrl_overlap", "ctrl_marks", "ctrl_grid", "ctrl_outline_grey",
-      "ctrl_colour_enable", "ctrl_n_colors", "ctrl_min_area", "ctrl_palette", "ctrl_palette_edit",
-      "ctrl_allow_mix", "ctrl_pdf_numbers", "ctrl_pdf_legend", "ctrl_pdf_preview", "ctrl_export",
-      "ctrl_save_svg", "ctrl_settings"}},
+    {CONTROLS, {"ctrl_source",        "ctrl_mode",      "ctrl_threshold",   "ctrl_blur",
+                "ctrl_canny",         "ctrl_invert",    "ctrl_potrace",     "ctrl_autorun",
+                "ctrl_units",         "ctrl_height",    "ctrl_orientation", "ctrl_margin",
+                "ctrl_overlap",       "ctrl_marks",     "ctrl_grid",        "ctrl_outline_grey",
+                "ctrl_colour_enable", "ctrl_n_colors",  "ctrl_min_area",    "ctrl_palette",
+                "ctrl_palette_edit",  "ctrl_allow_mix", "ctrl_pdf_numbers", "ctrl_pdf_legend",
+                "ctrl_pdf_preview",   "ctrl_export",    "ctrl_save_svg",    "ctrl_settings"}},
     {GUIDE,
      {"guide_step1", "guide_step2", "guide_step3", "guide_step4", "guide_step5", "guide_step6"}},
     {ABOUT_LEGAL,
-     {"about", "contact_support", "license", "privacy", "disclaimer", "third_party",
-      "trademarks"}},
+     {"about", "contact_support", "license", "privacy", "disclaimer", "third_party", "trademarks"}},
 };
 
 const char* const HELP_PAGE_STYLE =

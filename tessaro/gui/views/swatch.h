@@ -92,11 +92,11 @@ class Swatch : public QFrame {
 
   int index() const { return idx_; }
 
-  QLabel* lbl_color = nullptr;        // the tint's colour square
-  MixBlobsView* blobs = nullptr;      // null without a mix
-  QLabel* lbl_title = nullptr;        // "Tint {n} · coverage ..."
-  QLabel* lbl_single = nullptr;       // nearest paint
-  QLabel* lbl_mix = nullptr;          // null without a mix
+  QLabel* lbl_color = nullptr;    // the tint's colour square
+  MixBlobsView* blobs = nullptr;  // null without a mix
+  QLabel* lbl_title = nullptr;    // "Tint {n} · coverage ..."
+  QLabel* lbl_single = nullptr;   // nearest paint
+  QLabel* lbl_mix = nullptr;      // null without a mix
 
  private:
   int idx_;

@@ -44,8 +44,8 @@ TintsGroup::TintsGroup(QFormLayout* form) {
   form->addRow(label_with_help(QStringLiteral("number of tints"), QStringLiteral("ctrl_n_colors")),
                spn_n_colors);
 
-  spn_min_area = spin(controls::MIN_AREA_PX,
-                      "Regions smaller than N pixels are absorbed into neighbours");
+  spn_min_area =
+      spin(controls::MIN_AREA_PX, "Regions smaller than N pixels are absorbed into neighbours");
   form->addRow(label_with_help(QStringLiteral("min region area"), QStringLiteral("ctrl_min_area")),
                spn_min_area);
 
@@ -95,15 +95,13 @@ TintsGroup::TintsGroup(QFormLayout* form) {
 
   chk_pdf_numbers = check("region numbers on PDF", d.pdf_numbers,
                           "Draw a numbered circle on each painted region");
-  form->addRow(QString(),
-               check_row_with_help(chk_pdf_numbers, QStringLiteral("ctrl_pdf_numbers")));
+  form->addRow(QString(), check_row_with_help(chk_pdf_numbers, QStringLiteral("ctrl_pdf_numbers")));
   chk_pdf_legend = check("legend page at the end of PDF", d.pdf_legend,
                          "Add a final A4 page listing every tint, tube match and mix recipe");
   form->addRow(QString(), check_row_with_help(chk_pdf_legend, QStringLiteral("ctrl_pdf_legend")));
   chk_pdf_preview = check("colour preview page (scaled subject)", d.pdf_preview,
                           "Add an A4 page with the whole subject coloured, scaled down");
-  form->addRow(QString(),
-               check_row_with_help(chk_pdf_preview, QStringLiteral("ctrl_pdf_preview")));
+  form->addRow(QString(), check_row_with_help(chk_pdf_preview, QStringLiteral("ctrl_pdf_preview")));
 
   lbl_color_info = new QLabel(QStringLiteral("Status: \u2014"));
   lbl_color_info->setStyleSheet(QStringLiteral("color: #888;"));

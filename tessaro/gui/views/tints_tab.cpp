@@ -60,8 +60,7 @@ void TintsTab::set_results(const QuantizeResult& qr, const MatchList& matches, Q
   std::vector<int> order(static_cast<size_t>(k));
   std::iota(order.begin(), order.end(), 0);
   auto coverage = [&qr](int c) {
-    return static_cast<size_t>(c) < qr.coverage.size() ? qr.coverage[static_cast<size_t>(c)]
-                                                       : 0.0f;
+    return static_cast<size_t>(c) < qr.coverage.size() ? qr.coverage[static_cast<size_t>(c)] : 0.0f;
   };
   std::stable_sort(order.begin(), order.end(),
                    [&](int a, int b) { return coverage(a) > coverage(b); });

@@ -26,9 +26,9 @@ struct ColorOutcome {
   // in image pixels the run used: a result is only ever paired with them.
   cv::Mat source;
   QRect crop;
-  QImage posterized;     // the Tints tab's picture, RGB32
+  QImage posterized;      // the Tints tab's picture, RGB32
   cv::Mat boundary_mask;  // zone_boundary_mask(result.qr.labels)
-  QImage zones;          // the Zones picture toned at zones_grey
+  QImage zones;           // the Zones picture toned at zones_grey
   int zones_grey = 40;
 };
 

@@ -28,7 +28,8 @@ QImage display_image(const cv::Mat& img) {
   if (shown.isNull()) throw InvalidArgument("picture too large to show");
   // Format_RGB32 holds each pixel as 0xffRRGGBB, which is B, G, R, 255 in
   // memory on the little-endian machines Qt supports here.
-  static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "RGB32 is BGRA in memory only on little-endian machines");
+  static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN,
+                "RGB32 is BGRA in memory only on little-endian machines");
   cv::Mat out(img.rows, img.cols, CV_8UC4, shown.bits(), static_cast<size_t>(shown.bytesPerLine()));
   if (code >= 0) {
     cv::cvtColor(img, out, code);
@@ -42,7 +43,8 @@ QImage display_image(const cv::Mat& img) {
   return shown;
 }
 
-ImageLoadWorker::ImageLoadWorker(QString path, QObject* parent) : QThread(parent), path_(std::move(path)) {
+ImageLoadWorker::ImageLoadWorker(QString path, QObject* parent)
+    : QThread(parent), path_(std::move(path)) {
   qRegisterMetaType<cv::Mat>();
 }
 

@@ -13,8 +13,12 @@ QSize preview_size_for(int w, int h, int max_side) {
   return QSize(std::max(1, static_cast<int>(w * scale)), std::max(1, static_cast<int>(h * scale)));
 }
 
-ProcessWorker::ProcessWorker(cv::Mat img, PipelineParams params, int preview_max_side_px, QObject* parent)
-    : QThread(parent), img_(std::move(img)), params_(std::move(params)), preview_max_side_px_(preview_max_side_px) {
+ProcessWorker::ProcessWorker(cv::Mat img, PipelineParams params, int preview_max_side_px,
+                             QObject* parent)
+    : QThread(parent),
+      img_(std::move(img)),
+      params_(std::move(params)),
+      preview_max_side_px_(preview_max_side_px) {
   qRegisterMetaType<cv::Mat>();
   qRegisterMetaType<std::string>();
 }

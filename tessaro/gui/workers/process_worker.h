@@ -26,7 +26,8 @@ class ProcessWorker : public QThread {
   // img: the cropped source raster (1, 3 or 4 channels of CV_8U, BGR(A)),
   // only read; params: the extraction parameters; preview_max_side_px: the
   // longer side of the preview render.
-  ProcessWorker(cv::Mat img, PipelineParams params, int preview_max_side_px, QObject* parent = nullptr);
+  ProcessWorker(cv::Mat img, PipelineParams params, int preview_max_side_px,
+                QObject* parent = nullptr);
 
  signals:
   // mask: CV_8UC1, 255 = ink; svg: the traced SVG text; preview_rgba: the SVG

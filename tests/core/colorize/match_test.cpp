@@ -28,9 +28,9 @@ std::optional<Rgb> rgb_with_lab(const Lab& lab) {
   for (int dr = -R; dr <= R; ++dr)
     for (int dg = -R; dg <= R; ++dg)
       for (int db = -R; db <= R; ++db)
-        cube.at<cv::Vec3b>(n++) = cv::Vec3b(cv::saturate_cast<uint8_t>(c[0] + dr),
-                                            cv::saturate_cast<uint8_t>(c[1] + dg),
-                                            cv::saturate_cast<uint8_t>(c[2] + db));
+        cube.at<cv::Vec3b>(n++) =
+            cv::Vec3b(cv::saturate_cast<uint8_t>(c[0] + dr), cv::saturate_cast<uint8_t>(c[1] + dg),
+                      cv::saturate_cast<uint8_t>(c[2] + db));
   const cv::Mat labs = rgb_to_lab(cube);
   for (int k = 0; k < n; ++k) {
     const cv::Vec3f v = labs.at<cv::Vec3f>(k);
@@ -65,7 +65,8 @@ bool build_around(const std::vector<std::array<float, 3>>& offsets, Rgb& tint, P
 }
 
 TEST(MatchTest, EmptyPaletteGivesEmptyRecords) {
-  const MatchList m = match_clusters(tints({{1, 2, 3}, {200, 0, 0}, {9, 9, 9}}), Palette{}, true, true);
+  const MatchList m =
+      match_clusters(tints({{1, 2, 3}, {200, 0, 0}, {9, 9, 9}}), Palette{}, true, true);
   ASSERT_EQ(m.size(), 3u);
   for (const MatchRecord& r : m) {
     EXPECT_FALSE(r.single);

@@ -65,7 +65,8 @@ TEST(QuantizeTest, AlphaIsCompositedOntoWhiteAndTruncated) {
       {{100, 0, 255, 128}, {177, 126, 255}},
   };
   for (const Case& c : cases) {
-    const cv::Mat out = to_bgr(cv::Mat(1, 1, CV_8UC4, cv::Scalar(c.bgra[0], c.bgra[1], c.bgra[2], c.bgra[3])));
+    const cv::Mat out =
+        to_bgr(cv::Mat(1, 1, CV_8UC4, cv::Scalar(c.bgra[0], c.bgra[1], c.bgra[2], c.bgra[3])));
     ASSERT_EQ(out.type(), CV_8UC3);
     EXPECT_EQ(out.at<cv::Vec3b>(0), c.bgr) << int(c.bgra[3]);
   }

@@ -36,7 +36,7 @@ inline cv::Mat reference_label_components(const cv::Mat& labels) {
 }
 
 inline MergeResult reference_merge_small_regions(const QuantizeResult& qr, int min_area_px,
-                                                int max_iters = 4) {
+                                                 int max_iters = 4) {
   MergeResult res;
   res.labels = qr.labels.clone();
   const int k = qr.centers_rgb.rows;
@@ -52,16 +52,16 @@ inline MergeResult reference_merge_small_regions(const QuantizeResult& qr, int m
         cv::Mat mask = res.labels == t;
         if (cv::countNonZero(mask) == 0) continue;
         cv::Mat stats, centroids;
-        const int n = cv::connectedComponentsWithStats(mask, comp_images[t], stats, centroids, 4,
-                                                       CV_32S);
+        const int n =
+            cv::connectedComponentsWithStats(mask, comp_images[t], stats, centroids, 4, CV_32S);
         for (int c = 1; c < n; ++c) {
           const int area = stats.at<int>(c, cv::CC_STAT_AREA);
           if (area >= min_area_px) continue;
-          entries.push_back({area, t, c,
-                             cv::Rect(stats.at<int>(c, cv::CC_STAT_LEFT),
-                                      stats.at<int>(c, cv::CC_STAT_TOP),
-                                      stats.at<int>(c, cv::CC_STAT_WIDTH),
-                                      stats.at<int>(c, cv::CC_STAT_HEIGHT))});
+          entries.push_back(
+              {area, t, c,
+               cv::Rect(stats.at<int>(c, cv::CC_STAT_LEFT), stats.at<int>(c, cv::CC_STAT_TOP),
+                        stats.at<int>(c, cv::CC_STAT_WIDTH),
+                        stats.at<int>(c, cv::CC_STAT_HEIGHT))});
         }
       }
       if (entries.empty()) break;
@@ -87,7 +87,8 @@ inline MergeResult reference_merge_small_regions(const QuantizeResult& qr, int m
             if (l != e.tint && l >= 0 && l < k) ++votes[l];
           }
         }
-        const int best = static_cast<int>(std::max_element(votes.begin(), votes.end()) - votes.begin());
+        const int best =
+            static_cast<int>(std::max_element(votes.begin(), votes.end()) - votes.begin());
         if (votes[best] == 0) continue;
         lab_win.setTo(best, mask);
         ++merged;

@@ -67,32 +67,23 @@ TEST(MergeTest, VotesOfTheRing) {
     cv::Mat expected;
   };
   const Case cases[] = {
-      {"5 against 5 votes: the lower tint",
-       map_of({{1, 1, 1, 1}, {1, 0, 0, 3}, {3, 3, 3, 3}}), 3,
+      {"5 against 5 votes: the lower tint", map_of({{1, 1, 1, 1}, {1, 0, 0, 3}, {3, 3, 3, 3}}), 3,
        map_of({{1, 1, 1, 1}, {1, 1, 1, 3}, {3, 3, 3, 3}})},
-      {"6 votes of tint 3 against 4",
-       map_of({{1, 1, 1, 1}, {3, 0, 0, 3}, {3, 3, 3, 3}}), 3,
+      {"6 votes of tint 3 against 4", map_of({{1, 1, 1, 1}, {3, 0, 0, 3}, {3, 3, 3, 3}}), 3,
        map_of({{1, 1, 1, 1}, {3, 3, 3, 3}, {3, 3, 3, 3}})},
       {"own tint at the corners does not vote",
-       map_of({{0, 0, 1, 0, 0},
-               {0, 0, 1, 0, 0},
-               {2, 2, 0, 2, 2},
-               {0, 0, 1, 0, 0},
-               {0, 0, 1, 0, 0}}),
+       map_of(
+           {{0, 0, 1, 0, 0}, {0, 0, 1, 0, 0}, {2, 2, 0, 2, 2}, {0, 0, 1, 0, 0}, {0, 0, 1, 0, 0}}),
        2,
-       map_of({{0, 0, 1, 0, 0},
-               {0, 0, 1, 0, 0},
-               {2, 2, 1, 2, 2},
-               {0, 0, 1, 0, 0},
-               {0, 0, 1, 0, 0}})},
+       map_of(
+           {{0, 0, 1, 0, 0}, {0, 0, 1, 0, 0}, {2, 2, 1, 2, 2}, {0, 0, 1, 0, 0}, {0, 0, 1, 0, 0}})},
       {"exactly min_area stays, one less merges",
        map_of({{0, 0, 0, 0, 0, 0}, {0, 1, 1, 1, 0, 2}, {0, 0, 0, 0, 0, 2}}), 3,
        map_of({{0, 0, 0, 0, 0, 0}, {0, 1, 1, 1, 0, 0}, {0, 0, 0, 0, 0, 0}})},
       {"smallest first, later merges see earlier ones",
        map_of({{1, 1, 1, 1, 1}, {3, 0, 0, 2, 1}, {3, 3, 3, 3, 1}}), 3,
        map_of({{1, 1, 1, 1, 1}, {3, 1, 1, 1, 1}, {3, 3, 3, 3, 1}})},
-      {"one tint only: the ring is empty", map_of({{2, 2}, {2, 2}}), 100,
-       map_of({{2, 2}, {2, 2}})},
+      {"one tint only: the ring is empty", map_of({{2, 2}, {2, 2}}), 100, map_of({{2, 2}, {2, 2}})},
   };
   for (const Case& c : cases) {
     const MergeResult m = merge_small_regions(result_of(c.labels, 8), c.min_area);
@@ -147,15 +138,14 @@ TEST(MergeTest, PassLimitLeavesSmallComponentsUnnumbered) {
 
 TEST(NumberingTest, DarkestTintFirstThenLargest) {
   // Tint 1 and tint 2 are equally dark; tint 2 has more pixels.
-  const cv::Mat labels = map_of({{0, 0, 1, 2, 2},
-                                 {0, 0, 1, 2, 2},
-                                 {1, 1, 1, 2, 0},
-                                 {2, 1, 0, 0, 2}});
+  const cv::Mat labels =
+      map_of({{0, 0, 1, 2, 2}, {0, 0, 1, 2, 2}, {1, 1, 1, 2, 0}, {2, 1, 0, 0, 2}});
   const cv::Mat lab = (cv::Mat_<float>(3, 3) << 200, 128, 128, 50, 128, 128, 50, 120, 140);
   const std::vector<Region> r = region_centroids(cv::Mat(), labels, 0, lab);
   std::vector<std::pair<int, int>> got;
   for (const Region& x : r) got.push_back({x.cluster, x.area_px});
-  EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{2, 5}, {2, 1}, {2, 1}, {1, 6}, {0, 4}, {0, 2}, {0, 1}}));
+  EXPECT_EQ(got, (std::vector<std::pair<int, int>>{
+                     {2, 5}, {2, 1}, {2, 1}, {1, 6}, {0, 4}, {0, 2}, {0, 1}}));
   for (size_t k = 0; k < r.size(); ++k) EXPECT_EQ(r[k].region_id, int(k) + 1);
 
   std::vector<int> by_index;
@@ -182,7 +172,7 @@ TEST(NumberingTest, LabelPointsStayOffBorders) {
   const std::vector<Region> r = region_centroids(cv::Mat(), halves, 0);
   ASSERT_EQ(r.size(), 2u);
   for (const Region& x : r) {
-    EXPECT_GE(std::abs(x.centroid_xy.y - 50) , 20) << x.cluster;
+    EXPECT_GE(std::abs(x.centroid_xy.y - 50), 20) << x.cluster;
     EXPECT_GE(x.centroid_xy.x, 20);
     EXPECT_LE(x.centroid_xy.x, 80);
     EXPECT_EQ(halves.at<int>(x.centroid_xy), x.cluster);
@@ -215,9 +205,9 @@ TEST(RegionsEquivalenceTest, SameAsThePlainReading) {
     int w, h, k, cell, min_area;
   };
   const Case cases[] = {
-      {1, 40, 30, 2, 1, 3},   {2, 64, 48, 3, 4, 6},  {3, 80, 60, 5, 6, 12},
-      {4, 97, 31, 4, 3, 30},  {5, 50, 50, 8, 5, 25}, {6, 120, 90, 3, 10, 200},
-      {7, 33, 70, 6, 2, 2},   {8, 200, 150, 6, 3, 10}, {9, 160, 160, 4, 2, 40},
+      {1, 40, 30, 2, 1, 3},  {2, 64, 48, 3, 4, 6},    {3, 80, 60, 5, 6, 12},
+      {4, 97, 31, 4, 3, 30}, {5, 50, 50, 8, 5, 25},   {6, 120, 90, 3, 10, 200},
+      {7, 33, 70, 6, 2, 2},  {8, 200, 150, 6, 3, 10}, {9, 160, 160, 4, 2, 40},
   };
   size_t most_passes = 0;
   for (const Case& c : cases) {

@@ -37,7 +37,8 @@ TEST(ReferenceGridTest, LinePositionsAndWidths) {
   for (const Case& c : cases) {
     cv::Mat img(1, c.width, CV_8UC3, cv::Scalar(255, 255, 255));
     draw_reference_grid(img, c.spacing_mm, c.px_per_mm, DEFAULT_GRID_RGB);
-    EXPECT_EQ(coloured_columns(img), c.columns) << c.width << " " << c.spacing_mm << " " << c.px_per_mm;
+    EXPECT_EQ(coloured_columns(img), c.columns)
+        << c.width << " " << c.spacing_mm << " " << c.px_per_mm;
   }
 }
 
@@ -52,12 +53,12 @@ TEST(ReferenceGridTest, RowsTooAndAlphaKept) {
 
 TEST(BoundaryMaskTest, BothPixelsOfEveryDifferingPair) {
   const cv::Mat labels = (cv::Mat_<int>(4, 5) << 0, 0, 0, 1, 1,  //
-                          0, 0, 0, 1, 1,                        //
-                          0, 0, 0, 0, 0,                        //
+                          0, 0, 0, 1, 1,                         //
+                          0, 0, 0, 0, 0,                         //
                           2, 0, 0, 0, 0);
   const cv::Mat expected = (cv::Mat_<uint8_t>(4, 5) << 0, 0, 255, 255, 0,  //
-                            0, 0, 255, 255, 255,                            //
-                            255, 0, 0, 255, 255,                            //
+                            0, 0, 255, 255, 255,                           //
+                            255, 0, 0, 255, 255,                           //
                             255, 255, 0, 0, 0);
   EXPECT_EQ(cv::countNonZero(label_boundary_mask(labels) != expected), 0);
   EXPECT_EQ(cv::countNonZero(label_boundary_mask(cv::Mat(3, 3, CV_32S, cv::Scalar(4)))), 0);
@@ -96,10 +97,9 @@ TEST(MasterTest, ZoneAndOutlineTones) {
       {40, 0, 16, 15, 40},   // boundary on paper
       {40, 0, 24, 15, 40},   // the dilation's extra column
       {40, 0, 25, 15, 255},  // paper
-      {40, 0, 15, 15, 255},
-      {255, 0, 16, 15, 255}, // zone tone 255: boundaries vanish
-      {-5, 300, 16, 15, 0},  // clamped: boundary 0
-      {-5, 300, 5, 5, 255},  // clamped: outlines vanish
+      {40, 0, 15, 15, 255}, {255, 0, 16, 15, 255},  // zone tone 255: boundaries vanish
+      {-5, 300, 16, 15, 0},                         // clamped: boundary 0
+      {-5, 300, 5, 5, 255},                         // clamped: outlines vanish
       {40, 60, 5, 5, 60},
   };
   for (const Case& c : cases) {

@@ -34,11 +34,11 @@ TEST(PreviewPageTest, BoxGeometry) {
     double page_w, box_x, box_y, box_w, box_h;
   };
   const Case cases[] = {
-      {1275, 1700, 210, 12, 27, 186, 248},              // portrait, width-limited
-      {1000, 1000, 210, 12, 89, 186, 186},              // square stays portrait
-      {2000, 1000, 297, 12, 51.5, 273, 136.5},          // 2:1 landscape
-      {500, 1500, 210, 62.1667, 18, 85.6667, 257},      // 1:3, height-limited
-      {1700, 1275, 297, 35.1667, 18, 226.6667, 170},    // landscape, height-limited
+      {1275, 1700, 210, 12, 27, 186, 248},            // portrait, width-limited
+      {1000, 1000, 210, 12, 89, 186, 186},            // square stays portrait
+      {2000, 1000, 297, 12, 51.5, 273, 136.5},        // 2:1 landscape
+      {500, 1500, 210, 62.1667, 18, 85.6667, 257},    // 1:3, height-limited
+      {1700, 1275, 297, 35.1667, 18, 226.6667, 170},  // landscape, height-limited
   };
   for (const Case& c : cases) {
     const PreviewGeometry g = preview_geometry(c.w_mm, c.h_mm);
@@ -51,14 +51,17 @@ TEST(PreviewPageTest, BoxGeometry) {
 }
 
 TEST(PdfTextTest, StandInsForCharactersTheFontsLack) {
-  EXPECT_EQ(printable_text("Bianco di Titanio · 003 — ×2 … café"), "Bianco di Titanio · 003 — ×2 … café");
-  EXPECT_EQ(printable_text("darkest → lightest (area ∝ amount)"), "darkest → lightest (area ∝ amount)");
+  EXPECT_EQ(printable_text("Bianco di Titanio · 003 — ×2 … café"),
+            "Bianco di Titanio · 003 — ×2 … café");
+  EXPECT_EQ(printable_text("darkest → lightest (area ∝ amount)"),
+            "darkest → lightest (area ∝ amount)");
   EXPECT_EQ(printable_text("Żółty Łódź ﬁne"), "Zólty Lódz fine");
   EXPECT_EQ(printable_text("藍 \xff\xfe blue\ttab"), "? ?? blue tab");
   // Widths come from the fonts' metrics: Helvetica "A" is 667/1000 em.
   EXPECT_NEAR(text_width_pt("A", PdfFontFace::Helvetica, 10), 6.67, 1e-9);
   EXPECT_NEAR(text_width_pt("→", PdfFontFace::Helvetica, 10), 9.87, 1e-9);
-  EXPECT_GT(text_width_pt("Wide", PdfFontFace::HelveticaBold, 9), text_width_pt("Wide", PdfFontFace::Helvetica, 9));
+  EXPECT_GT(text_width_pt("Wide", PdfFontFace::HelveticaBold, 9),
+            text_width_pt("Wide", PdfFontFace::Helvetica, 9));
 }
 
 TEST(LegendFitTest, RegionsAndLongLines) {
@@ -75,13 +78,16 @@ TEST(LegendFitTest, RegionsAndLongLines) {
   EXPECT_NE(fitted.find(" more)"), std::string::npos);
   EXPECT_EQ(fit_regions_line({7, 8}, 131), "Regions: 7, 8");
 
-  const std::string mix = "Mix: 34% Maimeri Acrilico 200ml 120 · Cadmium Red Deep Hue  +  33% Maimeri Acrilico "
-                          "200ml 401 · Ultramarine Blue Deep  +  33% Maimeri Acrilico 200ml 018 · Titanium White   (dE 3.4)";
+  const std::string mix =
+      "Mix: 34% Maimeri Acrilico 200ml 120 · Cadmium Red Deep Hue  +  33% Maimeri Acrilico "
+      "200ml 401 · Ultramarine Blue Deep  +  33% Maimeri Acrilico 200ml 018 · Titanium White   (dE "
+      "3.4)";
   const FittedText f = fit_text(mix, PdfFontFace::Helvetica, 9, 131);
   EXPECT_EQ(f.size_pt, 6.0);
   EXPECT_EQ(f.text.substr(f.text.size() - 3), "…");
   EXPECT_LE(text_width_pt(f.text, PdfFontFace::Helvetica, 6) / PT_PER_MM, 131);
-  const FittedText short_line = fit_text("Closest tube: Ocra Gialla   (dE 2.0)", PdfFontFace::Helvetica, 9, 131);
+  const FittedText short_line =
+      fit_text("Closest tube: Ocra Gialla   (dE 2.0)", PdfFontFace::Helvetica, 9, 131);
   EXPECT_EQ(short_line.size_pt, 9.0);
   EXPECT_EQ(short_line.text, "Closest tube: Ocra Gialla   (dE 2.0)");
 }
@@ -124,10 +130,12 @@ TEST(LegendPagesTest, TenRowsAPageUnderTheSameHeader) {
   r.qr.coverage[3] = 0.000001f;  // a speck of a few pixels still has its row
   const std::string pdf = legend_pdf(r, dir);
   ASSERT_EQ(test::page_count(pdf), 2);
-  const std::string p1 = test::squeezed(test::page_text(pdf, 1)), p2 = test::squeezed(test::page_text(pdf, 2));
+  const std::string p1 = test::squeezed(test::page_text(pdf, 1)),
+                    p2 = test::squeezed(test::page_text(pdf, 2));
   for (const std::string& p : {p1, p2}) {
     EXPECT_NE(p.find("Tessaro Studio — Tints & acrylics legend"), std::string::npos);
-    EXPECT_NE(p.find("16 tints used · 0 numbered regions · darkest → lightest"), std::string::npos) << p;
+    EXPECT_NE(p.find("16 tints used · 0 numbered regions · darkest → lightest"), std::string::npos)
+        << p;
     EXPECT_NE(p.find("(area ∝ amount)"), std::string::npos);
   }
   EXPECT_NE(p1.find("Step 10 · Tint 10"), std::string::npos);
@@ -137,7 +145,8 @@ TEST(LegendPagesTest, TenRowsAPageUnderTheSameHeader) {
   EXPECT_NE(p1.find("Step 4 · Tint 4 (0.0% area) RGB 30,100,100"), std::string::npos) << p1;
   EXPECT_NE(p1.find("No tube matched (empty palette)"), std::string::npos);
   // The arrow and the proportionality sign come from the Symbol font.
-  EXPECT_NE(test::command_output("pdffonts " + test::quoted(pdf)).find("Symbol"), std::string::npos);
+  EXPECT_NE(test::command_output("pdffonts " + test::quoted(pdf)).find("Symbol"),
+            std::string::npos);
 }
 
 TEST(LegendPagesTest, EmptyResultAndUnlistedTints) {

@@ -28,8 +28,8 @@ inline std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 // Text of one page (1-based), laid out as on the page.
 inline std::string page_text(const std::string& pdf, int page) {
-  return command_output("pdftotext -enc UTF-8 -layout -f " + std::to_string(page) + " -l " + std::to_string(page) +
-                        " " + quoted(pdf) + " -");
+  return command_output("pdftotext -enc UTF-8 -layout -f " + std::to_string(page) + " -l " +
+                        std::to_string(page) + " " + quoted(pdf) + " -");
 }
 
 // text with every run of blanks made one blank: extraction spaces words by
@@ -46,8 +46,8 @@ inline int page_count(const std::string& pdf) {
 
 // Size of one page in points.
 inline std::pair<double, double> page_size_pt(const std::string& pdf, int page) {
-  const std::string info = command_output("pdfinfo -f " + std::to_string(page) + " -l " + std::to_string(page) +
-                                          " " + quoted(pdf));
+  const std::string info = command_output("pdfinfo -f " + std::to_string(page) + " -l " +
+                                          std::to_string(page) + " " + quoted(pdf));
   std::smatch m;
   if (!std::regex_search(info, m, std::regex(R"(size:\s+([\d.]+) x ([\d.]+) pts)"))) return {0, 0};
   return {std::stod(m[1]), std::stod(m[2])};
@@ -59,13 +59,14 @@ struct Word {
   double x_min, y_min, x_max, y_max;
 };
 inline std::vector<Word> page_words(const std::string& pdf, int page) {
-  const std::string html = command_output("pdftotext -enc UTF-8 -bbox -f " + std::to_string(page) + " -l " +
-                                          std::to_string(page) + " " + quoted(pdf) + " -");
+  const std::string html = command_output("pdftotext -enc UTF-8 -bbox -f " + std::to_string(page) +
+                                          " -l " + std::to_string(page) + " " + quoted(pdf) + " -");
   std::vector<Word> words;
   const std::regex re(
       R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
   for (std::sregex_iterator it(html.begin(), html.end(), re), end; it != end; ++it) {
-    words.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+    words.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]),
+                     std::stod((*it)[4])});
   }
   return words;
 }
@@ -84,8 +85,10 @@ inline std::string inflated_streams(const std::string& pdf) {
   std::string out;
   for (size_t pos = 0; (pos = bytes.find("stream", pos)) != std::string::npos;) {
     size_t start = pos + 6;
-    if (bytes.compare(start, 2, "\r\n") == 0) start += 2;
-    else if (start < bytes.size() && bytes[start] == '\n') start += 1;
+    if (bytes.compare(start, 2, "\r\n") == 0)
+      start += 2;
+    else if (start < bytes.size() && bytes[start] == '\n')
+      start += 1;
     else {
       pos = start;
       continue;

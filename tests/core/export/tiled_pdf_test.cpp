@@ -9,11 +9,11 @@
 #include <opencv2/imgproc.hpp>
 
 #include "core/export/pdf_read.h"
-#include "tessaro/core/pipeline.h"
-#include "tessaro/core/render.h"
+#include "core/test_util.h"
 #include "tessaro/core/colorize/quantize.h"
 #include "tessaro/core/errors.h"
-#include "core/test_util.h"
+#include "tessaro/core/pipeline.h"
+#include "tessaro/core/render.h"
 
 namespace tessaro {
 namespace {
@@ -56,8 +56,10 @@ TEST(TiledPdfTest, SheetsInReadingOrderWithFooters) {
     EXPECT_NEAR(h, 841.89, 0.02);
     const int row = (p - 1) / 3 + 1, col = (p - 1) % 3 + 1;
     // Footers exactly, "×" in the fonts' encoding, one page after the other.
-    const size_t at = content.find(test::pdf_hex("Tessaro Studio  row " + std::to_string(row) + "/2  col " +
-                                                 std::to_string(col) + "/3  target 56.0\xd7" "40.0 cm  overlap 12 mm"));
+    const size_t at = content.find(test::pdf_hex("Tessaro Studio  row " + std::to_string(row) +
+                                                 "/2  col " + std::to_string(col) +
+                                                 "/3  target 56.0\xd7"
+                                                 "40.0 cm  overlap 12 mm"));
     ASSERT_NE(at, std::string::npos) << p;
     EXPECT_GT(at, last);
     last = at;
@@ -73,8 +75,8 @@ TEST(TiledPdfTest, SheetsInReadingOrderWithFooters) {
 
 // The whole master, composed in memory step by step as the export's
 // definition has it; the export never builds it.
-cv::Mat whole_master(const std::string& svg, int w, int h, const cv::Mat* labels, int zone, int outline,
-                     std::optional<double> grid_mm) {
+cv::Mat whole_master(const std::string& svg, int w, int h, const cv::Mat* labels, int zone,
+                     int outline, std::optional<double> grid_mm) {
   const cv::Mat render = render_svg_to_rgba(svg, w, h);
   cv::Mat master;
   if (!labels) {
@@ -91,7 +93,8 @@ cv::Mat whole_master(const std::string& svg, int w, int h, const cv::Mat* labels
         const float d = static_cast<float>(255 - std::min({r[0], r[1], r[2]})) / 255.0f;
         cv::Vec4b& m = master.at<cv::Vec4b>(y, x);
         for (int c = 0; c < 3; ++c) {
-          m[c] = static_cast<uint8_t>(static_cast<float>(m[c]) * (1.0f - d) + static_cast<float>(outline) * d);
+          m[c] = static_cast<uint8_t>(static_cast<float>(m[c]) * (1.0f - d) +
+                                      static_cast<float>(outline) * d);
         }
       }
     }
@@ -145,7 +148,8 @@ TEST(TiledPdfTest, EverySheetIsItsWindowOfTheWholeMaster) {
     opt.outline_grey = c.outline;
     opt.grid_spacing_mm = c.grid_mm;
     export_tiled_pdf(svg, l, pdf, opt);
-    const cv::Mat master = whole_master(svg, w, h, c.colour ? &qr.labels : nullptr, c.zone, c.outline, c.grid_mm);
+    const cv::Mat master =
+        whole_master(svg, w, h, c.colour ? &qr.labels : nullptr, c.zone, c.outline, c.grid_mm);
     const std::vector<cv::Mat> sheets = sheet_images(pdf, dir.path());
     ASSERT_EQ(sheets.size(), 6u);
     for (int row = 0, k = 0; row < l.rows; ++row) {
@@ -155,7 +159,8 @@ TEST(TiledPdfTest, EverySheetIsItsWindowOfTheWholeMaster) {
         const auto [y0, y1] = window_px_range(t.y, t.y + t.h, h);
         const cv::Mat window = master(cv::Range(y0, y1), cv::Range(x0, x1));
         ASSERT_EQ(sheets[k].size(), window.size()) << k;
-        EXPECT_EQ(cv::norm(sheets[k], window, cv::NORM_INF), 0.0) << "sheet " << k << " colour " << c.colour;
+        EXPECT_EQ(cv::norm(sheets[k], window, cv::NORM_INF), 0.0)
+            << "sheet " << k << " colour " << c.colour;
       }
     }
   }
@@ -212,8 +217,12 @@ TEST(TiledPdfTest, ProgressWithPreviewAndLegend) {
   opt.progress_cb = [&](double f, const std::string& m) { progress.emplace_back(f, m); };
   export_tiled_pdf(kSvg, l, pdf, opt);
   const std::vector<std::pair<double, std::string>> expected = {
-      {0.0, "Rendering 3937×2362px master…"}, {0.5, "Page 1/2"}, {1.0, "Page 2/2"},
-      {1.0, "Colour preview…"}, {1.0, "Legend…"}, {1.0, "PDF saved: " + pdf}};
+      {0.0, "Rendering 3937×2362px master…"},
+      {0.5, "Page 1/2"},
+      {1.0, "Page 2/2"},
+      {1.0, "Colour preview…"},
+      {1.0, "Legend…"},
+      {1.0, "PDF saved: " + pdf}};
   EXPECT_EQ(progress, expected);
   EXPECT_EQ(test::page_count(pdf), 4);
   EXPECT_NE(test::page_text(pdf, 3).find("Colour preview (reference)"), std::string::npos);
@@ -264,7 +273,8 @@ TEST(TiledPdfTest, FailuresAndCancelLeaveNoFileAndKeepTheOldOne) {
   const PanelLayout l = compute_layout(100, 100, 60.0);  // 4 x 3 sheets
   const auto files = [&] {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   };

@@ -24,7 +24,8 @@ TEST(ColorSpaceTest, LabOfWhiteBlackAndGreys) {
 TEST(ColorSpaceTest, OneColourAgreesWithTheImageFormInRgbOrder) {
   const Rgb colours[] = {{255, 0, 0}, {0, 0, 255}, {201, 158, 58}, {11, 42, 74}};
   cv::Mat img(4, 1, CV_8UC3);
-  for (int k = 0; k < 4; ++k) img.at<cv::Vec3b>(k) = {uint8_t(colours[k][0]), uint8_t(colours[k][1]), uint8_t(colours[k][2])};
+  for (int k = 0; k < 4; ++k)
+    img.at<cv::Vec3b>(k) = {uint8_t(colours[k][0]), uint8_t(colours[k][1]), uint8_t(colours[k][2])};
   const cv::Mat lab = rgb_to_lab(img);
   ASSERT_EQ(lab.type(), CV_32FC3);
   for (int k = 0; k < 4; ++k) {
@@ -59,13 +60,13 @@ TEST(ColorSpaceTest, LabToRgbClipsAndTruncatesBeforeConverting) {
       {{127.9f, 140.99f, 0.5f}, {127, 140, 0}},
   };
   for (const Case& c : cases) {
-    cv::Mat lab8(1, 1, CV_8UC3,
-                 cv::Scalar(c.handed_over[0], c.handed_over[1], c.handed_over[2]));
+    cv::Mat lab8(1, 1, CV_8UC3, cv::Scalar(c.handed_over[0], c.handed_over[1], c.handed_over[2]));
     cv::Mat bgr;
     cv::cvtColor(lab8, bgr, cv::COLOR_Lab2BGR);
     const cv::Vec3b v = bgr.at<cv::Vec3b>(0);
     EXPECT_EQ(lab_to_rgb(c.lab), (Rgb{v[2], v[1], v[0]})) << c.lab[0] << "," << c.lab[1];
-    const cv::Mat img = lab_to_rgb(cv::Mat(1, 1, CV_32FC3, cv::Scalar(c.lab[0], c.lab[1], c.lab[2])));
+    const cv::Mat img =
+        lab_to_rgb(cv::Mat(1, 1, CV_32FC3, cv::Scalar(c.lab[0], c.lab[1], c.lab[2])));
     ASSERT_EQ(img.type(), CV_8UC3);
     EXPECT_EQ(img.at<cv::Vec3b>(0), cv::Vec3b(v[2], v[1], v[0]));
   }

@@ -143,8 +143,9 @@ TEST(PaletteFileTest, DefaultsAndIgnoredMembers) {
   EXPECT_EQ(Palette::load(tmp.path() / "a.json"), Palette{});
   write_file(tmp.path() / "b.json", "{}");
   EXPECT_EQ(Palette::load(tmp.path() / "b.json"), Palette{});
-  write_file(tmp.path() / "c.json",
-             R"({"name": "N", "notes": 1, "paints": [{"name": "A", "rgb": [1, 2, 3.0], "notes": "x"}]})");
+  write_file(
+      tmp.path() / "c.json",
+      R"({"name": "N", "notes": 1, "paints": [{"name": "A", "rgb": [1, 2, 3.0], "notes": "x"}]})");
   const Palette c = Palette::load(tmp.path() / "c.json");
   ASSERT_EQ(c.paints.size(), 1u);
   EXPECT_EQ(c.paints[0], (AcrylicPaint{"A", "", "", {1, 2, 3}}));
