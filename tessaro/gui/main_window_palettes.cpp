@@ -85,9 +85,9 @@ void MainWindow::populate_palette_combo() {
 }
 
 void MainWindow::update_palette_delete_button() {
-  const QString data = tints->cmb_palette->currentData().toString();
-  tints->btn_palette_delete->setEnabled(builtin_for(data) == nullptr && data != EDITED &&
-                                        is_regular_file(data));
+  const QString item = tints->cmb_palette->currentData().toString();
+  tints->btn_palette_delete->setEnabled(builtin_for(item) == nullptr && item != EDITED &&
+                                        is_regular_file(item));
 }
 
 void MainWindow::select_palette_entry_quietly(int index) {
@@ -97,13 +97,13 @@ void MainWindow::select_palette_entry_quietly(int index) {
 }
 
 void MainWindow::on_palette_combo_changed(int idx) {
-  const QString data = tints->cmb_palette->itemData(idx).toString();
-  if (data.isEmpty()) return;
-  if (const BuiltinPalette* b = builtin_for(data)) {
+  const QString item = tints->cmb_palette->itemData(idx).toString();
+  if (item.isEmpty()) return;
+  if (const BuiltinPalette* b = builtin_for(item)) {
     palette_ = b->make();
     palette_index_ = idx;
     schedule_colorize();
-  } else if (data == EDITED) {
+  } else if (item == EDITED) {
     // The edited palette lives in memory only; choosing its entry again
     // brings it back.
     if (edited_palette_) {
@@ -113,7 +113,7 @@ void MainWindow::on_palette_combo_changed(int idx) {
     }
   } else {
     try {
-      Palette loaded = Palette::load(to_path(data));
+      Palette loaded = Palette::load(to_path(item));
       palette_ = std::move(loaded);
       palette_index_ = idx;
       schedule_colorize();
@@ -196,8 +196,8 @@ void MainWindow::load_palette_json() {
   const QString stored_abs = path_text(fs::absolute(stored));
   int index = -1;
   for (int i = 0; i < tints->cmb_palette->count(); ++i) {
-    const QString data = tints->cmb_palette->itemData(i).toString();
-    if (data == stored_abs || (!builtin_for(data) && same_folder(to_path(data), stored))) {
+    const QString item = tints->cmb_palette->itemData(i).toString();
+    if (item == stored_abs || (!builtin_for(item) && same_folder(to_path(item), stored))) {
       index = i;
       break;
     }
@@ -218,13 +218,13 @@ void MainWindow::load_palette_json() {
 }
 
 void MainWindow::delete_current_palette() {
-  const QString data = tints->cmb_palette->currentData().toString();
-  if (builtin_for(data) || data == EDITED || !is_regular_file(data)) return;
-  const fs::path file = to_path(data);
+  const QString item = tints->cmb_palette->currentData().toString();
+  if (builtin_for(item) || item == EDITED || !is_regular_file(item)) return;
+  const fs::path file = to_path(item);
   if (!dialogs_->question(this, QStringLiteral("Delete palette"),
                           QStringLiteral("Permanently delete \"%1\" from your user data folder?"
                                          "\n\nPath: %2")
-                              .arg(path_text(file.filename()), data))) {
+                              .arg(path_text(file.filename()), item))) {
     return;
   }
   std::error_code ec;

@@ -118,7 +118,9 @@ TEST(ImageIoTest, UnreadableFilesFailWithThePathAndTheReason) {
     } catch (const FileNotFound& e) {
       const std::string what = e.what(), prefix = "cannot read the photo " + c.path + ": ";
       EXPECT_EQ(what.rfind(prefix, 0), 0u) << what;
-      if (!c.reason.empty()) EXPECT_EQ(what, prefix + c.reason);
+      if (!c.reason.empty()) {
+        EXPECT_EQ(what, prefix + c.reason);
+      }
       EXPECT_GT(what.size(), prefix.size()) << what;
       for (const char* internal : {"OpenCV(", "Error:", "basic_filebuf", ".cpp"}) {
         EXPECT_EQ(what.find(internal), std::string::npos) << what;
