@@ -1,6 +1,6 @@
 // The tiled PDF export of the 16.8-megapixel photo with outlines and a
 // 16-tint colour result: marks, grid, region numbers, preview and legend, at
-// 170 cm (63 sheets) and 600 cm of height.
+// 170 cm (63 sheets) and 600 cm of height; and a generated busy picture.
 #include <malloc.h>
 #include <chrono>
 
@@ -11,6 +11,7 @@
 #include "tessaro/core/colorize/color_run.h"
 #include "tessaro/core/export/tiled_pdf.h"
 #include "tessaro/core/palette/builtin_palettes.h"
+#include "tessaro/core/paneling.h"
 #include "tessaro/core/pipeline.h"
 
 namespace {
@@ -94,11 +95,51 @@ void BM_Export_Wood(benchmark::State& state, double height_cm) {
   tessaro::bench::report_peak_memory(state);
   if (fresh_peak) state.counters["export_peak_MiB"] = rss_mib("VmHWM");
 }
+// A generated 4000 x 4000 px picture of ink with 111,000 holes of 2 to 6 px
+// on a 12 px grid: its trace holds paths far longer than the 16.8 MP photo's,
+// past 32,767 segments. Outlines alone, no grid: every sheet is grey.
+void BM_Export_Busy(benchmark::State& state) {
+  cv::Mat mask(4000, 4000, CV_8U, cv::Scalar(255));
+  for (int y = 4, j = 0; y + 6 < mask.rows; y += 12, ++j) {
+    for (int x = 4, i = 0; x + 6 < mask.cols; x += 12, ++i) {
+      const int side = 2 + (i * 7 + j * 3) % 5;
+      mask(cv::Rect(x, y, side, side)).setTo(0);
+    }
+  }
+  const std::string svg = tessaro::vectorize(mask, {});
+  const tessaro::PanelLayout layout = tessaro::compute_layout(mask.cols, mask.rows, 170.0);
+  malloc_trim(0);
+  const bool fresh_peak = reset_peak_rss();
+  state.counters["inputs_MiB"] = rss_mib("VmRSS");
+  const fs::path pdf = fs::temp_directory_path() / "tessaro-export-busy-bench.pdf";
+  double seconds = 0, cpu = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const double c0 = process_cpu_s();
+    tessaro::export_tiled_pdf(svg, layout, pdf.string(), {});
+    cpu += process_cpu_s() - c0;
+    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["sheets"] = layout.n_sheets();
+  state.counters["cpu_s"] = cpu / n;
+  state.counters["svg_MB"] = static_cast<double>(svg.size()) / 1e6;
+  state.counters["file_MB"] = static_cast<double>(fs::file_size(pdf)) / 1e6;
+  fs::remove(pdf);
+  tessaro::bench::report_peak_memory(state);
+  if (fresh_peak) state.counters["export_peak_MiB"] = rss_mib("VmHWM");
+}
+
 BENCHMARK_CAPTURE(BM_Export_Wood, 170cm, 170.0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_Export_Wood, 600cm, 600.0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_Export_Busy)
+    ->Name("BM_Export_Busy/170cm")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -1,12 +1,14 @@
 // Outline SVG text -> RGBA raster, and re-tinting of such a render to a grey
 // tone. The text is read by the outline reader (outline_svg.h), which refuses
-// what it does not understand rather than drawing part of it.
+// what it does not understand rather than drawing part of it, and filled by
+// cairo's rasteriser (antialiased, each path with its own fill rule).
 // Safe on any thread: rendering paints into memory, never onto the screen.
 #pragma once
 
 #include <memory>
 #include <opencv2/core.hpp>
 #include <string>
+#include <vector>
 
 #include "tessaro/core/outline_svg.h"
 
@@ -45,8 +47,28 @@ class SvgWindowRenderer {
   // reallocated). Throws InvalidArgument("dimensions must be >= 1").
   void render(int full_w_px, int full_h_px, int x0_px, int y0_px, cv::Mat& out);
 
+  // As render, but out (CV_8UC1) receives the smallest of each pixel's red,
+  // green and blue: all the master needs, at a quarter of the memory.
+  void render_min(int full_w_px, int full_h_px, int x0_px, int y0_px, cv::Mat& out);
+
+  // True when every pixel of every render has red = green = blue (a drawing
+  // filled only in black, as potrace writes it).
+  bool grey() const { return grey_; }
+
  private:
+  // Rasterises the window, at most 32,767 px a side, into canvas_ (A8
+  // coverage when grey_, else RGB24).
+  void draw(int full_w_px, int full_h_px, int x0_px, int y0_px, int w, int h);
+  // Draws out's window tile by tile and hands each canvas row to convert(src,
+  // out_row, tile_x, tile_w).
+  template <typename Convert>
+  void render_tiles(int full_w_px, int full_h_px, int x0_px, int y0_px, cv::Mat& out,
+                    Convert convert);
+
   std::shared_ptr<const OutlineDrawing> drawing_;
+  bool grey_;
+  std::vector<uint8_t> canvas_;  // reused from window to window
+  int stride_ = 0;
 };
 
 // New RGBA raster with black lines turned to grey (clamped to 0-255) and

@@ -72,6 +72,19 @@ TEST(RenderTest, WindowEqualsTheSameWindowOfTheWholeRender) {
   }
 }
 
+TEST(RenderTest, WindowsWiderThanTheRasterisersLimit) {
+  // 40,000 px across is drawn in tiles; they join without a seam.
+  const cv::Mat wide = render_svg_window_to_rgba(kSvg, 40000, 20000, 0, 7000, 40000, 4);
+  const cv::Mat left = render_svg_window_to_rgba(kSvg, 40000, 20000, 0, 7000, 20011, 4);
+  const cv::Mat right = render_svg_window_to_rgba(kSvg, 40000, 20000, 20011, 7000, 19989, 4);
+  EXPECT_EQ(cv::norm(wide.colRange(0, 20011), left, cv::NORM_INF), 0.0);
+  EXPECT_EQ(cv::norm(wide.colRange(20011, 40000), right, cv::NORM_INF), 0.0);
+  // Row 7000 of 20,000 is y = 17.5: the rectangle spans x 10..40, the disc 57..83.
+  EXPECT_EQ(wide.at<cv::Vec4b>(0, 10000), cv::Vec4b(0, 0, 0, 255));
+  EXPECT_EQ(wide.at<cv::Vec4b>(0, 28000), cv::Vec4b(0, 0, 0, 255));
+  EXPECT_EQ(wide.at<cv::Vec4b>(0, 36000), cv::Vec4b(255, 255, 255, 255));
+}
+
 TEST(RenderTest, LongPathsRenderComplete) {
   // A square over 10..190 whose sides are 10,000 segments each, and a square
   // hole over 50..150 drawn after it in the same path: nothing of it may be

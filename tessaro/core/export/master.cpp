@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <opencv2/imgproc.hpp>
+
 #include "tessaro/core/errors.h"
 
 namespace tessaro {
@@ -136,16 +138,47 @@ MasterComposer::MasterComposer(std::shared_ptr<const OutlineDrawing> drawing,
                                std::shared_ptr<const MasterPlan> plan)
     : plan_(std::move(plan)), renderer_(std::move(drawing)) {}
 
-void MasterComposer::compose(int x0, int y0, int w, int h, cv::Mat& rgb) {
+bool MasterPlan::grid_crosses(int x0, int x1, int y0, int y1) const {
+  for (const auto& [a, b] : grid_cols_) {
+    if (a < x1 && b > x0) return true;
+  }
+  for (const auto& [a, b] : grid_rows_) {
+    if (a < y1 && b > y0) return true;
+  }
+  return false;
+}
+
+void MasterPlan::paint_grid_row(int y, int x0, int n, uint8_t* row, int channels) const {
+  auto fill = [&](int lo, int hi) {
+    for (int x = lo; x < hi; ++x) {
+      if (channels == 1) {
+        row[x] = grid_rgb_[0];
+      } else {
+        std::memcpy(row + 3 * x, grid_rgb_.data(), 3);
+      }
+    }
+  };
+  for (const auto& [a, b] : grid_rows_) {
+    if (a <= y && y < b) {
+      fill(0, n);
+      return;
+    }
+  }
+  for (const auto& [a, b] : grid_cols_) {
+    fill(std::max(a - x0, 0), std::min(b - x0, n));
+  }
+}
+
+bool MasterComposer::grey_under_grid() const {
+  return !plan_->boundary_.empty() || !plan_->copy_rgb_ || renderer_.grey();
+}
+
+void MasterComposer::compose_grey(int x0, int y0, int w, int h, cv::Mat& grey) {
   const MasterPlan& p = *plan_;
   CV_Assert(x0 >= 0 && y0 >= 0 && w >= 1 && h >= 1 && x0 + w <= p.full_w_ && y0 + h <= p.full_h_);
-  const size_t bytes = static_cast<size_t>(w) * h * 4;
-  if (rgba_buf_.total() < bytes)
-    rgba_buf_.create(1, static_cast<int>(std::min<size_t>(bytes, INT32_MAX)), CV_8U);
-  CV_Assert(rgba_buf_.total() >= bytes);
-  cv::Mat rgba(h, w, CV_8UC4, rgba_buf_.data);
-  renderer_.render(p.full_w_, p.full_h_, x0, y0, rgba);
-  rgb.create(h, w, CV_8UC3);
+  CV_Assert(grey_under_grid());
+  grey.create(h, w, CV_8UC1);
+  renderer_.render_min(p.full_w_, p.full_h_, x0, y0, grey);
 
   const bool zones = !p.boundary_.empty();
   // Boundary flags of a row of the scaled mask, including the column left of
@@ -176,26 +209,34 @@ void MasterComposer::compose(int x0, int y0, int w, int h, cv::Mat& rgb) {
     }
   };
 
+  if (!zones && p.copy_rgb_) return;  // the render's own values
   for (int r = 0; r < h; ++r) {
-    const uint8_t* src = rgba.ptr<uint8_t>(r);
-    uint8_t* dst = rgb.ptr<uint8_t>(r);
+    uint8_t* g = grey.ptr<uint8_t>(r);
     if (zones) {
       marks_for(y0 + r);
-      for (int i = 0; i < w; ++i, src += 4, dst += 3) {
-        const uint8_t mn = std::min({src[0], src[1], src[2]});
-        dst[0] = dst[1] = dst[2] = p.lut_[marks_[i]][mn];
-      }
-    } else if (p.copy_rgb_) {
-      for (int i = 0; i < w; ++i, src += 4, dst += 3) {
-        dst[0] = src[0];
-        dst[1] = src[1];
-        dst[2] = src[2];
-      }
+      for (int i = 0; i < w; ++i) g[i] = p.lut_[marks_[i]][g[i]];
     } else {
-      for (int i = 0; i < w; ++i, src += 4, dst += 3) {
-        dst[0] = dst[1] = dst[2] = p.lut_[0][std::min({src[0], src[1], src[2]})];
-      }
+      for (int i = 0; i < w; ++i) g[i] = p.lut_[0][g[i]];
     }
+  }
+}
+
+void MasterComposer::compose(int x0, int y0, int w, int h, cv::Mat& rgb) {
+  const MasterPlan& p = *plan_;
+  CV_Assert(x0 >= 0 && y0 >= 0 && w >= 1 && h >= 1 && x0 + w <= p.full_w_ && y0 + h <= p.full_h_);
+  rgb.create(h, w, CV_8UC3);
+  if (grey_under_grid()) {
+    compose_grey(x0, y0, w, h, min_buf_);
+    cv::cvtColor(min_buf_, rgb, cv::COLOR_GRAY2RGB);
+  } else {
+    // A coloured drawing copied as it is.
+    const size_t bytes = static_cast<size_t>(w) * h * 4;
+    if (rgba_buf_.total() < bytes)
+      rgba_buf_.create(1, static_cast<int>(std::min<size_t>(bytes, INT32_MAX)), CV_8U);
+    CV_Assert(rgba_buf_.total() >= bytes);
+    cv::Mat rgba(h, w, CV_8UC4, rgba_buf_.data);
+    renderer_.render(p.full_w_, p.full_h_, x0, y0, rgba);
+    cv::cvtColor(rgba, rgb, cv::COLOR_RGBA2RGB);
   }
   paint_spans(rgb, x0, y0, p.grid_cols_, p.grid_rows_, p.grid_rgb_);
 }

@@ -70,6 +70,13 @@ class MasterPlan {
   int full_w() const { return full_w_; }
   int full_h() const { return full_h_; }
   bool has_grid_colour() const { return !grid_cols_.empty() || !grid_rows_.empty(); }
+  // Whether a grid line crosses the master's window [x0, x1) x [y0, y1).
+  bool grid_crosses(int x0, int x1, int y0, int y1) const;
+  // Whether the grid's colour is a grey (red = green = blue).
+  bool grid_grey() const { return grid_rgb_[0] == grid_rgb_[1] && grid_rgb_[1] == grid_rgb_[2]; }
+  // Paints the grid onto n pixels of master row y from column x0 on; row
+  // holds 3 (R-G-B) or 1 (grey: the grid's red) samples per pixel.
+  void paint_grid_row(int y, int x0, int n, uint8_t* row, int channels) const;
 
  private:
   friend class MasterComposer;
@@ -103,10 +110,18 @@ class MasterComposer {
   // and fresh allocations of that size would fragment the heap.
   void compose(int x0, int y0, int w, int h, cv::Mat& rgb);
 
+  // True when the master is grey before its grid is drawn: every window of
+  // compose() then has red = green = blue away from the grid lines.
+  bool grey_under_grid() const;
+  // Fills grey (CV_8UC1, allocated to w x h if needed) with the window of the
+  // master as it is before the grid is drawn. Needs grey_under_grid().
+  void compose_grey(int x0, int y0, int w, int h, cv::Mat& grey);
+
  private:
   std::shared_ptr<const MasterPlan> plan_;
   SvgWindowRenderer renderer_;
   cv::Mat rgba_buf_;  // render buffer, grown as needed and reused
+  cv::Mat min_buf_;   // the render's smallest of R, G, B, likewise
   std::vector<uint8_t> zone_prev_, zone_cur_, marks_;
 };
 

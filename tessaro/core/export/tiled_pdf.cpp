@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "tessaro/core/errors.h"
@@ -15,11 +16,11 @@ namespace tessaro {
 
 namespace {
 
-// Sheets of one row prepared together: their bands are rendered once across
-// the group's width. Bounds the memory held for a very wide subject.
-constexpr int MAX_GROUP_COLUMNS = 12;
-// Pixels per band buffer (rows × group width).
-constexpr int BAND_PIXELS = 1 << 22;
+// Bytes of one band buffer. Bands span the master's whole width: the
+// rasteriser's cost per band is mostly fixed, so few, wide bands are fastest,
+// and this bounds the memory held for any size (four bands and a render
+// canvas per thread).
+constexpr size_t BAND_BYTES = size_t{24} << 20;
 
 void check_cancel(const ExportOptions& opt) {
   if (opt.cancel && opt.cancel->load()) throw Cancelled("export cancelled");
@@ -65,6 +66,7 @@ void draw_region_numbers(PdfCanvas& c, const PanelLayout& l, const std::vector<R
 struct SheetJob {
   int col;
   int x0, x1;  // master columns [x0, x1)
+  bool grey;   // written as a one-channel grey image
 };
 
 class SheetWriter {
@@ -75,18 +77,14 @@ class SheetWriter {
     auto drawing = std::make_shared<const OutlineDrawing>(parse_outline_svg(svg));
     for (int i = 0; i < pool.size(); ++i)
       composers_.push_back(std::make_unique<MasterComposer>(drawing, plan_));
-    // Bands as wide as the widest group, allocated once: buffers of this size
-    // allocated group after group would fragment the heap.
-    int widest = 1;
-    for (int c0 = 0; c0 < l.cols; c0 += MAX_GROUP_COLUMNS) {
-      const int c1 = std::min(l.cols, c0 + MAX_GROUP_COLUMNS) - 1;
-      const RectMm a = l.tile_rect_mm(c0, 0), b = l.tile_rect_mm(c1, 0);
-      const int x0 = window_px_range(a.x, a.x + a.w, plan_->full_w()).first;
-      const int x1 = window_px_range(b.x, b.x + b.w, plan_->full_w()).second;
-      widest = std::max(widest, x1 - x0);
-    }
-    band_rows_ = std::clamp(BAND_PIXELS / widest, 8, 128);
-    for (int i = 0; i < 2 * pool.size(); ++i) band_store_.emplace_back(band_rows_, widest, CV_8UC3);
+    grey_bands_ = composers_.front()->grey_under_grid();
+    const int w = plan_->full_w();
+    const size_t row_bytes = static_cast<size_t>(w) * (grey_bands_ ? 1 : 3);
+    band_rows_ = static_cast<int>(std::clamp<size_t>(BAND_BYTES / row_bytes, 8, 1024));
+    // Allocated once: buffers of this size allocated band after band would
+    // fragment the heap.
+    for (int i = 0; i < 2 * pool.size(); ++i)
+      band_store_.emplace_back(band_rows_, w, grey_bands_ ? CV_8UC1 : CV_8UC3);
     numbers_ = opt.draw_numbers && opt.regions && !opt.regions->empty() && opt.source_w_px &&
                opt.source_h_px && *opt.source_w_px != 0 && *opt.source_h_px != 0;
   }
@@ -97,38 +95,34 @@ class SheetWriter {
     for (int row = 0; row < l_.rows; ++row) {
       const RectMm t = l_.tile_rect_mm(0, row);
       const auto [y0, y1] = window_px_range(t.y, t.y + t.h, plan_->full_h());
-      for (int c0 = 0; c0 < l_.cols; c0 += MAX_GROUP_COLUMNS) {
-        std::vector<SheetJob> jobs;
-        for (int col = c0; col < std::min(l_.cols, c0 + MAX_GROUP_COLUMNS); ++col) {
-          const RectMm tc = l_.tile_rect_mm(col, row);
-          const auto [x0, x1] = window_px_range(tc.x, tc.x + tc.w, plan_->full_w());
-          jobs.push_back({col, x0, x1});
-        }
-        std::vector<FlateImage> images = prepare(jobs, y0, y1);
-        for (size_t k = 0; k < jobs.size(); ++k) {
-          check_cancel(opt_);
-          draw_sheet(c, jobs[k].col, row, images[k]);
-          images[k].data = {};
-          ++done;
-          report(opt_, static_cast<double>(done) / total,
-                 "Page " + std::to_string(done) + "/" + std::to_string(total));
-        }
+      std::vector<SheetJob> jobs;
+      for (int col = 0; col < l_.cols; ++col) {
+        const RectMm tc = l_.tile_rect_mm(col, row);
+        const auto [x0, x1] = window_px_range(tc.x, tc.x + tc.w, plan_->full_w());
+        // A sheet is grey unless a coloured grid line crosses it.
+        const bool grey =
+            grey_bands_ && (plan_->grid_grey() || !plan_->grid_crosses(x0, x1, y0, y1));
+        jobs.push_back({col, x0, x1, grey});
+      }
+      std::vector<FlateImage> images = prepare(jobs, y0, y1);
+      for (size_t k = 0; k < jobs.size(); ++k) {
+        check_cancel(opt_);
+        draw_sheet(c, jobs[k].col, row, images[k]);
+        images[k].data = {};
+        ++done;
+        report(opt_, static_cast<double>(done) / total,
+               "Page " + std::to_string(done) + "/" + std::to_string(total));
       }
     }
   }
 
  private:
-  // Renders the rows [y0, y1) of the group's sheets band by band across the
-  // group's width, and compresses each sheet's part of every band. Bands are
-  // rendered on every thread while the previous ones are being compressed,
-  // sheet by sheet.
+  // Renders the rows [y0, y1) of a row of sheets band by band across the
+  // master's width, and compresses each sheet's part of every band. Bands
+  // are rendered on every thread while the previous ones are being
+  // compressed, sheet by sheet.
   std::vector<FlateImage> prepare(const std::vector<SheetJob>& jobs, int y0, int y1) {
-    int gx0 = jobs.front().x0, gx1 = jobs.front().x1;
-    for (const SheetJob& j : jobs) {
-      gx0 = std::min(gx0, j.x0);
-      gx1 = std::max(gx1, j.x1);
-    }
-    const int gw = gx1 - gx0;
+    const int gw = plan_->full_w();
     const int n_bands = (y1 - y0 + band_rows_ - 1) / band_rows_;
     const int per_chunk = pool_.size();
     const int n_chunks = (n_bands + per_chunk - 1) / per_chunk;
@@ -136,13 +130,7 @@ class SheetWriter {
     std::vector<std::unique_ptr<Deflater>> deflaters;
     for (size_t k = 0; k < jobs.size(); ++k)
       deflaters.push_back(std::make_unique<Deflater>(FLATE_LEVEL));
-    // Band views over the buffers kept for the whole export.
-    std::vector<cv::Mat> buffers[2];
-    for (int set = 0; set < 2; ++set) {
-      for (int k = 0; k < per_chunk; ++k) {
-        buffers[set].emplace_back(band_rows_, gw, CV_8UC3, band_store_[set * per_chunk + k].data);
-      }
-    }
+    cv::Mat* buffers[2] = {&band_store_[0], &band_store_[per_chunk]};
 
     const int band_rows = band_rows_;
     auto band = [&](int b) {
@@ -156,11 +144,15 @@ class SheetWriter {
           const int b = chunk * per_chunk + k;
           if (b >= n_bands) break;
           cv::Mat& buf = buffers[chunk % 2][k];
-          tasks.push_back([this, &buf, band, b, gx0, gw](int thread) {
+          tasks.push_back([this, &buf, band, b, gw](int thread) {
             check_cancel(opt_);
             const auto [yb, nb] = band(b);
             cv::Mat rows = buf.rowRange(0, nb);
-            composers_[thread]->compose(gx0, yb, gw, nb, rows);
+            if (grey_bands_) {
+              composers_[thread]->compose_grey(0, yb, gw, nb, rows);
+            } else {
+              composers_[thread]->compose(0, yb, gw, nb, rows);
+            }
           });
         }
       }
@@ -169,14 +161,30 @@ class SheetWriter {
         for (size_t s = 0; s < jobs.size(); ++s) {
           tasks.push_back([&, prev, s](int) {
             const SheetJob& j = jobs[s];
+            const int n = j.x1 - j.x0;
+            const int cn = j.grey ? 1 : 3;
+            std::vector<uint8_t> line(static_cast<size_t>(n) * cn);
             for (int k = 0; k < per_chunk; ++k) {
               const int b = prev * per_chunk + k;
               if (b >= n_bands) break;
               const cv::Mat& buf = buffers[prev % 2][k];
-              const int nb = band(b).second;
+              const auto [yb, nb] = band(b);
               for (int r = 0; r < nb; ++r) {
-                deflaters[s]->add(buf.ptr<uint8_t>(r) + (j.x0 - gx0) * 3,
-                                  static_cast<size_t>(j.x1 - j.x0) * 3);
+                const uint8_t* src =
+                    buf.ptr<uint8_t>(r) + static_cast<size_t>(j.x0) * buf.channels();
+                if (!grey_bands_) {
+                  // Composed in colour, grid included.
+                  deflaters[s]->add(src, static_cast<size_t>(n) * 3);
+                  continue;
+                }
+                if (j.grey) {
+                  std::memcpy(line.data(), src, n);
+                } else {
+                  for (int i = 0; i < n; ++i)
+                    line[3 * i] = line[3 * i + 1] = line[3 * i + 2] = src[i];
+                }
+                plan_->paint_grid_row(yb + r, j.x0, n, line.data(), cn);
+                deflaters[s]->add(line.data(), line.size());
               }
             }
           });
@@ -191,6 +199,7 @@ class SheetWriter {
       finish.push_back([&, s](int) {
         images[s].width_px = jobs[s].x1 - jobs[s].x0;
         images[s].height_px = y1 - y0;
+        images[s].grey = jobs[s].grey;
         images[s].data = deflaters[s]->finish();
       });
     }
@@ -225,6 +234,7 @@ class SheetWriter {
   std::vector<std::unique_ptr<MasterComposer>> composers_;
   std::vector<cv::Mat> band_store_;  // two sets of one band per thread
   int band_rows_ = 8;
+  bool grey_bands_ = false;  // bands composed grey, the grid drawn per sheet
   bool numbers_ = false;
 };
 

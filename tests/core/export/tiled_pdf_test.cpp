@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -163,6 +164,65 @@ TEST(TiledPdfTest, EverySheetIsItsWindowOfTheWholeMaster) {
             << "sheet " << k << " colour " << c.colour;
       }
     }
+  }
+}
+
+// The colour model of every image of a written PDF, in order: "gray" or "rgb".
+std::vector<std::string> image_colours(const std::string& pdf) {
+  std::istringstream list(test::command_output("pdfimages -list " + test::quoted(pdf)));
+  std::vector<std::string> colours;
+  std::string line;
+  while (std::getline(list, line)) {
+    std::istringstream words(line);
+    std::string page, num, type, width, height, colour;
+    if (words >> page >> num >> type >> width >> height >> colour && type == "image")
+      colours.push_back(colour);
+  }
+  return colours;
+}
+
+TEST(TiledPdfTest, SheetsWithoutColourAreGreyImagesOfTheSameValues) {
+  test::TempDir dir;
+  const cv::Mat photo = load_image(test::testdata("coffee.png"));
+  const std::string svg = vectorize(preprocess(photo, PipelineParams{}), PipelineParams{});
+  const QuantizeResult qr = quantize(photo, 6);
+  const PanelLayout l = compute_layout(photo.cols, photo.rows, 30.0);
+  ASSERT_EQ(l.n_sheets(), 6);
+  const int w = master_size_px(l.target_w_mm), h = master_size_px(l.target_h_mm);
+  // One red line each way, at 250 mm: some sheets are crossed, some not.
+  const double grid_mm = 250.0;
+  const std::string pdf = (dir.path() / "grey.pdf").string();
+  for (bool colour : {false, true}) {
+    ExportOptions opt;
+    if (colour) {
+      opt.qr = std::make_shared<const QuantizeResult>(qr);
+      opt.source_w_px = photo.cols;
+      opt.source_h_px = photo.rows;
+    }
+    opt.grid_spacing_mm = grid_mm;
+    export_tiled_pdf(svg, l, pdf, opt);
+    const cv::Mat master = whole_master(svg, w, h, colour ? &qr.labels : nullptr, 40, 0, grid_mm);
+    const std::vector<cv::Mat> sheets = sheet_images(pdf, dir.path());
+    const std::vector<std::string> colours = image_colours(pdf);
+    ASSERT_EQ(sheets.size(), 6u);
+    ASSERT_EQ(colours.size(), 6u);
+    int grey = 0;
+    for (int row = 0, k = 0; row < l.rows; ++row) {
+      for (int col = 0; col < l.cols; ++col, ++k) {
+        const RectMm t = l.tile_rect_mm(col, row);
+        const bool crossed =
+            (t.x < grid_mm && grid_mm < t.x + t.w) || (t.y < grid_mm && grid_mm < t.y + t.h);
+        EXPECT_EQ(colours[k], crossed ? "rgb" : "gray") << "sheet " << k;
+        grey += colours[k] == "gray";
+        const auto [x0, x1] = window_px_range(t.x, t.x + t.w, w);
+        const auto [y0, y1] = window_px_range(t.y, t.y + t.h, h);
+        EXPECT_EQ(cv::norm(sheets[k], master(cv::Range(y0, y1), cv::Range(x0, x1)), cv::NORM_INF),
+                  0.0)
+            << "sheet " << k;
+      }
+    }
+    EXPECT_GT(grey, 0);
+    EXPECT_LT(grey, 6);
   }
 }
 
