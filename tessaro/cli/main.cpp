@@ -82,7 +82,9 @@ Settings load_settings(const Options& o, std::vector<std::string>& notes) {
     if (!fs::is_regular_file(path, ec)) return Settings{};
   }
   try {
-    return read_settings_file(path, Settings{}, &notes);
+    // Lengths as the window that saved the file had them, in whichever units
+    // it showed.
+    return read_settings_file(path, Settings{}, &notes, LengthReading::as_saved);
   } catch (const FileNotFound&) {
     throw UsageError("cannot read settings file " + path.string());
   } catch (const InvalidArgument& e) {

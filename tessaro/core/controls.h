@@ -25,11 +25,22 @@ struct ControlSpec {
 // imperial value shown to the metric one (2.54 for cm, 25.4 for mm), and
 // file_per_metric the metric value shown to the unit of the settings file
 // (10 for a grid shown in cm and stored in mm, else 1).
+// The units the length controls show.
+enum class LengthUnits { metric, imperial };
+
 struct LengthControlSpec {
   ControlSpec metric;
   ControlSpec imperial;
   double metric_per_inch;
   double file_per_metric;
+
+  constexpr const ControlSpec& shown(LengthUnits u) const {
+    return u == LengthUnits::imperial ? imperial : metric;
+  }
+  // Settings-file units per unit shown.
+  constexpr double file_per_shown(LengthUnits u) const {
+    return u == LengthUnits::imperial ? metric_per_inch * file_per_metric : file_per_metric;
+  }
 };
 
 namespace controls {

@@ -71,8 +71,19 @@ class SectionReader {
     out = round_to_decimals(shown, c.decimals) * per_unit;
   }
 
-  void decimal(const LengthControlSpec& c, double& out) const {
-    decimal(c.metric, out, c.file_per_metric);
+  void decimal(const LengthControlSpec& c, double& out, LengthReading lengths) const {
+    const json* v = find(c.metric.key);
+    if (!v) return;
+    const double x = number_of(*v, c.metric.key);
+    if (lengths == LengthReading::as_saved) {
+      const double in_inches = as_shown(c, LengthUnits::imperial, x);
+      if (std::fabs(in_inches - x) <= 1e-9 * std::max(1.0, std::fabs(x))) {
+        out = x;
+        return;
+      }
+    }
+    out = as_shown(
+        c, lengths == LengthReading::imperial ? LengthUnits::imperial : LengthUnits::metric, x);
   }
 
   void boolean(const char* key, bool& out) const {
@@ -136,6 +147,13 @@ class SectionReader {
     if (notes_) notes_->push_back(text);
   }
 
+  // What a length control showing units u keeps of x (file units), in file units.
+  static double as_shown(const LengthControlSpec& c, LengthUnits u, double x) {
+    const ControlSpec& shown = c.shown(u);
+    const double per = c.file_per_shown(u);
+    return round_to_decimals(std::clamp(x / per, shown.lo, shown.hi), shown.decimals) * per;
+  }
+
   // What a decimal spin box keeps of a value: the decimal text of the exact
   // binary value at that precision, read back.
   static double round_to_decimals(double v, int decimals) {
@@ -156,7 +174,7 @@ std::string strip_json_prefix(const std::string& what) { return json_error_text(
 }  // namespace
 
 Settings parse_settings(const std::string& json_text, const Settings& base,
-                        std::vector<std::string>* notes) {
+                        std::vector<std::string>* notes, LengthReading lengths) {
   json root;
   try {
     root = json::parse(json_text);
@@ -185,13 +203,13 @@ Settings parse_settings(const std::string& json_text, const Settings& base,
 
   SectionReader pn(root, "paneling", &local_notes);
   PanelingSettings& g = s.paneling;
-  pn.decimal(controls::HEIGHT, g.height_cm);
+  pn.decimal(controls::HEIGHT, g.height_cm, lengths);
   pn.text("orientation", g.orientation, {"portrait", "landscape"});
-  pn.decimal(controls::MARGIN, g.margin_mm);
-  pn.decimal(controls::OVERLAP, g.overlap_mm);
+  pn.decimal(controls::MARGIN, g.margin_mm, lengths);
+  pn.decimal(controls::OVERLAP, g.overlap_mm, lengths);
   pn.boolean("marks", g.marks);
   pn.boolean("grid_enabled", g.grid_enabled);
-  pn.decimal(controls::GRID_SPACING, g.grid_spacing_mm);  // the control shows cm
+  pn.decimal(controls::GRID_SPACING, g.grid_spacing_mm, lengths);  // the control shows cm
   pn.rgb("grid_color_rgb", g.grid_color_rgb);
 
   SectionReader co(root, "color", &local_notes);
@@ -211,14 +229,14 @@ Settings parse_settings(const std::string& json_text, const Settings& base,
 }
 
 Settings read_settings_file(const fs::path& path, const Settings& base,
-                            std::vector<std::string>* notes) {
+                            std::vector<std::string>* notes, LengthReading lengths) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) throw FileNotFound(path.string());
   std::ifstream in(path, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in && !in.eof()) throw FileNotFound(path.string());
   try {
-    return parse_settings(text, base, notes);
+    return parse_settings(text, base, notes, lengths);
   } catch (const InvalidArgument& e) {
     throw InvalidArgument(path.filename().string() + ": " + e.what());
   }

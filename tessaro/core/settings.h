@@ -54,12 +54,22 @@ struct Settings {
   ColorSettings color;
 };
 
+// How the lengths of a file are taken. The window takes them as its length
+// controls take input in the units they show: clamped to that unit's range
+// and rounded to its decimals, so with inches shown a 3 in (76.2 mm) margin
+// is kept although the millimetre control stops at 30. A reader without
+// controls (tessaro-cli) takes a file as the window that wrote it had it: a
+// length that the inch control shows exactly is kept as written, any other is
+// taken as the metric control takes it.
+enum class LengthReading { metric, imperial, as_saved };
+
 // Applies a settings JSON text on top of base and returns the result. Only
 // keys present change a value; a missing section counts as empty, unknown
 // sections and keys and "version" are ignored. Integer keys take the number
 // truncated toward zero (127.9 -> 127), float keys the number, boolean keys
 // true/false or a number (non-zero = true); every value is then clamped to its
-// control's range and decimal values are rounded to the control's decimals.
+// control's range and decimal values are rounded to the control's decimals
+// (lengths: see LengthReading).
 // A text key with an unknown value ("mode", "orientation") keeps the base
 // value, and a "grid_color_rgb" that is not three numbers is ignored; each such
 // case adds a one-line note to *notes when notes is given. Components of the
@@ -69,13 +79,15 @@ struct Settings {
 // object"), or a value has the wrong kind ("\"color.n_colors\" must be a
 // number"). Nothing is applied then.
 Settings parse_settings(const std::string& json_text, const Settings& base = Settings{},
-                        std::vector<std::string>* notes = nullptr);
+                        std::vector<std::string>* notes = nullptr,
+                        LengthReading lengths = LengthReading::metric);
 
 // Reads a settings file (UTF-8) and applies it as parse_settings does.
 // Throws FileNotFound(path) when the file cannot be read, and InvalidArgument
 // with the message "{file name}: {why}" when its content is refused.
 Settings read_settings_file(const std::filesystem::path& path, const Settings& base = Settings{},
-                            std::vector<std::string>* notes = nullptr);
+                            std::vector<std::string>* notes = nullptr,
+                            LengthReading lengths = LengthReading::metric);
 
 // The settings file text: one JSON object with "version" first and the keys
 // in their fixed order, two-space indentation, non-ASCII characters as they

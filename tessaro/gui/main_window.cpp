@@ -21,6 +21,7 @@
 #include "tessaro/core/controls.h"
 #include "tessaro/core/paths.h"
 #include "tessaro/gui/dialogs/dialogs.h"
+#include "tessaro/gui/groups/settings_row.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/form_rows.h"
 #include "tessaro/gui/views/grid_overlay_view.h"
@@ -208,6 +209,7 @@ QWidget* MainWindow::build_sidebar() {
   build_tints_group();
   grp_export = sidebar_group(QStringLiteral("5. Export"));
   box_export = new_group_box(grp_export);
+  box_export->addWidget(build_settings_row());
 
   for (QGroupBox* g : {grp_source, grp_outline, grp_paneling, grp_tints, grp_export}) {
     v->addWidget(g);

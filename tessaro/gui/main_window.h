@@ -13,6 +13,7 @@
 #include <QRectF>
 #include <QSize>
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <opencv2/core.hpp>
@@ -46,6 +47,7 @@ namespace tessaro {
 class CropView;
 class Dialogs;
 class PanelingGroup;
+class SettingsRow;
 class TintsGroup;
 class TintsTab;
 class ZoomView;
@@ -122,6 +124,8 @@ class MainWindow : public QMainWindow {
   PanelingGroup* paneling = nullptr;
   QFormLayout* form_tints = nullptr;
   QVBoxLayout* box_export = nullptr;
+  // The last row of "5. Export": "Save settings…" and "Load settings…".
+  SettingsRow* settings_row = nullptr;
 
   // ---- "1. Source image": open button and crop row ----
   QPushButton* btn_open_image = nullptr;
@@ -195,6 +199,25 @@ class MainWindow : public QMainWindow {
   std::optional<QSize> crop_dims() const;
   // The line-art parameters shown by the group's controls.
   PipelineParams current_params() const;
+  // Sets the line-art controls from p as a user would (signals not blocked):
+  // mode (an unknown text keeps the selection), threshold, blur, Canny low
+  // and high, invert, speckle size, corner smoothing, curve tolerance. The
+  // sliders and spin boxes clamp to their ranges.
+  void set_params(const PipelineParams& p);
+
+  // ---- Settings (main_window_settings.cpp) ----
+  // Every stored parameter as the controls show it; lengths in canonical
+  // units (cm, mm) whatever units are shown.
+  Settings collect_settings() const;
+  // Sets every control from s, in the settings file's order (line art,
+  // sheets, tints), as a user would: signals are not blocked, so runs,
+  // the layout and the previews follow; a control whose value does not
+  // change emits nothing. Lengths go into the units shown.
+  void apply_settings(const Settings& s);
+  // Reads the settings file at path on top of the controls' values, the
+  // lengths as the controls take them in the units shown. Throws as
+  // read_settings_file does; FileNotFound carries the system's reason.
+  Settings read_settings_for_window(const std::filesystem::path& path) const;
 
   // Reads a photo on a worker, then shows it and starts a line-art run; on
   // failure an "Error" box "Cannot open:\n{message}" and nothing else
@@ -282,6 +305,15 @@ class MainWindow : public QMainWindow {
   void load_palette_json();
   void delete_current_palette();
 
+  // "Save settings…" and "Load settings…" (main_window_settings.cpp).
+  SettingsRow* build_settings_row();
+  void save_settings();
+  void load_settings();
+  // The standard settings file, silently: applied as the last step of
+  // building the window, written when it closes.
+  void auto_load_settings();
+  void save_settings_on_close();
+
   // Calls into features that join later (main_window_hooks.cpp): each is
   // called at its moment already and does nothing, or only the part that
   // exists, until its feature lands.
@@ -290,8 +322,6 @@ class MainWindow : public QMainWindow {
   void enable_outputs();                            // export and SVG buttons
   void draw_grid_on_preview(cv::Mat& tinted_rgba);  // reference grid
   void show_on_grid_view(const QPixmap& px);        // A4 grid tab base picture
-  void auto_load_settings();                        // settings at start
-  void save_settings_on_close();                    // settings at close
   void open_help();                                 // "HELP" button
 
   std::shared_ptr<Dialogs> dialogs_;

@@ -12,12 +12,4 @@ namespace tessaro {
 // Export: enable the PDF and SVG buttons after a line-art result.
 void MainWindow::enable_outputs() {}
 
-// Settings: apply the standard settings file, silently, at the end of
-// construction. Use usable_settings_path(): a read-only home gives none.
-void MainWindow::auto_load_settings() {}
-
-// Settings: write the standard settings file, silently, when the window
-// closes.
-void MainWindow::save_settings_on_close() {}
-
 }  // namespace tessaro

@@ -153,6 +153,20 @@ PipelineParams MainWindow::current_params() const {
   return p;
 }
 
+void MainWindow::set_params(const PipelineParams& p) {
+  const int mode =
+      cmb_mode->findText(QString::fromStdString(p.mode), Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (mode >= 0) cmb_mode->setCurrentIndex(mode);
+  sld_threshold->setValue(p.threshold);
+  sld_blur->setValue(p.blur);
+  sld_canny_low->setValue(p.canny_low);
+  sld_canny_high->setValue(p.canny_high);
+  chk_invert->setChecked(p.invert);
+  spn_turdsize->setValue(p.turdsize);
+  spn_alphamax->setValue(p.alphamax);
+  spn_opttol->setValue(p.opttolerance);
+}
+
 void MainWindow::load_image_path(const QString& path) {
   // Decoding a big photo takes seconds: it happens on a worker, and the
   // window carries on with the old photo until the new one is ready. Of

@@ -71,7 +71,7 @@ std::shared_ptr<const ColorOutcome> MainWindow::current_color_outcome() const {
   return color_outcome_;
 }
 
-ColorSettings MainWindow::color_settings() const { return tints->collect(); }
+ColorSettings MainWindow::color_settings() const { return tints->values(); }
 
 std::shared_ptr<const ColorResult> MainWindow::export_color_result() const {
   std::shared_ptr<const ColorOutcome> outcome = current_color_outcome();

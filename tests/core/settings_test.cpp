@@ -107,6 +107,49 @@ TEST(SettingsTest, ConversionsAndClampingFollowTheControls) {
   EXPECT_FALSE(std::signbit(low.paneling.margin_mm));
 }
 
+TEST(SettingsTest, LengthsAreTakenInTheUnitsShown) {
+  // Values in file units (cm for the height, mm for the rest) and what each
+  // reading keeps of them.
+  struct Case {
+    const char* key;
+    double in_file;
+    double metric, imperial, as_saved;
+  };
+  const Case cases[] = {
+      // 170 cm shows as 66.93 in, which is 170.0022 cm.
+      {"height_cm", 170.0, 170.0, 66.93 * 2.54, 170.0},
+      {"height_cm", 66.93 * 2.54, 170.0, 66.93 * 2.54, 66.93 * 2.54},
+      {"height_cm", 609.6, 600.0, 609.6, 609.6},  // 240 in: past the cm control
+      {"margin_mm", 76.2, 30.0, 76.2, 76.2},      // 3 in
+      {"margin_mm", 5.0, 5.0, 0.197 * 25.4, 5.0},
+      {"margin_mm", 50.0, 30.0, 1.969 * 25.4, 30.0},  // no inch value: as metric
+      {"overlap_mm", 99.0, 50.0, 76.2, 50.0},
+      {"grid_spacing_mm", 100.0, 100.0, 3.94 * 25.4, 100.0},
+      {"grid_spacing_mm", 3.94 * 25.4, 100.0, 3.94 * 25.4, 3.94 * 25.4},
+      {"grid_spacing_mm", 1016.0, 1000.0, 1016.0, 1016.0},  // 40 in
+  };
+  auto get = [](const Settings& s, const std::string& key) {
+    const PanelingSettings& g = s.paneling;
+    return key == "height_cm"    ? g.height_cm
+           : key == "margin_mm"  ? g.margin_mm
+           : key == "overlap_mm" ? g.overlap_mm
+                                 : g.grid_spacing_mm;
+  };
+  for (const Case& c : cases) {
+    nlohmann::json j;
+    j["paneling"][c.key] = c.in_file;
+    const std::string text = j.dump();
+    const double tol = 1e-9;
+    EXPECT_NEAR(get(parse_settings(text), c.key), c.metric, tol) << text;
+    EXPECT_NEAR(get(parse_settings(text, {}, nullptr, LengthReading::imperial), c.key), c.imperial,
+                tol)
+        << text;
+    EXPECT_NEAR(get(parse_settings(text, {}, nullptr, LengthReading::as_saved), c.key), c.as_saved,
+                tol)
+        << text;
+  }
+}
+
 TEST(SettingsTest, UnknownChoicesAndBadColourAreIgnoredWithANote) {
   std::vector<std::string> notes;
   Settings s = parse_settings(

@@ -361,12 +361,30 @@ sheets.</p>
 
 const char* const CTRL_SETTINGS = R"html(
 <h1>Save / load settings</h1>
+<p><b>Save settings…</b> writes every parameter of the sidebar to a JSON file you
+name; <b>Load settings…</b> reads one back, and the controls change as if you
+had set them by hand, so the outlines, the sheet count and the tints follow.
+Keep one file per kind of job — a small portrait, a large landscape — and load
+the one you need.</p>
+<p>The window also remembers by itself: when you close it, it writes its
+parameters to the standard settings file (below), and when you open it again it
+reads that file back, so everything is as you left it, shown in centimetres and
+millimetres.</p>
 <p>A settings file is one JSON file holding every parameter of the sidebar —
 outline extraction (<code>"pipeline"</code>), sizes, sheets and grid
 (<code>"paneling"</code>), tints, palette and PDF options (<code>"color"</code>).
 Lengths are stored in centimetres and millimetres whatever units you see; keys
 left out keep their usual values. Not stored: the photo, the crop, the units and
 the two tone sliders.</p>
+<p>Loading is forgiving about numbers and strict about kinds. A value beyond a
+control's range becomes the nearest one the control allows, in the units you
+see (with inches shown, a 3 in margin is kept even though the millimetre box
+stops at 30 mm); a palette name that is not in the list leaves your palette as
+it is. A file with a value of the wrong kind — text where a number belongs — is
+refused as a whole: the "Error" box starts with "Load failed:" and names the
+key, and nothing changes. Saving writes the file whole: if it fails (a full
+disk, a folder you may not write to), the box says why and the old file stays as
+it was.</p>
 <p>The standard settings file is <code>settings.json</code> in your user data
 folder:</p>
 <ul>
@@ -380,7 +398,10 @@ folder:</p>
 photos or a script:</p>
 <p><code>tessaro-cli photo.jpg --pdf guide.pdf --settings my-settings.json</code></p>
 <p>Given no <code>--settings</code>, it reads the standard <code>settings.json</code>
-when that file exists, and otherwise uses the window's initial values.
+— the file the window writes when it closes — when that file exists, and
+otherwise uses the window's initial values. So the command line makes the guide
+with the parameters the window had when you last closed it, lengths you entered
+in inches included.
 <code>tessaro-cli --help</code> lists its options.</p>
 )html";
 

@@ -124,9 +124,9 @@ void TintsGroup::set_controls_enabled(bool on) {
   chk_allow_modulator->setEnabled(on && chk_allow_mix->isChecked());
 }
 
-ColorRunParams TintsGroup::run_params() const { return color_run_params(collect()); }
+ColorRunParams TintsGroup::run_params() const { return color_run_params(values()); }
 
-ColorSettings TintsGroup::collect() const {
+ColorSettings TintsGroup::values() const {
   ColorSettings s;
   s.enable = chk_color_enable->isChecked();
   s.n_colors = spn_n_colors->value();
@@ -140,15 +140,18 @@ ColorSettings TintsGroup::collect() const {
   return s;
 }
 
-void TintsGroup::apply(const ColorSettings& s) {
+void TintsGroup::set_values(const ColorSettings& s) {
+  chk_color_enable->setChecked(s.enable);
   spn_n_colors->setValue(s.n_colors);
   spn_min_area->setValue(s.min_area_px);
+  const int entry = cmb_palette->findText(QString::fromStdString(s.palette),
+                                          Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (entry >= 0) cmb_palette->setCurrentIndex(entry);
   chk_allow_mix->setChecked(s.allow_mix);
   chk_allow_modulator->setChecked(s.allow_modulator);
   chk_pdf_numbers->setChecked(s.pdf_numbers);
   chk_pdf_legend->setChecked(s.pdf_legend);
   chk_pdf_preview->setChecked(s.pdf_preview);
-  chk_color_enable->setChecked(s.enable);
 }
 
 }  // namespace tessaro

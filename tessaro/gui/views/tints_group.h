@@ -30,10 +30,13 @@ class TintsGroup {
   // mixes are allowed).
   ColorRunParams run_params() const;
 
-  // The controls' values as settings (palette: the drop-down's text), and
-  // back; applying does not touch the palette drop-down.
-  ColorSettings collect() const;
-  void apply(const ColorSettings& s);
+  // The controls' values as settings (palette: the drop-down's text).
+  ColorSettings values() const;
+  // Sets the controls as a user would, signals not blocked, in the order of
+  // the settings file: the switch, the numbers (clamped by the spin boxes),
+  // the palette entry whose text equals s.palette exactly (none: the
+  // selection stays), then the mix and PDF switches.
+  void set_values(const ColorSettings& s);
 
   QCheckBox* chk_color_enable = nullptr;
   QSpinBox* spn_n_colors = nullptr;

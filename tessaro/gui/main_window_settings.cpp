@@ -1,0 +1,171 @@
+// Settings in the window: the controls as one Settings record and back, the
+// "Save settings…" / "Load settings…" row, and the standard settings file,
+// read when the window is built and written when it closes. tessaro-cli reads
+// that same file when it is given no --settings.
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <exception>
+#include <string>
+#include <system_error>
+
+#include "tessaro/core/checked_file.h"
+#include "tessaro/core/errors.h"
+#include "tessaro/core/paths.h"
+#include "tessaro/core/settings.h"
+#include "tessaro/gui/dialogs/dialogs.h"
+#include "tessaro/gui/groups/paneling_group.h"
+#include "tessaro/gui/groups/settings_row.h"
+#include "tessaro/gui/main_window.h"
+#include "tessaro/gui/user_files.h"
+#include "tessaro/gui/views/tints_group.h"
+
+namespace tessaro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A settings file is a few hundred bytes; anything this large is not one,
+// and reading it would only stall the window.
+constexpr qint64 MAX_SETTINGS_FILE_BYTES = qint64(1) << 20;
+
+QString path_text(const fs::path& p) { return QString::fromStdU16String(p.u16string()); }
+
+fs::path to_path(const QString& s) { return fs::path(s.toStdU16String()); }
+
+// The bytes of a settings file. Throws FileNotFound("cannot read {path}:
+// {reason}") for what is not a readable regular file (a folder or a pipe
+// would block or fail later), and InvalidArgument for a file too large.
+std::string read_settings_text(const fs::path& path) {
+  const QString name = path_text(path);
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) {
+    const bool exists = fs::exists(path, ec);
+    throw FileNotFound(QStringLiteral("cannot read %1: %2")
+                           .arg(name, exists ? QStringLiteral("not a regular file")
+                                             : QStringLiteral("No such file or directory"))
+                           .toStdString());
+  }
+  QFile file(name);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw FileNotFound(
+        QStringLiteral("cannot read %1: %2").arg(name, file.errorString()).toStdString());
+  }
+  if (file.size() > MAX_SETTINGS_FILE_BYTES) {
+    throw InvalidArgument(QStringLiteral("%1 is too large for a settings file (%2 bytes)")
+                              .arg(name)
+                              .arg(file.size())
+                              .toStdString());
+  }
+  const QByteArray bytes = file.read(MAX_SETTINGS_FILE_BYTES + 1);
+  if (file.error() != QFileDevice::NoError) {
+    throw FileNotFound(
+        QStringLiteral("cannot read %1: %2").arg(name, file.errorString()).toStdString());
+  }
+  return bytes.toStdString();
+}
+
+}  // namespace
+
+Settings MainWindow::collect_settings() const {
+  Settings s;
+  s.pipeline = current_params();
+  s.autorun = chk_autorun->isChecked();
+  s.paneling = paneling->values();
+  s.color = tints->values();
+  return s;
+}
+
+void MainWindow::apply_settings(const Settings& s) {
+  set_params(s.pipeline);
+  chk_autorun->setChecked(s.autorun);
+  paneling->set_values(s.paneling);
+  tints->set_values(s.color);
+}
+
+// On top of the controls' values, so that keys the file lacks leave their
+// controls as they are; the whole file is checked before anything is applied.
+Settings MainWindow::read_settings_for_window(const fs::path& path) const {
+  const LengthReading lengths =
+      paneling->is_imperial() ? LengthReading::imperial : LengthReading::metric;
+  return parse_settings(read_settings_text(path), collect_settings(), nullptr, lengths);
+}
+
+SettingsRow* MainWindow::build_settings_row() {
+  settings_row = new SettingsRow;
+  connect(settings_row->btn_save_settings, &QPushButton::clicked, this, &MainWindow::save_settings);
+  connect(settings_row->btn_load_settings, &QPushButton::clicked, this, &MainWindow::load_settings);
+  return settings_row;
+}
+
+void MainWindow::save_settings() {
+  const std::optional<fs::path> standard = usable_settings_path();
+  const QString chosen =
+      dialogs_->save_file_name(this, QStringLiteral("Save settings"),
+                               standard ? path_text(*standard) : QStringLiteral("settings.json"),
+                               QStringLiteral("JSON (*.json)"));
+  if (chosen.isEmpty()) return;
+  try {
+    const fs::path target = to_path(chosen);
+    check_output_target(target.string());
+    write_settings_file(target, collect_settings());
+  } catch (const std::exception& e) {
+    dialogs_->critical(this, QStringLiteral("Error"),
+                       QStringLiteral("Save failed:\n") + QString::fromStdString(e.what()));
+    return;
+  }
+  status_msg->setText(QStringLiteral("Settings saved: ") + chosen);
+}
+
+void MainWindow::load_settings() {
+  const std::optional<fs::path> standard = usable_settings_path();
+  const QString chosen =
+      dialogs_->open_file_name(this, QStringLiteral("Load settings"),
+                               standard ? path_text(standard->parent_path()) : QString(),
+                               QStringLiteral("JSON (*.json);;All files (*)"));
+  if (chosen.isEmpty()) return;
+  Settings s;
+  try {
+    s = read_settings_for_window(to_path(chosen));
+  } catch (const std::exception& e) {
+    dialogs_->critical(this, QStringLiteral("Error"),
+                       QStringLiteral("Load failed:\n") + QString::fromStdString(e.what()));
+    return;
+  }
+  apply_settings(s);
+  status_msg->setText(QStringLiteral("Settings loaded: ") + chosen);
+  // With auto-reprocess off no change starts a run, so the new values would
+  // not show until the user asks.
+  if (!chk_autorun->isChecked() && !img_bgr_.empty()) {
+    debounce_->stop();  // a change applied before auto-reprocess went off
+    run_pipeline();
+  }
+}
+
+// The same file tessaro-cli reads without --settings. Looking for it creates
+// nothing; a missing, unreadable or refused file leaves the initial values.
+void MainWindow::auto_load_settings() {
+  try {
+    const fs::path path = paths::settings_path_unmade();
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return;
+    apply_settings(read_settings_for_window(path));
+  } catch (const std::exception&) {
+    // Silently: the window opens with the values it has.
+  }
+}
+
+void MainWindow::save_settings_on_close() {
+  const std::optional<fs::path> path = usable_settings_path();
+  if (!path) return;
+  try {
+    write_settings_file(*path, collect_settings());
+  } catch (const std::exception&) {
+    // Closing is never held up by a settings file that cannot be written.
+  }
+}
+
+}  // namespace tessaro
