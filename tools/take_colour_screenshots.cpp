@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
@@ -55,6 +56,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: take_colour_screenshots OUT_DIR PHOTO TINTS\n");
     return 2;
   }
+  // The window reads and writes the standard settings file: the pictures show
+  // the initial values, and the user's own file is left alone.
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
   QApplication app(argc, argv);
   tessaro::apply_application_look(app);
   const QDir out(QString::fromLocal8Bit(argv[1]));

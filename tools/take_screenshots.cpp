@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
@@ -71,6 +72,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: take_screenshots OUT_DIR PHOTO MODE [LEFT TOP RIGHT BOTTOM]\n");
     return 2;
   }
+  // The window reads and writes the standard settings file: the pictures show
+  // the initial values, and the user's own file is left alone.
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
   QApplication app(argc, argv);
   tessaro::apply_application_look(app);
   const QDir out(QString::fromLocal8Bit(argv[1]));

@@ -8,8 +8,8 @@
 namespace tessaro {
 
 PanelLayout layout_for(const PanelingSettings& p, int crop_w_px, int crop_h_px) {
-  return compute_layout(crop_w_px, crop_h_px, p.height_cm, p.orientation, p.margin_mm,
-                        p.overlap_mm);
+  return compute_layout(crop_w_px, crop_h_px, p.height_cm, p.orientation, p.margin_mm, p.overlap_mm,
+                        p.paper);
 }
 
 ColorRunParams color_run_params(const ColorSettings& c) {

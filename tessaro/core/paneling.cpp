@@ -17,6 +17,18 @@ double sheets_along(double total, double usable, double step) {
 
 }  // namespace
 
+const Paper* find_paper(const std::string& key) {
+  for (const Paper& p : PAPERS) {
+    if (key == p.key) return &p;
+  }
+  return nullptr;
+}
+
+const Paper& PanelLayout::paper_size() const {
+  const Paper* p = find_paper(paper);
+  return p ? *p : A4_PAPER;
+}
+
 RectMm PanelLayout::tile_rect_mm(int col, int row) const {
   RectMm r;
   r.x = col * step_x();
@@ -27,7 +39,8 @@ RectMm PanelLayout::tile_rect_mm(int col, int row) const {
 }
 
 PanelLayout compute_layout(int source_w_px, int source_h_px, double target_h_cm,
-                           const std::string& orientation, double margin_mm, double overlap_mm) {
+                           const std::string& orientation, double margin_mm, double overlap_mm,
+                           const std::string& paper) {
   if (source_w_px <= 0 || source_h_px <= 0) {
     throw InvalidArgument("source dimensions must be positive");
   }
@@ -37,16 +50,14 @@ PanelLayout compute_layout(int source_w_px, int source_h_px, double target_h_cm,
   const double aspect = static_cast<double>(source_w_px) / static_cast<double>(source_h_px);
   l.target_h_mm = target_h_cm * 10.0;
   l.target_w_mm = l.target_h_mm * aspect;
-  if (orientation == "portrait") {
-    l.sheet_w_mm = A4_W_MM;
-    l.sheet_h_mm = A4_H_MM;
-  } else if (orientation == "landscape") {
-    l.sheet_w_mm = A4_H_MM;
-    l.sheet_h_mm = A4_W_MM;
-  } else {
-    throw InvalidArgument(orientation);
-  }
+  if (orientation != "portrait" && orientation != "landscape") throw InvalidArgument(orientation);
+  const Paper* sheet = find_paper(paper);
+  if (!sheet) throw InvalidArgument("unknown paper \"" + paper + "\"");
+  const bool portrait = orientation == "portrait";
+  l.sheet_w_mm = portrait ? sheet->short_mm : sheet->long_mm;
+  l.sheet_h_mm = portrait ? sheet->long_mm : sheet->short_mm;
   l.orientation = orientation;
+  l.paper = sheet->key;
   l.margin_mm = margin_mm;
   l.overlap_mm = overlap_mm;
   if (!(l.usable_w() > overlap_mm) || !(l.usable_h() > overlap_mm)) {

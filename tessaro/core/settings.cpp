@@ -15,6 +15,7 @@
 #include "tessaro/core/controls.h"
 #include "tessaro/core/errors.h"
 #include "tessaro/core/message_text.h"
+#include "tessaro/core/paneling.h"
 
 namespace tessaro {
 
@@ -112,6 +113,26 @@ class SectionReader {
     }
   }
 
+  // Text key that must be one of choices: anything else is refused.
+  void strict_text(const char* key, std::string& out,
+                   const std::vector<std::string>& choices) const {
+    const json* v = find(key);
+    if (!v) return;
+    if (!v->is_string()) {
+      throw InvalidArgument("\"" + name(key) + "\" must be text, not " + kind_name(*v));
+    }
+    const std::string s = v->get<std::string>();
+    if (std::find(choices.begin(), choices.end(), s) != choices.end()) {
+      out = s;
+      return;
+    }
+    std::string list;
+    for (size_t i = 0; i < choices.size(); ++i) {
+      list += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + ("\"" + choices[i] + "\"");
+    }
+    throw InvalidArgument("\"" + name(key) + "\" must be " + list + ", not \"" + s + "\"");
+  }
+
   // Three numbers, each truncated and clamped to 0-255; anything else is ignored.
   void rgb(const char* key, std::array<int, 3>& out) const {
     const json* v = find(key);
@@ -205,6 +226,10 @@ Settings parse_settings(const std::string& json_text, const Settings& base,
   PanelingSettings& g = s.paneling;
   pn.decimal(controls::HEIGHT, g.height_cm, lengths);
   pn.text("orientation", g.orientation, {"portrait", "landscape"});
+  std::vector<std::string> papers;
+  for (const Paper& paper : PAPERS) papers.emplace_back(paper.key);
+  g.paper = A4_PAPER.key;  // A4 is written by leaving "paper" out
+  pn.strict_text("paper", g.paper, papers);
   pn.decimal(controls::MARGIN, g.margin_mm, lengths);
   pn.decimal(controls::OVERLAP, g.overlap_mm, lengths);
   pn.boolean("marks", g.marks);
@@ -253,14 +278,16 @@ std::string format_settings(const Settings& s) {
       {"canny_low", p.canny_low}, {"canny_high", p.canny_high}, {"invert", p.invert},
       {"turdsize", p.turdsize},   {"alphamax", p.alphamax},     {"opttolerance", p.opttolerance},
       {"autorun", s.autorun}};
-  d["paneling"] = {{"height_cm", g.height_cm},
-                   {"orientation", g.orientation},
-                   {"margin_mm", g.margin_mm},
-                   {"overlap_mm", g.overlap_mm},
-                   {"marks", g.marks},
-                   {"grid_enabled", g.grid_enabled},
-                   {"grid_spacing_mm", g.grid_spacing_mm},
-                   {"grid_color_rgb", g.grid_color_rgb}};
+  ordered_json& pn = d["paneling"];
+  pn["height_cm"] = g.height_cm;
+  pn["orientation"] = g.orientation;
+  if (g.paper != A4_PAPER.key) pn["paper"] = g.paper;  // a file without it is A4
+  pn["margin_mm"] = g.margin_mm;
+  pn["overlap_mm"] = g.overlap_mm;
+  pn["marks"] = g.marks;
+  pn["grid_enabled"] = g.grid_enabled;
+  pn["grid_spacing_mm"] = g.grid_spacing_mm;
+  pn["grid_color_rgb"] = g.grid_color_rgb;
   d["color"] = {{"enable", c.enable},           {"n_colors", c.n_colors},
                 {"min_area_px", c.min_area_px}, {"palette", c.palette},
                 {"allow_mix", c.allow_mix},     {"allow_modulator", c.allow_modulator},

@@ -22,6 +22,7 @@ inline constexpr int SETTINGS_VERSION = 1;
 struct PanelingSettings {
   double height_cm = controls::HEIGHT.metric.initial;
   std::string orientation = "portrait";  // "portrait" or "landscape"
+  std::string paper = "a4";              // a key of PAPERS (paneling.h)
   double margin_mm = controls::MARGIN.metric.initial;
   double overlap_mm = controls::OVERLAP.metric.initial;
   bool marks = true;
@@ -73,11 +74,14 @@ enum class LengthReading { metric, imperial, as_saved };
 // A text key with an unknown value ("mode", "orientation") keeps the base
 // value, and a "grid_color_rgb" that is not three numbers is ignored; each such
 // case adds a one-line note to *notes when notes is given. Components of the
-// grid colour are clamped to 0-255.
+// grid colour are clamped to 0-255. "paper" is the exception to "only keys
+// present": a file without it means "a4", since A4 is written by leaving it
+// out; an unknown paper is refused rather than printed on the wrong sheets.
 // Throws InvalidArgument when the text is not JSON ("invalid JSON: {why}"),
 // the top level or a section is not an object ("\"paneling\" must be an
-// object"), or a value has the wrong kind ("\"color.n_colors\" must be a
-// number"). Nothing is applied then.
+// object"), a value has the wrong kind ("\"color.n_colors\" must be a
+// number"), or the paper is unknown ("\"paneling.paper\" must be \"a4\",
+// \"letter\" or \"a3\", not \"legal\""). Nothing is applied then.
 Settings parse_settings(const std::string& json_text, const Settings& base = Settings{},
                         std::vector<std::string>* notes = nullptr,
                         LengthReading lengths = LengthReading::metric);
@@ -92,6 +96,8 @@ Settings read_settings_file(const std::filesystem::path& path, const Settings& b
 // The settings file text: one JSON object with "version" first and the keys
 // in their fixed order, two-space indentation, non-ASCII characters as they
 // are, floats always with a fractional part (170.0), a final newline.
+// "paper" follows "orientation" when it is not "a4"; an A4 file is the same
+// as before papers could be chosen.
 std::string format_settings(const Settings& s);
 
 // Writes format_settings(s) to path whole: a temporary file beside it renamed

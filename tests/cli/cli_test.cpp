@@ -327,6 +327,44 @@ TEST_F(CliTest, StandardSettingsFileIsUsedWithoutSettingsOption) {
   EXPECT_NE(pdf_page_texts(pdf)[0].find("target 28.5\u00d719.0 cm"), std::string::npos);
 }
 
+TEST_F(CliTest, PaperComesFromTheSettingsFile) {
+  const std::string photo = test::testdata("coffee.png");  // 600 x 400: 450 x 300 mm at 30 cm
+  const fs::path pdf = out_dir() / "guide.pdf";
+  struct Case {
+    const char* paper;
+    int pages;
+    const char* size;  // pdfinfo's page size
+    const char* footer_end;
+  };
+  const Case cases[] = {
+      {"letter", 6, "612 x 792 pts (letter)", "overlap 12 mm US Letter"},
+      {"a3", 2, "841.89 x 1190.55 pts (A3)", "overlap 12 mm A3"},
+  };
+  for (const Case& c : cases) {
+    const fs::path settings = settings_file(R"({"paneling": {"height_cm": 30, "paper": ")" +
+                                            std::string(c.paper) + "\"}}");
+    Cli& r = run({photo, "--pdf", pdf.string(), "--settings", settings.string(), "--quiet"});
+    ASSERT_TRUE(r.exited_with(0)) << r.err;
+    EXPECT_EQ(pdf_pages(pdf), c.pages) << c.paper;
+    const std::string info =
+        shell("pdfinfo -f 1 -l " + std::to_string(c.pages) + " '" + pdf.string() + "'");
+    EXPECT_EQ(count_of(info, c.size), c.pages) << info;
+    const auto pages = pdf_page_texts(pdf);
+    ASSERT_FALSE(pages.empty());
+    EXPECT_NE(pages.back().find(c.footer_end), std::string::npos) << pages.back();
+  }
+
+  // Any other paper is refused before the work, naming the key.
+  test::spit(pdf, "the user's old guide");
+  Cli& r = run({photo, "--pdf", pdf.string(), "--settings",
+                settings_file(R"({"paneling": {"paper": "legal"}})").string()});
+  EXPECT_TRUE(r.exited_with(2)) << r.err;
+  EXPECT_NE(r.err.find("\"paneling.paper\" must be \"a4\", \"letter\" or \"a3\", not \"legal\""),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(test::slurp(pdf), "the user's old guide");
+}
+
 TEST_F(CliTest, SvgIsTheTracedOutlineByteForByte) {
   const std::string photo = test::testdata("astronaut.png");
   const fs::path svg = out_dir() / "outline.svg";

@@ -92,5 +92,56 @@ TEST(PanelingTest, Errors) {
   EXPECT_EQ(compute_layout(1000, 1000, 600.0, "portrait", 30, 50).n_sheets(), 60 * 32);
 }
 
+TEST(PanelingTest, OtherPapers) {
+  // The 1000 x 1000 px crop at 170 cm (1700 x 1700 mm) with the default
+  // margin and overlap, on every paper in both orientations.
+  struct Case {
+    const char* paper;
+    const char* orient;
+    double sheet_w, sheet_h;
+    int cols, rows;
+    double last_x, last_w, last_y, last_h;  // last column's and last row's windows
+  };
+  const Case cases[] = {
+      {"a4", "portrait", 210.0, 297.0, 9, 7, 1504.0, 196.0, 1650.0, 50.0},
+      {"a4", "landscape", 297.0, 210.0, 7, 9, 1650.0, 50.0, 1504.0, 196.0},
+      {"letter", "portrait", 215.9, 279.4, 9, 7, 1551.2, 148.8, 1544.4, 155.6},
+      {"letter", "landscape", 279.4, 215.9, 7, 9, 1544.4, 155.6, 1551.2, 148.8},
+      {"a3", "portrait", 297.0, 420.0, 7, 5, 1650.0, 50.0, 1592.0, 108.0},
+      {"a3", "landscape", 420.0, 297.0, 5, 7, 1592.0, 108.0, 1650.0, 50.0},
+  };
+  for (const Case& c : cases) {
+    const PanelLayout l = compute_layout(1000, 1000, 170.0, c.orient, 5.0, 12.0, c.paper);
+    const std::string what = std::string(c.paper) + " " + c.orient;
+    EXPECT_EQ(l.paper, c.paper) << what;
+    EXPECT_EQ(l.sheet_w_mm, c.sheet_w) << what;
+    EXPECT_EQ(l.sheet_h_mm, c.sheet_h) << what;
+    EXPECT_EQ(l.cols, c.cols) << what;
+    EXPECT_EQ(l.rows, c.rows) << what;
+    const RectMm first = l.tile_rect_mm(0, 0);
+    EXPECT_DOUBLE_EQ(first.w, c.sheet_w - 10.0) << what;
+    EXPECT_DOUBLE_EQ(first.h, c.sheet_h - 10.0) << what;
+    const RectMm col = l.tile_rect_mm(l.cols - 1, 0), row = l.tile_rect_mm(0, l.rows - 1);
+    EXPECT_NEAR(col.x, c.last_x, 1e-9) << what;
+    EXPECT_NEAR(col.w, c.last_w, 1e-9) << what;
+    EXPECT_NEAR(row.y, c.last_y, 1e-9) << what;
+    EXPECT_NEAR(row.h, c.last_h, 1e-9) << what;
+    // Neighbours still share exactly the overlap.
+    const RectMm next = l.tile_rect_mm(1, 1);
+    EXPECT_NEAR(first.x + first.w - next.x, 12.0, 1e-9) << what;
+    EXPECT_NEAR(first.y + first.h - next.y, 12.0, 1e-9) << what;
+  }
+  // A4 is the default, and an unknown paper is refused.
+  EXPECT_EQ(compute_layout(1000, 1000, 170.0).paper, "a4");
+  try {
+    compute_layout(1000, 1000, 170.0, "portrait", 5.0, 12.0, "legal");
+    ADD_FAILURE() << "no error for an unknown paper";
+  } catch (const InvalidArgument& e) {
+    EXPECT_STREQ(e.what(), "unknown paper \"legal\"");
+  }
+  EXPECT_EQ(find_paper("A4"), nullptr);  // keys are exact
+  EXPECT_STREQ(find_paper("letter")->name, "US Letter");
+}
+
 }  // namespace
 }  // namespace tessaro

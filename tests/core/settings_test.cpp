@@ -282,5 +282,53 @@ TEST(SettingsTest, FileErrorsNameTheFileAndLeaveTheOldFile) {
   EXPECT_EQ(test::slurp(path), format_settings(Settings{}));
 }
 
+TEST(SettingsTest, PaperRoundTripAndAFileWithoutItIsA4) {
+  test::TempDir dir;
+  const fs::path path = dir.path() / "paper.json";
+  for (const char* paper : {"letter", "a3"}) {
+    Settings s;
+    s.paneling.paper = paper;
+    write_settings_file(path, s);
+    const std::string text = test::slurp(path);
+    // Right after the orientation.
+    EXPECT_NE(text.find("\"orientation\": \"portrait\",\n    \"paper\": \"" + std::string(paper) +
+                        "\",\n    \"margin_mm\""),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(read_settings_file(path).paneling.paper, paper);
+  }
+
+  // A4 is written by leaving the key out: the file is the one written before
+  // papers could be chosen, and it reads back as A4 over any other paper.
+  Settings letter;
+  letter.paneling.paper = "letter";
+  write_settings_file(path, Settings{});
+  EXPECT_EQ(test::slurp(path).find("paper"), std::string::npos);
+  EXPECT_EQ(read_settings_file(path, letter).paneling.paper, "a4");
+  EXPECT_EQ(parse_settings(R"({"paneling": {"height_cm": 60}})", letter).paneling.paper, "a4");
+  EXPECT_EQ(parse_settings(R"({"paneling": {"paper": "a4"}})", letter).paneling.paper, "a4");
+
+  // A paper that is not one of the three is refused, naming the key; nothing
+  // else is applied.
+  const struct {
+    const char* json;
+    const char* message;
+  } bad[] = {
+      {R"({"paneling": {"paper": "legal"}})",
+       "\"paneling.paper\" must be \"a4\", \"letter\" or \"a3\", not \"legal\""},
+      {R"({"paneling": {"paper": "A4"}})",
+       "\"paneling.paper\" must be \"a4\", \"letter\" or \"a3\", not \"A4\""},
+      {R"({"paneling": {"paper": 4}})", "\"paneling.paper\" must be text, not a number"},
+  };
+  for (const auto& c : bad) {
+    try {
+      parse_settings(c.json);
+      ADD_FAILURE() << "accepted " << c.json;
+    } catch (const InvalidArgument& e) {
+      EXPECT_EQ(std::string(e.what()), c.message) << c.json;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGraphicsRectItem>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -13,6 +14,7 @@
 #include "tessaro/core/export/master.h"
 #include "tessaro/core/render.h"
 #include "tessaro/gui/groups/paneling_group.h"
+#include "tessaro/gui/views/grid_overlay_view.h"
 #include "tessaro/gui/views/zoom_view.h"
 
 using namespace tessaro;
@@ -195,6 +197,70 @@ class PanelingTest : public QObject {
     QCOMPARE(v.height_cm, 66.93 * 2.54);
     QCOMPARE(v.margin_mm, 0.197 * 25.4);
     QCOMPARE(v.grid_spacing_mm, 3.94 * 25.4);
+  }
+
+  void paper_choice_round_trips_and_names_the_row() {
+    QCOMPARE(g_->cmb_paper->count(), 3);
+    QCOMPARE(g_->cmb_paper->currentText(), QString("A4"));
+    QCOMPARE(g_->lbl_orient->text(), QString("A4 orientation"));
+    QCOMPARE(g_->values().paper, std::string("a4"));
+    g_->set_crop_size(QSize(1000, 1000));
+    PanelingSettings s = g_->values();
+    s.paper = "letter";
+    g_->set_values(s);
+    QCOMPARE(g_->cmb_paper->currentText(), QString("US Letter"));
+    QCOMPARE(g_->lbl_orient->text(), QString("Letter orientation"));
+    QCOMPARE(g_->cmb_orient->toolTip(), QString("Letter sheet orientation"));
+    QCOMPARE(g_->values().paper, std::string("letter"));
+    QCOMPARE(g_->layout()->sheet_h_mm, 279.4);
+    s.paper = "legal";  // unknown: the selection stays
+    g_->set_values(s);
+    QCOMPARE(g_->values().paper, std::string("letter"));
+    s.paper = "a4";
+    g_->set_values(s);
+    QCOMPARE(g_->lbl_orient->text(), QString("A4 orientation"));
+    QCOMPARE(g_->cmb_orient->toolTip(), QString("A4 sheet orientation"));
+  }
+
+  // In the window: the paper drop-down changes the summary and the sheets
+  // drawn over the outlines.
+  void window_paper_changes_summary_and_overlay() {
+    auto w = test::make_window(dialogs_);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    PanelingGroup* g = w->paneling;
+    w->load_image_path(test::testdata("coffee.png"));  // 255 x 170 cm
+    QVERIFY(test::wait_idle(*w));
+    struct Case {
+      int paper;
+      int orient;
+      const char* summary;
+      int sheets, vertical, horizontal;
+      double window_w_mm;
+    };
+    const Case cases[] = {
+        {2, 0, "Grid: 10\u00d75 = 50 sheets", 50, 45, 40, 287.0},  // A3 portrait
+        {2, 1, "Grid: 7\u00d77 = 49 sheets", 49, 42, 42, 410.0},   // A3 landscape
+        {1, 1, "Grid: 10\u00d79 = 90 sheets", 90, 81, 80, 269.4},  // Letter landscape
+        {1, 0, "Grid: 14\u00d77 = 98 sheets", 98, 91, 84, 205.9},  // Letter portrait
+        {0, 0, "Grid: 14\u00d77 = 98 sheets", 98, 91, 84, 200.0},  // A4 portrait
+    };
+    for (const Case& c : cases) {
+      g->cmb_paper->setCurrentIndex(c.paper);
+      g->cmb_orient->setCurrentIndex(c.orient);
+      QCOMPARE(g->lbl_layout_info->text(),
+               QString::fromUtf8(c.summary) +
+                   QString::fromUtf8("  \u00b7  subject 255.0\u00d7170.0 cm"));
+      QVERIFY(QTest::qWaitFor([&w] { return !w->view_grid->rebuild_pending(); }));
+      QCOMPARE(w->view_grid->layout()->paper, g->paper());
+      QCOMPARE(w->view_grid->overlay_items().size(), c.sheets + c.vertical + c.horizontal);
+      // The first sheet's rectangle is its window at the picture's scale.
+      const double scale = w->view_grid->pixmap().width() / 2550.0;
+      const auto* first =
+          qgraphicsitem_cast<QGraphicsRectItem*>(w->view_grid->overlay_items().front());
+      QVERIFY(first);
+      QVERIFY(qAbs(first->rect().width() - c.window_w_mm * scale) < 1e-6);
+    }
   }
 
   void grid_colour_through_the_dialog_seam() {

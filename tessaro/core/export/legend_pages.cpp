@@ -9,7 +9,7 @@ namespace tessaro {
 
 namespace {
 
-constexpr double PAGE_W = 210.0, PAGE_H = 297.0, MARGIN = 15.0, ROW_H = 22.0, HEADER_H = 18.0;
+constexpr double MARGIN = 15.0, ROW_H = 22.0, HEADER_H = 18.0;
 constexpr double TEXT_X = MARGIN + 18.0;  // text column, right of the swatch
 constexpr double TEXT_GAP = 2.0;          // kept free before the blob cell
 constexpr double MIN_FONT_PT = 6.0;
@@ -50,7 +50,7 @@ double coverage(const QuantizeResult& qr, int k) {
   return k < static_cast<int>(qr.coverage.size()) ? qr.coverage[k] : 0.0;
 }
 
-void header(PdfCanvas& c, double& y, size_t n_tints, size_t n_regions) {
+void header(PdfCanvas& c, double page_w, double& y, size_t n_tints, size_t n_regions) {
   c.set_fill_grey(0.0);
   c.set_font(PdfFontFace::HelveticaBold, 14);
   c.text(MARGIN, y - 6, "Tessaro Studio — Tints & acrylics legend");
@@ -58,7 +58,7 @@ void header(PdfCanvas& c, double& y, size_t n_tints, size_t n_regions) {
       fit_text(std::to_string(n_tints) + " tints used · " + std::to_string(n_regions) +
                    " numbered regions · darkest → lightest · blobs on the right show the mix ratio "
                    "(area ∝ amount)",
-               PdfFontFace::Helvetica, 9, PAGE_W - 2 * MARGIN);
+               PdfFontFace::Helvetica, 9, page_w - 2 * MARGIN);
   c.set_font(PdfFontFace::Helvetica, sub.size_pt);
   c.set_fill_grey(0.4);
   c.text(MARGIN, y - 11, sub.text);
@@ -139,24 +139,25 @@ void draw_mix_blobs(PdfCanvas& c, double x_mm, double y_mm, double w_mm, double 
 }
 
 void draw_legend_pages(PdfCanvas& c, const QuantizeResult& qr,
-                       const std::vector<MatchRecord>& matches,
-                       const std::vector<Region>& regions) {
+                       const std::vector<MatchRecord>& matches, const std::vector<Region>& regions,
+                       const Paper& paper) {
+  const double page_w = paper.short_mm, page_h = paper.long_mm;
   const std::vector<int> tints = legend_tints(qr);
   std::vector<std::vector<int>> ids(qr.n_colors());
   for (const Region& r : regions) {
     if (r.cluster >= 0 && r.cluster < qr.n_colors()) ids[r.cluster].push_back(r.region_id);
   }
 
-  c.begin_page(PAGE_W, PAGE_H);
-  double y = PAGE_H - MARGIN;
-  header(c, y, tints.size(), regions.size());
+  c.begin_page(page_w, page_h);
+  double y = page_h - MARGIN;
+  header(c, page_w, y, tints.size(), regions.size());
   for (size_t step = 1; step <= tints.size(); ++step) {
     const int k = tints[step - 1];
     if (y - ROW_H < MARGIN + MARGIN) {
       c.end_page();
-      c.begin_page(PAGE_W, PAGE_H);
-      y = PAGE_H - MARGIN;
-      header(c, y, tints.size(), regions.size());
+      c.begin_page(page_w, page_h);
+      y = page_h - MARGIN;
+      header(c, page_w, y, tints.size(), regions.size());
     }
     const Rgb rgb = qr.center_rgb(k);
     const MatchRecord none;
@@ -174,8 +175,8 @@ void draw_legend_pages(PdfCanvas& c, const QuantizeResult& qr,
       blobs = {{m.mix->rgb_i, m.mix->frac_i}, {m.mix->rgb_j, 1.0 - m.mix->frac_i}};
       cell_w = 24;
     }
-    const double cell_x = PAGE_W - MARGIN - cell_w;
-    const double text_w = (blobs.empty() ? PAGE_W - MARGIN : cell_x - TEXT_GAP) - TEXT_X;
+    const double cell_x = page_w - MARGIN - cell_w;
+    const double text_w = (blobs.empty() ? page_w - MARGIN : cell_x - TEXT_GAP) - TEXT_X;
 
     set_rgb_fill(c, rgb);
     c.set_stroke_grey(0.2);
@@ -221,7 +222,7 @@ void draw_legend_pages(PdfCanvas& c, const QuantizeResult& qr,
     draw_mix_blobs(c, cell_x, y - 20, cell_w, 18, blobs);
     c.set_stroke_grey(0.85);
     c.set_line_width(0.2);
-    c.line(MARGIN, y - ROW_H, PAGE_W - MARGIN, y - ROW_H);
+    c.line(MARGIN, y - ROW_H, page_w - MARGIN, y - ROW_H);
     y -= ROW_H;
   }
   c.end_page();

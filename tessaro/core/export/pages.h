@@ -22,10 +22,12 @@ struct PreviewGeometry {
   double page_w = A4_W_MM, page_h = A4_H_MM;  // landscape when the subject is wider than tall
   double box_x = 0, box_y = 0, box_w = 0, box_h = 0;
 };
-PreviewGeometry preview_geometry(double target_w_mm, double target_h_mm);
+PreviewGeometry preview_geometry(double target_w_mm, double target_h_mm,
+                                 const Paper& paper = A4_PAPER);
 
-// Draws the whole subject posterised onto one A4 page, with its region
-// numbers when draw_numbers is set (and regions and sizes are there).
+// Draws the whole subject posterised onto one page of the layout's paper,
+// with its region numbers when draw_numbers is set (and regions and sizes are
+// there).
 void draw_color_preview_page(PdfCanvas& c, const PanelLayout& layout, const QuantizeResult& qr,
                              const std::vector<Region>& regions, int source_w_px, int source_h_px,
                              bool draw_numbers);
@@ -46,9 +48,11 @@ struct FittedText {
 };
 FittedText fit_text(const std::string& text, PdfFontFace face, double size_pt, double max_w_mm);
 
-// Legend pages: portrait A4, ten tint rows per page under the same header.
+// Legend pages: portrait pages of the paper (ten tint rows per A4 page) under
+// the same header.
 void draw_legend_pages(PdfCanvas& c, const QuantizeResult& qr,
-                       const std::vector<MatchRecord>& matches, const std::vector<Region>& regions);
+                       const std::vector<MatchRecord>& matches, const std::vector<Region>& regions,
+                       const Paper& paper = A4_PAPER);
 
 // Mix dabs in the cell (x, y, w, h): one per (colour, share) pair, areas
 // proportional to the shares, each captioned with its whole percentage.

@@ -39,8 +39,10 @@ std::string format_fixed(double v, int decimals) {
   return QString::number(v, 'f', decimals).toStdString();
 }
 
-PreviewGeometry preview_geometry(double target_w_mm, double target_h_mm) {
+PreviewGeometry preview_geometry(double target_w_mm, double target_h_mm, const Paper& paper) {
   PreviewGeometry g;
+  g.page_w = paper.short_mm;
+  g.page_h = paper.long_mm;
   const double aspect = target_w_mm / std::max(0.000001, target_h_mm);
   if (aspect > 1.0) std::swap(g.page_w, g.page_h);
   const double avail_w = g.page_w - 2 * MARGIN;
@@ -59,7 +61,8 @@ PreviewGeometry preview_geometry(double target_w_mm, double target_h_mm) {
 void draw_color_preview_page(PdfCanvas& c, const PanelLayout& layout, const QuantizeResult& qr,
                              const std::vector<Region>& regions, int source_w_px, int source_h_px,
                              bool draw_numbers) {
-  const PreviewGeometry g = preview_geometry(layout.target_w_mm, layout.target_h_mm);
+  const PreviewGeometry g =
+      preview_geometry(layout.target_w_mm, layout.target_h_mm, layout.paper_size());
   const bool picture = !qr.labels.empty() && qr.labels.type() == CV_32S;
   const int image = picture ? c.add_image(posterized_image(qr)) : -1;
   c.begin_page(g.page_w, g.page_h);

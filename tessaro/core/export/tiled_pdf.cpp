@@ -63,6 +63,12 @@ void draw_region_numbers(PdfCanvas& c, const PanelLayout& l, const std::vector<R
   c.set_stroke_grey(0.0);
 }
 
+// The footer names the paper unless it is A4, so a sheet printed on the
+// wrong paper can be told apart.
+std::string paper_note(const PanelLayout& l) {
+  return l.paper == A4_PAPER.key ? std::string() : std::string("  ") + l.paper_size().name;
+}
+
 struct SheetJob {
   int col;
   int x0, x1;  // master columns [x0, x1)
@@ -222,7 +228,7 @@ class SheetWriter {
                "  col " + std::to_string(col + 1) + "/" + std::to_string(l_.cols) + "  target " +
                format_fixed(l_.target_w_mm / 10.0, 1) + "×" +
                format_fixed(l_.target_h_mm / 10.0, 1) + " cm  overlap " +
-               format_fixed(l_.overlap_mm, 0) + " mm");
+               format_fixed(l_.overlap_mm, 0) + " mm" + paper_note(l_));
     c.set_fill_grey(0.0);
     c.end_page();
   }
@@ -298,7 +304,7 @@ void export_tiled_pdf(const std::string& svg_text, const PanelLayout& layout,
   if (opt.add_legend_page && opt.qr && opt.matches) {
     check_cancel(opt);
     report(opt, 1.0, "Legend…");
-    draw_legend_pages(canvas, *opt.qr, *opt.matches, regions);
+    draw_legend_pages(canvas, *opt.qr, *opt.matches, regions, layout.paper_size());
   }
   check_cancel(opt);
   canvas.commit();

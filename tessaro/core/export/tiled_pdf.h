@@ -1,5 +1,5 @@
-// The painting guide as one PDF: the subject at real size on A4 sheets in
-// reading order (300 dpi image, registration marks and overlap guides, region
+// The painting guide as one PDF: the subject at real size on sheets of the
+// layout's paper in reading order (300 dpi image, registration marks and overlap guides, region
 // numbers, a footer), then optionally a colour preview page and legend pages.
 // Runs on the export worker thread; prepares and compresses sheets on every
 // core. Memory does not grow with the subject's size or the sheet count:

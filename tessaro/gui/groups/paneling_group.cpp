@@ -74,12 +74,24 @@ void PanelingGroup::build() {
   form->addRow(label_with_help(QStringLiteral("subject size"), QStringLiteral("ctrl_height")),
                size_row);
 
+  cmb_paper = new QComboBox;
+  for (const Paper& p : PAPERS) {
+    cmb_paper->addItem(QString::fromUtf8(p.name), QString::fromUtf8(p.key));
+  }
+  cmb_paper->setToolTip(QStringLiteral(
+      "Paper in your printer: A4 (210 \u00d7 297 mm), US Letter (8.5 \u00d7 11 in) or A3 "
+      "(297 \u00d7 420 mm). Print the PDF at 100 % on that paper."));
   cmb_orient = new QComboBox;
   cmb_orient->addItems({QStringLiteral("portrait"), QStringLiteral("landscape")});
   cmb_orient->setToolTip(QStringLiteral("A4 sheet orientation"));
-  form->addRow(
-      label_with_help(QStringLiteral("A4 orientation"), QStringLiteral("ctrl_orientation")),
-      cmb_orient);
+  lbl_orient = new QLabel(QStringLiteral("A4 orientation"));
+  auto* sheet_row = new QWidget;
+  auto* sheet_box = new QHBoxLayout(sheet_row);
+  sheet_box->setContentsMargins(0, 0, 0, 0);
+  sheet_box->setSpacing(4);
+  sheet_box->addWidget(cmb_paper, 1);
+  sheet_box->addWidget(cmb_orient, 1);
+  form->addRow(dyn_label_with_help(lbl_orient, QStringLiteral("ctrl_orientation")), sheet_row);
 
   spn_margin =
       length_spin(controls::MARGIN, QStringLiteral("Non-printable border of your printer"));
@@ -126,6 +138,7 @@ void PanelingGroup::build() {
   connect(spn_height, &QDoubleSpinBox::valueChanged, this,
           &PanelingGroup::on_subject_height_changed);
   connect(spn_width, &QDoubleSpinBox::valueChanged, this, &PanelingGroup::on_subject_width_changed);
+  connect(cmb_paper, &QComboBox::currentIndexChanged, this, &PanelingGroup::on_paper_changed);
   connect(cmb_orient, &QComboBox::currentTextChanged, this, &PanelingGroup::update_layout);
   connect(spn_margin, &QDoubleSpinBox::valueChanged, this, &PanelingGroup::update_layout);
   connect(spn_overlap, &QDoubleSpinBox::valueChanged, this, &PanelingGroup::update_layout);
@@ -138,6 +151,7 @@ PanelingSettings PanelingGroup::values() const {
   PanelingSettings s;
   s.height_cm = height_cm();
   s.orientation = cmb_orient->currentText().toStdString();
+  s.paper = paper();
   s.margin_mm = margin_mm();
   s.overlap_mm = overlap_mm();
   s.marks = chk_marks->isChecked();
@@ -151,6 +165,8 @@ void PanelingGroup::set_values(const PanelingSettings& s) {
   spn_height->setValue(is_imperial_ ? s.height_cm / 2.54 : s.height_cm);
   const int orient = cmb_orient->findText(QString::fromStdString(s.orientation), Qt::MatchExactly);
   if (orient >= 0) cmb_orient->setCurrentIndex(orient);
+  const int sheet = cmb_paper->findData(QString::fromStdString(s.paper));
+  if (sheet >= 0) cmb_paper->setCurrentIndex(sheet);
   spn_margin->setValue(is_imperial_ ? s.margin_mm / 25.4 : s.margin_mm);
   spn_overlap->setValue(is_imperial_ ? s.overlap_mm / 25.4 : s.overlap_mm);
   chk_marks->setChecked(s.marks);
@@ -158,6 +174,18 @@ void PanelingGroup::set_values(const PanelingSettings& s) {
   spn_grid_size->setValue(is_imperial_ ? s.grid_spacing_mm / 25.4 : s.grid_spacing_mm / 10.0);
   for (int i = 0; i < 3; ++i) grid_color_[i] = std::clamp(s.grid_color_rgb[i], 0, 255);
   update_grid_color_button();
+}
+
+std::string PanelingGroup::paper() const {
+  return cmb_paper->currentData().toString().toStdString();
+}
+
+void PanelingGroup::on_paper_changed() {
+  const Paper* p = find_paper(paper());
+  const QString name = QString::fromUtf8(p ? p->short_name : A4_PAPER.short_name);
+  lbl_orient->setText(name + QStringLiteral(" orientation"));
+  cmb_orient->setToolTip(name + QStringLiteral(" sheet orientation"));
+  update_layout();
 }
 
 double PanelingGroup::height_cm() const {
@@ -228,8 +256,9 @@ void PanelingGroup::on_subject_width_changed(double value) {
 void PanelingGroup::update_layout() {
   if (!crop_px_) return;
   try {
-    layout_ = compute_layout(crop_px_->width(), crop_px_->height(), height_cm(),
-                             cmb_orient->currentText().toStdString(), margin_mm(), overlap_mm());
+    layout_ =
+        compute_layout(crop_px_->width(), crop_px_->height(), height_cm(),
+                       cmb_orient->currentText().toStdString(), margin_mm(), overlap_mm(), paper());
   } catch (const std::exception& e) {
     layout_.reset();
     lbl_layout_info->setText(QStringLiteral("Grid: error \u2014 ") + QString::fromUtf8(e.what()));

@@ -1,5 +1,5 @@
-// The sidebar group "3. A4 paneling": length units, subject size, sheet
-// orientation, printer margin, sheet overlap, registration marks, the
+// The sidebar group "3. A4 paneling": length units, subject size, paper and
+// sheet orientation, printer margin, sheet overlap, registration marks, the
 // reference grid and the one-line layout summary. It reads and writes its
 // part of Settings, keeps width and height coupled through the crop's aspect
 // ratio, and recomputes the sheet layout whenever one of its values or the
@@ -35,7 +35,9 @@ class PanelingGroup : public QGroupBox {
   QComboBox* cmb_units = nullptr;
   QDoubleSpinBox* spn_width = nullptr;
   QDoubleSpinBox* spn_height = nullptr;
+  QComboBox* cmb_paper = nullptr;  // items PAPERS' names, data their keys
   QComboBox* cmb_orient = nullptr;
+  QLabel* lbl_orient = nullptr;  // "{paper} orientation", the row's label
   QDoubleSpinBox* spn_margin = nullptr;
   QDoubleSpinBox* spn_overlap = nullptr;
   QCheckBox* chk_marks = nullptr;
@@ -51,11 +53,13 @@ class PanelingGroup : public QGroupBox {
   // Sets every control from s as a user would (signals are not blocked, so
   // the width, the layout and the preview follow); lengths are converted to
   // the units shown, and each control clamps and rounds as it does for input.
-  // An orientation that is not one of the items keeps the selection.
+  // An orientation or paper that is not one of the items keeps the selection.
   void set_values(const PanelingSettings& s);
 
   // Canonical units of the spin boxes: cm for the subject, mm for the rest.
   bool is_imperial() const { return is_imperial_; }
+  // The selected paper's key ("a4", "letter", "a3").
+  std::string paper() const;
   double height_cm() const;
   double width_cm() const;
   double margin_mm() const;
@@ -94,6 +98,7 @@ class PanelingGroup : public QGroupBox {
  private:
   void build();
   void on_units_changed(const QString& text);
+  void on_paper_changed();
   void on_subject_height_changed(double value);
   void on_subject_width_changed(double value);
   void on_grid_toggled(bool on);

@@ -62,7 +62,9 @@ const char* const A4_TILING = R"html(
 <h1>Why A4 tiling? Sizing for big canvases</h1>
 <p>A home printer prints A4. To transfer a subject 1.7&nbsp;m high onto a canvas
 at its real size, Tessaro Studio cuts the drawing into a grid of A4 sheets that
-you print at 100&nbsp;% and tape together edge to edge.</p>
+you print at 100&nbsp;% and tape together edge to edge. Printers loaded with US
+Letter or A3 paper get sheets of that size instead: choose the
+<a href="topic:ctrl_orientation">paper</a> beside the orientation.</p>
 <h2>Registration marks and overlap</h2>
 <ul>
 <li>Every sheet leaves a <b>printer margin</b> blank, because most printers cannot

@@ -149,6 +149,20 @@ their side (<b>landscape</b>, 297 × 210 mm). The drawing is the same; only the 
 it is cut changes. Try both and keep the one that needs fewer sheets or puts fewer
 joins across the face of your subject. Print with the same orientation set in
 your printer dialog.</p>
+<h2>Paper</h2>
+<p>The drop-down beside the orientation chooses the paper in your printer:</p>
+<ul>
+<li><b>A4</b>, 210 × 297&nbsp;mm (the default);</li>
+<li><b>US Letter</b>, 215.9 × 279.4&nbsp;mm (8.5 × 11&nbsp;in);</li>
+<li><b>A3</b>, 297 × 420&nbsp;mm, for printers that take it: about half as many
+sheets to tape.</li>
+</ul>
+<p>The sheet count, the <i>A4 grid</i> tab and the whole PDF follow the paper: the
+sheets, the colour preview page and the legend pages are all that size, and the
+footer of every sheet names the paper when it is not A4. Always print at
+100&nbsp;% (actual size) on the paper you chose: A4 sheets printed on Letter
+paper lose their bottom edge, and any “fit to page” scaling changes the size of
+your subject.</p>
 )html";
 
 const char* const CTRL_MARGIN = R"html(
@@ -374,7 +388,8 @@ millimetres.</p>
 outline extraction (<code>"pipeline"</code>), sizes, sheets and grid
 (<code>"paneling"</code>), tints, palette and PDF options (<code>"color"</code>).
 Lengths are stored in centimetres and millimetres whatever units you see; keys
-left out keep their usual values. Not stored: the photo, the crop, the units and
+left out keep their usual values. The paper is <code>"paper"</code>:
+<code>"letter"</code> or <code>"a3"</code>, and A4 when the key is left out. Not stored: the photo, the crop, the units and
 the two tone sliders.</p>
 <p>Loading is forgiving about numbers and strict about kinds. A value beyond a
 control's range becomes the nearest one the control allows, in the units you

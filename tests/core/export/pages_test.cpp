@@ -116,10 +116,10 @@ Result tints_result(const std::vector<float>& coverage) {
   return r;
 }
 
-std::string legend_pdf(const Result& r, const test::TempDir& dir) {
+std::string legend_pdf(const Result& r, const test::TempDir& dir, const Paper& paper = A4_PAPER) {
   const std::string pdf = (dir.path() / "legend.pdf").string();
   PdfCanvas c(pdf);
-  draw_legend_pages(c, r.qr, r.matches, r.regions);
+  draw_legend_pages(c, r.qr, r.matches, r.regions, paper);
   c.commit();
   return pdf;
 }
@@ -210,6 +210,62 @@ TEST(LegendPagesTest, LongRowStaysClearOfTheBlobs) {
   EXPECT_NE(text.find(" more)"), std::string::npos);
   EXPECT_NE(text.find("Closest tube: Zólty kadmowy ? (dE 7.0)"), std::string::npos) << text;
   EXPECT_NE(text.find("Mix: 50% Ocra Gialla + 50% Bianco"), std::string::npos) << text;
+}
+
+TEST(PreviewPageTest, BoxGeometryOnOtherPapers) {
+  struct Case {
+    const char* paper;
+    double w_mm, h_mm;
+    double page_w, page_h, box_x, box_y, box_w, box_h;
+  };
+  const Case cases[] = {
+      {"letter", 1275, 1700, 215.9, 279.4, 18.175, 18, 179.55, 239.4},  // height-limited
+      {"letter", 1000, 1000, 215.9, 279.4, 12, 65.5, 191.9, 191.9},
+      {"letter", 2000, 1000, 279.4, 215.9, 12, 66.2, 255.4, 127.7},  // landscape
+      {"a3", 1000, 1000, 297, 420, 12, 125, 273, 273},
+      {"a3", 2000, 1000, 420, 297, 12, 77, 396, 198},
+  };
+  for (const Case& c : cases) {
+    const PreviewGeometry g = preview_geometry(c.w_mm, c.h_mm, *find_paper(c.paper));
+    const std::string what = std::string(c.paper) + " " + std::to_string(c.w_mm);
+    EXPECT_DOUBLE_EQ(g.page_w, c.page_w) << what;
+    EXPECT_DOUBLE_EQ(g.page_h, c.page_h) << what;
+    EXPECT_NEAR(g.box_x, c.box_x, 1e-3) << what;
+    EXPECT_NEAR(g.box_y, c.box_y, 1e-3) << what;
+    EXPECT_NEAR(g.box_w, c.box_w, 1e-3) << what;
+    EXPECT_NEAR(g.box_h, c.box_h, 1e-3) << what;
+  }
+}
+
+TEST(LegendPagesTest, RowsPerPageFollowThePaper) {
+  // 16 tints: nine rows fit a Letter page under the header, sixteen an A3 one.
+  test::TempDir dir;
+  const Result r = tints_result(std::vector<float>(16, 1.0f / 16));
+  const std::string letter = legend_pdf(r, dir, *find_paper("letter"));
+  ASSERT_EQ(test::page_count(letter), 2);
+  for (int p = 1; p <= 2; ++p) {
+    const auto [w, h] = test::page_size_pt(letter, p);
+    EXPECT_NEAR(w, 612.0, 0.01);
+    EXPECT_NEAR(h, 792.0, 0.01);
+  }
+  const std::string p1 = test::squeezed(test::page_text(letter, 1));
+  EXPECT_NE(p1.find("Step 9 · Tint 9"), std::string::npos) << p1;
+  EXPECT_EQ(p1.find("Step 10 "), std::string::npos) << p1;
+  EXPECT_NE(test::squeezed(test::page_text(letter, 2)).find("Step 10 · Tint 10"),
+            std::string::npos);
+  // Everything keeps the page's 15 mm margins (words' boxes from the top).
+  for (const test::Word& word : test::page_words(letter, 1)) {
+    EXPECT_LE(word.x_max, (215.9 - 15) * PT_PER_MM + 0.5) << word.text;
+    EXPECT_GE(word.y_min, 15 * PT_PER_MM - 0.5) << word.text;
+    EXPECT_LE(word.y_max, 792.0 - 15 * PT_PER_MM) << word.text;
+  }
+
+  const std::string a3 = legend_pdf(r, dir, *find_paper("a3"));
+  ASSERT_EQ(test::page_count(a3), 1);
+  const auto [w, h] = test::page_size_pt(a3, 1);
+  EXPECT_NEAR(w, 297 * PT_PER_MM, 0.01);
+  EXPECT_NEAR(h, 420 * PT_PER_MM, 0.01);
+  EXPECT_NE(test::squeezed(test::page_text(a3, 1)).find("Step 16 · Tint 16"), std::string::npos);
 }
 
 }  // namespace

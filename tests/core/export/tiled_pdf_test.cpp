@@ -13,6 +13,7 @@
 #include "core/test_util.h"
 #include "tessaro/core/colorize/quantize.h"
 #include "tessaro/core/errors.h"
+#include "tessaro/core/export/pdf_canvas.h"
 #include "tessaro/core/pipeline.h"
 #include "tessaro/core/render.h"
 
@@ -365,6 +366,66 @@ TEST(TiledPdfTest, FailuresAndCancelLeaveNoFileAndKeepTheOldOne) {
   export_tiled_pdf(kSvg, l, pdf, opt);
   EXPECT_EQ(test::page_count(pdf), 12);
   EXPECT_EQ(files(), std::vector<std::string>{"keep.pdf"});
+}
+
+TEST(TiledPdfTest, LetterPagesCarryTheSameMaster) {
+  // 333 x 200 mm: two portrait Letter sheets; the same subject fits one
+  // landscape A3 sheet whole, whose image is thus the whole master.
+  test::TempDir dir;
+  const TwoTints t;
+  const PanelLayout letter = compute_layout(100, 60, 20.0, "portrait", 5.0, 12.0, "letter");
+  ASSERT_EQ(letter.cols, 2);
+  ASSERT_EQ(letter.rows, 1);
+  ExportOptions opt;
+  opt.qr = std::make_shared<const QuantizeResult>(t.qr);
+  opt.matches = std::make_shared<const MatchList>(t.matches);
+  opt.source_w_px = 100;
+  opt.source_h_px = 100;
+  opt.grid_spacing_mm = 40.0;
+
+  const fs::path a3_dir = dir.path() / "a3";
+  fs::create_directory(a3_dir);
+  const std::string a3_pdf = (a3_dir / "a3.pdf").string();
+  export_tiled_pdf(kSvg, compute_layout(100, 60, 20.0, "landscape", 5.0, 12.0, "a3"), a3_pdf, opt);
+  ASSERT_EQ(test::page_count(a3_pdf), 1);
+  const auto [a3_w, a3_h] = test::page_size_pt(a3_pdf, 1);
+  EXPECT_NEAR(a3_w, 420 * PT_PER_MM, 0.02);
+  EXPECT_NEAR(a3_h, 297 * PT_PER_MM, 0.02);
+  const std::vector<cv::Mat> whole = sheet_images(a3_pdf, a3_dir);
+  ASSERT_EQ(whole.size(), 1u);
+  const int w = master_size_px(letter.target_w_mm), h = master_size_px(letter.target_h_mm);
+  ASSERT_EQ(whole[0].cols, w);
+  ASSERT_EQ(whole[0].rows, h);
+
+  const std::string pdf = (dir.path() / "letter.pdf").string();
+  opt.add_preview_page = opt.add_legend_page = true;
+  export_tiled_pdf(kSvg, letter, pdf, opt);
+  ASSERT_EQ(test::page_count(pdf), 4);
+  // Sheets and legend upright on Letter, the wide subject's preview on its side.
+  const std::pair<double, double> sizes[] = {{612, 792}, {612, 792}, {792, 612}, {612, 792}};
+  for (int p = 1; p <= 4; ++p) {
+    const auto [pw, ph] = test::page_size_pt(pdf, p);
+    EXPECT_NEAR(pw, sizes[p - 1].first, 0.01) << p;
+    EXPECT_NEAR(ph, sizes[p - 1].second, 0.01) << p;
+  }
+  EXPECT_NE(test::squeezed(test::page_text(pdf, 2))
+                .find("row 1/1 col 2/2 target 33.3×20.0 cm overlap 12 mm US Letter"),
+            std::string::npos)
+      << test::page_text(pdf, 2);
+  EXPECT_NE(test::page_text(pdf, 3).find("Colour preview (reference)"), std::string::npos);
+  EXPECT_NE(test::page_text(pdf, 4).find("Tints & acrylics legend"), std::string::npos);
+
+  const std::vector<cv::Mat> images = sheet_images(pdf, dir.path());
+  ASSERT_EQ(images.size(), 3u);  // two sheets and the preview's picture
+  for (int col = 0; col < 2; ++col) {
+    const RectMm r = letter.tile_rect_mm(col, 0);
+    const auto [x0, x1] = window_px_range(r.x, r.x + r.w, w);
+    const auto [y0, y1] = window_px_range(r.y, r.y + r.h, h);
+    const cv::Mat window = whole[0](cv::Range(y0, y1), cv::Range(x0, x1));
+    ASSERT_EQ(images[col].size(), window.size()) << col;
+    EXPECT_EQ(cv::norm(images[col], window, cv::NORM_INF), 0.0) << col;
+  }
+  EXPECT_EQ(images[0].cols, 2432);  // 205.9 mm at 300 dpi
 }
 
 }  // namespace
