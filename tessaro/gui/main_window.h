@@ -46,6 +46,8 @@ namespace tessaro {
 
 class CropView;
 class Dialogs;
+class ExportGroup;
+class ExportWorker;
 class PanelingGroup;
 class SettingsRow;
 class TintsGroup;
@@ -126,6 +128,8 @@ class MainWindow : public QMainWindow {
   QVBoxLayout* box_export = nullptr;
   // The last row of "5. Export": "Save settings…" and "Load settings…".
   SettingsRow* settings_row = nullptr;
+  // "5. Export": the PDF and SVG buttons (in box_export).
+  ExportGroup* export_group = nullptr;
 
   // ---- "1. Source image": open button and crop row ----
   QPushButton* btn_open_image = nullptr;
@@ -170,6 +174,9 @@ class MainWindow : public QMainWindow {
   bool pipeline_busy() const { return pipeline_busy_; }
   // Whether a dropped photo is still being read.
   bool loading() const { return load_worker_ != nullptr; }
+  // The crop (image pixels) the outlines in svg() were traced from; absent
+  // before the first result, or when they belong to an earlier photo.
+  std::optional<QRect> outline_crop() const;
   QTimer* debounce_timer() const { return debounce_; }
   Dialogs& dialogs() const { return *dialogs_; }
 
@@ -230,6 +237,22 @@ class MainWindow : public QMainWindow {
   void open_image();
   // The folder the next "Open image…" starts in.
   QString open_image_start_dir() const;
+
+  // "Export multi-page PDF…": checks the layout ("Invalid layout" box, no
+  // file dialog), asks for the file, then exports on an ExportWorker. Outlines
+  // and tints still being computed for the current photo, crop or parameters
+  // are waited for; outlines or tints left from another crop by a failed run
+  // refuse the export with a message. Nothing happens while an export runs.
+  void export_pdf();
+  // Stops a running or waiting export: no file, an existing one untouched,
+  // status "Export cancelled".
+  void cancel_export();
+  // "Save vector SVG…": the traced SVG, byte for byte, written whole.
+  void save_svg();
+  // The running export's worker (null before the first), and whether an
+  // export runs or waits (from the chosen file until its end is handled).
+  ExportWorker* export_worker() const;
+  bool export_busy() const { return export_path_.has_value(); }
 
   // A crop rectangle in fractional pixels -> whole pixels within a
   // max_w x max_h image: each edge rounded on its own (ties to even), x and y
@@ -295,6 +318,18 @@ class MainWindow : public QMainWindow {
   void render_zones_preview();
   void stop_color_worker();
 
+  // "5. Export": the PDF export and the SVG save (main_window_export.cpp).
+  void build_export_group();
+  bool results_pending() const;
+  void try_start_export();
+  void refuse_export(const QString& reason);
+  void end_export();
+  void on_export_progress(double fraction, const QString& message);
+  void on_export_done(const QString& path);
+  void on_export_fail(const QString& report);
+  void on_export_thread_finished();
+  void stop_export_worker();
+
   // The palette drop-down and its buttons (main_window_palettes.cpp).
   void build_palette_row();
   void populate_palette_combo();
@@ -338,6 +373,15 @@ class MainWindow : public QMainWindow {
   std::optional<QString> pending_load_;
   QString status_before_load_;
   QPointer<ProcessWorker> proc_worker_;
+  // Which photo (counted per load) and crop a line-art result belongs to:
+  // of the run going on, and of svg_.
+  struct OutlineSource {
+    int image = 0;
+    QRect crop;
+  };
+  int image_serial_ = 0;
+  OutlineSource running_outline_;
+  std::optional<OutlineSource> outline_source_;
   bool pipeline_busy_ = false;
   // A run was asked for while one was going on: run once more when it ends.
   bool pipeline_rerun_ = false;
@@ -351,6 +395,10 @@ class MainWindow : public QMainWindow {
   bool color_busy_ = false;
   bool color_rerun_ = false;
   QTimer* color_debounce_ = nullptr;
+
+  QPointer<ExportWorker> export_worker_;
+  std::optional<QString> export_path_;  // the file of the export running or waiting
+  bool export_reported_ = false;        // its worker sent finished_ok or failed
 };
 
 }  // namespace tessaro

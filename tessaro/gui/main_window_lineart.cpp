@@ -193,6 +193,7 @@ void MainWindow::on_load_thread_finished() {
     pending_load_.reset();
     load_image_path(next);
   }
+  try_start_export();
 }
 
 void MainWindow::on_image_load_failed(const QString& /*path*/, const QString& message) {
@@ -204,6 +205,7 @@ void MainWindow::on_image_load_failed(const QString& /*path*/, const QString& me
 void MainWindow::on_image_loaded(const QString& path, const cv::Mat& img, const QImage& shown) {
   if (pending_load_) return;  // a newer photo is on its way
   img_bgr_ = img;
+  ++image_serial_;
   last_image_dir_ = QFileInfo(path).absolutePath();
   lbl_file->setText(QStringLiteral("%1  (%2\u00d7%3 px)")
                         .arg(QFileInfo(path).fileName())
@@ -257,6 +259,8 @@ void MainWindow::run_pipeline() {
     proc_worker_->wait();
     proc_worker_->deleteLater();
   }
+  running_outline_ = {image_serial_,
+                      crop_rect_ ? *crop_rect_ : QRect(0, 0, img_bgr_.cols, img_bgr_.rows)};
   auto* worker = new ProcessWorker(*img, params, PREVIEW_MAX_SIDE_PX, this);
   connect(worker, &ProcessWorker::finished_ok, this, &MainWindow::on_pipeline_done);
   connect(worker, &ProcessWorker::failed, this, &MainWindow::on_pipeline_fail);
@@ -274,6 +278,7 @@ void MainWindow::on_pipeline_thread_finished() {
     pipeline_rerun_ = false;
     run_pipeline();
   }
+  try_start_export();
 }
 
 QSize MainWindow::preview_size(int w, int h) { return preview_size_for(w, h, PREVIEW_MAX_SIDE_PX); }
@@ -282,6 +287,7 @@ void MainWindow::on_pipeline_done(const cv::Mat& binary, const std::string& svg,
                                   const cv::Mat& preview_rgba, const QString& render_error) {
   binary_ = binary;
   svg_ = svg;
+  outline_source_ = running_outline_;
   if (!render_error.isEmpty()) {
     status_msg->setText(QStringLiteral("SVG render error: ") + render_error);
   } else {
