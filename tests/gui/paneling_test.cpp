@@ -263,6 +263,26 @@ class PanelingTest : public QObject {
     }
   }
 
+  // The window's settings carry the paper; a file without it is an A4 file.
+  void window_settings_carry_the_paper() {
+    auto w = test::make_window(dialogs_);
+    w->paneling->cmb_paper->setCurrentIndex(2);
+    QCOMPARE(w->collect_settings().paneling.paper, std::string("a3"));
+    QTemporaryDir dir;
+    const std::filesystem::path a3 = dir.filePath("a3.json").toStdString();
+    const std::filesystem::path a4 = dir.filePath("a4.json").toStdString();
+    write_settings_file(a3, w->collect_settings());
+    w->paneling->cmb_paper->setCurrentIndex(0);
+    write_settings_file(a4, w->collect_settings());
+    w->paneling->cmb_paper->setCurrentIndex(1);
+    w->apply_settings(w->read_settings_for_window(a3));
+    QCOMPARE(w->paneling->cmb_paper->currentText(), QString("A3"));
+    w->paneling->cmb_paper->setCurrentIndex(1);
+    w->apply_settings(w->read_settings_for_window(a4));
+    QCOMPARE(w->paneling->cmb_paper->currentText(), QString("A4"));
+    QCOMPARE(w->paneling->lbl_orient->text(), QString("A4 orientation"));
+  }
+
   void grid_colour_through_the_dialog_seam() {
     g_->chk_grid->setChecked(true);
     QVERIFY(g_->btn_grid_color->isEnabled());
