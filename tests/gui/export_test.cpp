@@ -10,8 +10,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -46,8 +46,8 @@ int pdf_pages(const QString& pdf) {
 }
 
 QString pdf_text(const QString& pdf, int first, int last) {
-  return QString::fromUtf8(run_tool(
-      "pdftotext", {"-f", QString::number(first), "-l", QString::number(last), pdf, "-"}));
+  return QString::fromUtf8(
+      run_tool("pdftotext", {"-f", QString::number(first), "-l", QString::number(last), pdf, "-"}));
 }
 
 // The images of pages first..last, as pdfimages writes them, in order.
@@ -132,8 +132,7 @@ class ExportTest : public QObject {
     QCOMPARE(g->btn_save_svg->text(), QString::fromUtf8("Save vector SVG\u2026"));
     QVERIFY(!g->btn_export->isEnabled());
     QVERIFY(!g->btn_save_svg->isEnabled());
-    QCOMPARE(g->btn_export->toolTip(),
-             QString("Export the A4-tiled PDF (outlines at 300 DPI)"));
+    QCOMPARE(g->btn_export->toolTip(), QString("Export the A4-tiled PDF (outlines at 300 DPI)"));
     QCOMPARE(g->btn_save_svg->toolTip(), QString("Save the pure vector outline as SVG"));
     load_coffee();
     QVERIFY(g->btn_export->isEnabled());
@@ -213,15 +212,16 @@ class ExportTest : public QObject {
       for (const bool by_closing : {false, true}) {
         init();
         load_coffee(250.0);  // a hundred sheets or so: long enough to stop midway
-        const QString pdf = out_.filePath(QStringLiteral("big-%1-%2.pdf").arg(existing).arg(by_closing));
+        const QString pdf =
+            out_.filePath(QStringLiteral("big-%1-%2.pdf").arg(existing).arg(by_closing));
         if (existing) {
           QFile f(pdf);
           QVERIFY(f.open(QIODevice::WriteOnly));
           f.write("the old guide");
         }
         export_to(pdf);
-        QVERIFY(QTest::qWaitFor([this] { return w_->status_msg->text().startsWith("Page "); },
-                                120000));
+        QVERIFY(
+            QTest::qWaitFor([this] { return w_->status_msg->text().startsWith("Page "); }, 120000));
         QPointer<ExportWorker> worker = w_->export_worker();
         QVERIFY(worker);
         if (by_closing) {
