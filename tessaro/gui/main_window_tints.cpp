@@ -92,6 +92,7 @@ void MainWindow::on_color_enable_toggled(bool on) {
   tints_tab->clear_results();
   tints->lbl_color_info->setText(STATUS_NONE);
   render_zones_preview();
+  try_start_export();
 }
 
 void MainWindow::schedule_colorize() {
@@ -115,7 +116,7 @@ void MainWindow::run_colorize() {
   }
 
   tints->lbl_color_info->setText(QStringLiteral("Status: extracting tints\u2026"));
-  progress->setValue(0);
+  if (!export_worker()) progress->setValue(0);  // the bar follows a running export
   if (color_worker_) {
     // Its end has been handled already; only its last instructions may be
     // left to run.
@@ -141,7 +142,7 @@ void MainWindow::on_colorize_done(std::shared_ptr<const ColorOutcome> outcome) {
   tints_tab->set_results(o.result.qr, o.result.matches, o.posterized);
   render_zones_preview();
   tints->lbl_color_info->setText(status_text(o.result));
-  progress->setValue(100);
+  if (!export_worker()) progress->setValue(100);
 }
 
 void MainWindow::on_colorize_fail(const QString& report) {
@@ -156,6 +157,7 @@ void MainWindow::on_color_thread_finished() {
     color_rerun_ = false;
     run_colorize();
   }
+  try_start_export();
 }
 
 void MainWindow::on_zone_grey_changed(int value) {
