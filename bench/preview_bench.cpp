@@ -123,8 +123,9 @@ std::unique_ptr<tessaro::MainWindow> shown_window() {
 bool settle(tessaro::MainWindow& w, const std::function<bool()>& extra = {}) {
   return QTest::qWaitFor(
       [&] {
-        return !w.image().empty() && !w.pipeline_busy() && !w.svg_preview_px().isNull() &&
-               !w.debounce_timer()->isActive() && (!extra || extra());
+        return !w.image().empty() && !w.loading() && !w.pipeline_busy() &&
+               !w.svg_preview_px().isNull() && !w.debounce_timer()->isActive() &&
+               (!extra || extra());
       },
       600000);
 }

@@ -3,24 +3,23 @@
 // the line-art preprocessing, never crash.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <opencv2/imgcodecs.hpp>
 #include <vector>
 
 #include "tessaro/core/image_io.h"
 #include "tessaro/core/pipeline.h"
 
-// A few bytes can declare a picture of many megapixels that then takes
-// seconds to decode; the program refuses such sizes before decoding. Here the
-// decoder's own limit keeps every input quick, so the time goes to the
-// parsing code.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setenv("OPENCV_IO_MAX_IMAGE_PIXELS", "4194304", 1);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);
+  // A few bytes can declare a picture of many megapixels that then takes
+  // seconds and gigabytes to decode. The program refuses sizes above its limit
+  // from the header, before decoding; the harness does the same with a far
+  // smaller limit, so the time goes to the parsing code. (OpenCV's own limit,
+  // OPENCV_IO_MAX_IMAGE_PIXELS, is read when its library loads, before any
+  // harness code could set it.)
+  if (const auto declared = tessaro::declared_size(bytes);
+      declared && static_cast<long long>(declared->width) * declared->height > 4194304)
+    return 0;
   const int orientation = tessaro::exif_orientation(bytes);
   if (orientation < 1 || orientation > 8) __builtin_trap();
   cv::Mat decoded;

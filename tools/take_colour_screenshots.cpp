@@ -22,34 +22,10 @@
 #include "tessaro/gui/dialogs/palette_editor.h"
 #include "tessaro/gui/main_window.h"
 #include "tessaro/gui/views/tints_group.h"
+#include "tools/screenshot_util.h"
 
-namespace {
-
-// Runs the event loop until done() or timeout_ms have passed.
-template <typename Done>
-bool wait_until(Done done, int timeout_ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeout_ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    QThread::msleep(10);
-  }
-  return true;
-}
-
-bool save_widget(QWidget& widget, const QString& path) {
-  wait_until([] { return false; }, 400);
-  const QPixmap shot = widget.grab();
-  if (!shot.save(path)) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return false;
-  }
-  std::printf("wrote %s (%dx%d)\n", qPrintable(path), shot.width(), shot.height());
-  return true;
-}
-
-}  // namespace
+using tessaro::tools::save_widget;
+using tessaro::tools::wait_until;
 
 int main(int argc, char** argv) {
   if (argc != 4) {

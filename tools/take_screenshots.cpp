@@ -24,32 +24,12 @@
 #include "tessaro/gui/dialogs/help_dialog.h"
 #include "tessaro/gui/main_window.h"
 #include "tessaro/gui/views/crop_view.h"
+#include "tools/screenshot_util.h"
+
+using tessaro::tools::save_widget;
+using tessaro::tools::wait_until;
 
 namespace {
-
-// Runs the event loop until done() or timeout_ms have passed.
-template <typename Done>
-bool wait_until(Done done, int timeout_ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeout_ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    QThread::msleep(10);
-  }
-  return true;
-}
-
-bool save_window(QWidget& window, const QString& path) {
-  wait_until([] { return false; }, 400);
-  const QPixmap shot = window.grab();
-  if (!shot.save(path)) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return false;
-  }
-  std::printf("wrote %s (%dx%d)\n", qPrintable(path), shot.width(), shot.height());
-  return true;
-}
 
 // Drags the crop frame's corner at from to to (image pixels) with the mouse.
 void drag_corner(tessaro::CropView& view, QPointF from, QPointF to) {
@@ -96,12 +76,12 @@ int main(int argc, char** argv) {
     if (!wait_until([&] { return !window.pipeline_busy(); }, 120000)) return 1;
   }
 
-  if (!save_window(window, out.filePath("screenshot.png"))) return 1;
+  if (!save_widget(window, out.filePath("screenshot.png"))) return 1;
   window.tabs->setCurrentIndex(2);
-  if (!save_window(window, out.filePath("screenshot-outlines.png"))) return 1;
+  if (!save_widget(window, out.filePath("screenshot-outlines.png"))) return 1;
   window.tabs->setCurrentIndex(4);
-  if (!save_window(window, out.filePath("screenshot-grid.png"))) return 1;
+  if (!save_widget(window, out.filePath("screenshot-grid.png"))) return 1;
   tessaro::HelpDialog* help = tessaro::HelpDialog::open_for(&window, QStringLiteral("overview"));
-  if (!save_window(*help, out.filePath("screenshot-help.png"))) return 1;
+  if (!save_widget(*help, out.filePath("screenshot-help.png"))) return 1;
   return 0;
 }

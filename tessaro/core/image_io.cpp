@@ -244,8 +244,8 @@ std::optional<cv::Size> tiff_size(const uint8_t* data, size_t size) {
   return cv::Size(int(std::min<long long>(w, INT32_MAX)), int(std::min<long long>(h, INT32_MAX)));
 }
 
-// The size an encoded image declares in its header, read without decoding,
-// for JPEG, PNG, WebP and TIFF; nothing for other formats.
+}  // namespace
+
 std::optional<cv::Size> declared_size(const std::vector<uint8_t>& b) {
   const auto be16 = [&](size_t at) { return int((b[at] << 8) | b[at + 1]); };
   const auto be32 = [&](size_t at) {
@@ -296,6 +296,8 @@ std::optional<cv::Size> declared_size(const std::vector<uint8_t>& b) {
   }
   return std::nullopt;
 }
+
+namespace {
 
 // True when JPEG data ends before its end-of-image marker: decoded from
 // memory, the missing rows are filled in without any warning.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <opencv2/core.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ cv::Mat read_image_file(const std::string& path, std::string* damage = nullptr);
 // Throws InvalidArgument("the photo {path} is {w}×{h} px, more than the 150
 // megapixels a photo may have") above MAX_PHOTO_PIXELS.
 void check_photo_size(const std::string& path, long long width_px, long long height_px);
+
+// The size an encoded image declares in its header, read without decoding,
+// for JPEG, PNG, WebP and TIFF; nothing for other formats.
+std::optional<cv::Size> declared_size(const std::vector<uint8_t>& bytes);
 
 // The EXIF orientation (1-8) stored in encoded JPEG, TIFF, PNG or WebP bytes,
 // or 1 when there is none or it cannot be read.

@@ -130,7 +130,15 @@ MainWindow::~MainWindow() {
     disconnect(proc_worker_, nullptr, this, nullptr);
     proc_worker_->wait();
   }
+  // A photo being read is awaited too (decoding cannot be interrupted) and
+  // its result dropped.
+  pending_load_.reset();
+  if (load_worker_) {
+    disconnect(load_worker_, nullptr, this, nullptr);
+    load_worker_->wait();
+  }
   stop_color_worker();
+  stop_export_worker();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -140,6 +148,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   color_debounce_->stop();
   color_rerun_ = false;
   if (color_worker_) color_worker_->cancel();
+  // An export stops too: no file is left, an existing one stays as it was.
+  stop_export_worker();
   QMainWindow::closeEvent(event);
 }
 
@@ -202,6 +212,7 @@ QWidget* MainWindow::build_sidebar() {
   build_tints_group();
   grp_export = sidebar_group(QStringLiteral("5. Export"));
   box_export = new_group_box(grp_export);
+  build_export_group();
   box_export->addWidget(build_settings_row());
 
   for (QGroupBox* g : {grp_source, grp_outline, grp_paneling, grp_tints, grp_export}) {

@@ -5,6 +5,7 @@
 // GUI thread only: workers report back through queued signals.
 #pragma once
 
+#include <QImage>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
@@ -24,6 +25,7 @@
 #include "tessaro/core/settings.h"
 #include "tessaro/gui/views/grid_overlay_view.h"
 #include "tessaro/gui/workers/color_worker.h"
+#include "tessaro/gui/workers/image_load_worker.h"
 #include "tessaro/gui/workers/process_worker.h"
 
 class QCheckBox;
@@ -44,6 +46,8 @@ namespace tessaro {
 
 class CropView;
 class Dialogs;
+class ExportGroup;
+class ExportWorker;
 class PanelingGroup;
 class SettingsRow;
 class TintsGroup;
@@ -91,8 +95,8 @@ class MainWindow : public QMainWindow {
 
   MainWindow();
   explicit MainWindow(Options options);
-  // Waits for a line-art run still going on (its result is dropped), so no
-  // worker outlives the window its signals reach.
+  // Waits for a photo being read and a line-art run still going on (their
+  // results are dropped), so no worker outlives the window its signals reach.
   ~MainWindow() override;
 
   // ---- Frame widgets ----
@@ -124,6 +128,8 @@ class MainWindow : public QMainWindow {
   QVBoxLayout* box_export = nullptr;
   // The last row of "5. Export": "Save settings…" and "Load settings…".
   SettingsRow* settings_row = nullptr;
+  // "5. Export": the PDF and SVG buttons (in box_export).
+  ExportGroup* export_group = nullptr;
 
   // ---- "1. Source image": open button and crop row ----
   QPushButton* btn_open_image = nullptr;
@@ -166,6 +172,11 @@ class MainWindow : public QMainWindow {
   // until its end has been handled here).
   ProcessWorker* proc_worker() const { return proc_worker_; }
   bool pipeline_busy() const { return pipeline_busy_; }
+  // Whether a dropped photo is still being read.
+  bool loading() const { return load_worker_ != nullptr; }
+  // The crop (image pixels) the outlines in svg() were traced from; absent
+  // before the first result, or when they belong to an earlier photo.
+  std::optional<QRect> outline_crop() const;
   QTimer* debounce_timer() const { return debounce_; }
   Dialogs& dialogs() const { return *dialogs_; }
 
@@ -215,9 +226,10 @@ class MainWindow : public QMainWindow {
   // read_settings_file does; FileNotFound carries the system's reason.
   Settings read_settings_for_window(const std::filesystem::path& path) const;
 
-  // Reads a photo and starts a line-art run; on failure an "Error" box
-  // "Cannot open:\n{message}" and nothing else changes. Every preview's
-  // file_dropped reaches here.
+  // Reads a photo on a worker, then shows it and starts a line-art run; on
+  // failure an "Error" box "Cannot open:\n{message}" and nothing else
+  // changes. Asked again while a photo is being read, only the last path asked
+  // for is read next. Every preview's file_dropped reaches here.
   void load_image_path(const QString& path);
   // "Open image…" and Ctrl+O: asks for a photo (filtered to the kinds a drop
   // takes, starting in the folder last used, else Pictures, else home) and
@@ -225,6 +237,22 @@ class MainWindow : public QMainWindow {
   void open_image();
   // The folder the next "Open image…" starts in.
   QString open_image_start_dir() const;
+
+  // "Export multi-page PDF…": checks the layout ("Invalid layout" box, no
+  // file dialog), asks for the file, then exports on an ExportWorker. Outlines
+  // and tints still being computed for the current photo, crop or parameters
+  // are waited for; outlines or tints left from another crop by a failed run
+  // refuse the export with a message. Nothing happens while an export runs.
+  void export_pdf();
+  // Stops a running or waiting export: no file, an existing one untouched,
+  // status "Export cancelled".
+  void cancel_export();
+  // "Save vector SVG…": the traced SVG, byte for byte, written whole.
+  void save_svg();
+  // The running export's worker (null before the first), and whether an
+  // export runs or waits (from the chosen file until its end is handled).
+  ExportWorker* export_worker() const;
+  bool export_busy() const { return export_path_.has_value(); }
 
   // A crop rectangle in fractional pixels -> whole pixels within a
   // max_w x max_h image: each edge rounded on its own (ties to even), x and y
@@ -266,7 +294,11 @@ class MainWindow : public QMainWindow {
   void schedule();
   void update_mode_enables();
   void run_pipeline();
-  void on_pipeline_done(const cv::Mat& binary, const std::string& svg);
+  void on_image_loaded(const QString& path, const cv::Mat& img, const QImage& shown);
+  void on_image_load_failed(const QString& path, const QString& message);
+  void on_load_thread_finished();
+  void on_pipeline_done(const cv::Mat& binary, const std::string& svg, const cv::Mat& preview_rgba,
+                        const QString& render_error);
   void on_pipeline_fail(const QString& report);
   void on_pipeline_thread_finished();
   void on_outline_grey_changed(int value);
@@ -277,6 +309,7 @@ class MainWindow : public QMainWindow {
   void build_tints_group();
   bool color_enabled() const;
   void on_color_enable_toggled(bool on);
+  void show_color_progress(int percent);
   void schedule_colorize();
   void run_colorize();
   void on_colorize_done(std::shared_ptr<const ColorOutcome> outcome);
@@ -285,6 +318,18 @@ class MainWindow : public QMainWindow {
   void on_zone_grey_changed(int value);
   void render_zones_preview();
   void stop_color_worker();
+
+  // "5. Export": the PDF export and the SVG save (main_window_export.cpp).
+  void build_export_group();
+  bool results_pending() const;
+  void try_start_export();
+  void refuse_export(const QString& reason);
+  void end_export();
+  void on_export_progress(double fraction, const QString& message);
+  void on_export_done(const QString& path);
+  void on_export_fail(const QString& report);
+  void on_export_thread_finished();
+  void stop_export_worker();
 
   // The palette drop-down and its buttons (main_window_palettes.cpp).
   void build_palette_row();
@@ -325,7 +370,19 @@ class MainWindow : public QMainWindow {
   cv::Mat svg_preview_rgba_;
   QPixmap svg_preview_px_;
 
+  QPointer<ImageLoadWorker> load_worker_;
+  std::optional<QString> pending_load_;
+  QString status_before_load_;
   QPointer<ProcessWorker> proc_worker_;
+  // Which photo (counted per load) and crop a line-art result belongs to:
+  // of the run going on, and of svg_.
+  struct OutlineSource {
+    int image = 0;
+    QRect crop;
+  };
+  int image_serial_ = 0;
+  OutlineSource running_outline_;
+  std::optional<OutlineSource> outline_source_;
   bool pipeline_busy_ = false;
   // A run was asked for while one was going on: run once more when it ends.
   bool pipeline_rerun_ = false;
@@ -339,6 +396,10 @@ class MainWindow : public QMainWindow {
   bool color_busy_ = false;
   bool color_rerun_ = false;
   QTimer* color_debounce_ = nullptr;
+
+  QPointer<ExportWorker> export_worker_;
+  std::optional<QString> export_path_;  // the file of the export running or waiting
+  bool export_reported_ = false;        // its worker sent finished_ok or failed
 };
 
 }  // namespace tessaro

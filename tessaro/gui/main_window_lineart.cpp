@@ -22,6 +22,7 @@
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/form_rows.h"
 #include "tessaro/gui/views/pixmap.h"
+#include "tessaro/gui/workers/image_load_worker.h"
 #include "tessaro/gui/workers/process_worker.h"
 
 namespace tessaro {
@@ -30,22 +31,6 @@ namespace {
 
 QString slider_text(const QString& name, int value) {
   return QStringLiteral("%1: %2").arg(name).arg(value);
-}
-
-// The photo in RGB order for display; alpha is dropped, grey expanded.
-cv::Mat display_rgb(const cv::Mat& bgr) {
-  cv::Mat rgb;
-  switch (bgr.channels()) {
-    case 1:
-      cv::cvtColor(bgr, rgb, cv::COLOR_GRAY2RGB);
-      break;
-    case 4:
-      cv::cvtColor(bgr, rgb, cv::COLOR_BGRA2RGB);
-      break;
-    default:
-      cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
-  }
-  return rgb;
 }
 
 }  // namespace
@@ -183,24 +168,50 @@ void MainWindow::set_params(const PipelineParams& p) {
 }
 
 void MainWindow::load_image_path(const QString& path) {
-  cv::Mat img;
-  QPixmap shown;
-  try {
-    img = load_image(path.toStdString());
-    shown = array_to_qpixmap(display_rgb(img));
-  } catch (const std::exception& e) {
-    dialogs_->critical(this, QStringLiteral("Error"),
-                       QStringLiteral("Cannot open:\n") + QString::fromStdString(e.what()));
+  // Decoding a big photo takes seconds: it happens on a worker, and the
+  // window carries on with the old photo until the new one is ready. Of
+  // several photos dropped meanwhile only the last is read next.
+  if (load_worker_) {
+    pending_load_ = path;
     return;
   }
+  auto* worker = new ImageLoadWorker(path, this);
+  connect(worker, &ImageLoadWorker::finished_ok, this, &MainWindow::on_image_loaded);
+  connect(worker, &ImageLoadWorker::failed, this, &MainWindow::on_image_load_failed);
+  connect(worker, &QThread::finished, this, &MainWindow::on_load_thread_finished);
+  load_worker_ = worker;
+  status_before_load_ = status_msg->text();
+  status_msg->setText(QStringLiteral("Loading %1\u2026").arg(QFileInfo(path).fileName()));
+  worker->start();
+}
 
+void MainWindow::on_load_thread_finished() {
+  if (load_worker_) load_worker_->deleteLater();
+  load_worker_ = nullptr;
+  if (pending_load_) {
+    const QString next = *pending_load_;
+    pending_load_.reset();
+    load_image_path(next);
+  }
+  try_start_export();
+}
+
+void MainWindow::on_image_load_failed(const QString& /*path*/, const QString& message) {
+  if (pending_load_) return;  // a newer photo is on its way
+  status_msg->setText(status_before_load_);
+  dialogs_->critical(this, QStringLiteral("Error"), QStringLiteral("Cannot open:\n") + message);
+}
+
+void MainWindow::on_image_loaded(const QString& path, const cv::Mat& img, const QImage& shown) {
+  if (pending_load_) return;  // a newer photo is on its way
   img_bgr_ = img;
+  ++image_serial_;
   last_image_dir_ = QFileInfo(path).absolutePath();
   lbl_file->setText(QStringLiteral("%1  (%2\u00d7%3 px)")
                         .arg(QFileInfo(path).fileName())
                         .arg(img.cols)
                         .arg(img.rows));
-  view_src->set_pixmap(shown);
+  view_src->set_pixmap(QPixmap::fromImage(shown, Qt::NoFormatConversion));
   crop_rect_ = QRect(0, 0, img.cols, img.rows);
   btn_reset_crop->setEnabled(true);
   refresh_crop_label();
@@ -248,7 +259,9 @@ void MainWindow::run_pipeline() {
     proc_worker_->wait();
     proc_worker_->deleteLater();
   }
-  auto* worker = new ProcessWorker(*img, params, this);
+  running_outline_ = {image_serial_,
+                      crop_rect_ ? *crop_rect_ : QRect(0, 0, img_bgr_.cols, img_bgr_.rows)};
+  auto* worker = new ProcessWorker(*img, params, PREVIEW_MAX_SIDE_PX, this);
   connect(worker, &ProcessWorker::finished_ok, this, &MainWindow::on_pipeline_done);
   connect(worker, &ProcessWorker::failed, this, &MainWindow::on_pipeline_fail);
   connect(worker, &QThread::finished, this, &MainWindow::on_pipeline_thread_finished);
@@ -265,23 +278,26 @@ void MainWindow::on_pipeline_thread_finished() {
     pipeline_rerun_ = false;
     run_pipeline();
   }
+  try_start_export();
 }
 
-QSize MainWindow::preview_size(int w, int h) {
-  const double scale = std::min(1.0, static_cast<double>(PREVIEW_MAX_SIDE_PX) / std::max(w, h));
-  return QSize(std::max(1, static_cast<int>(w * scale)), std::max(1, static_cast<int>(h * scale)));
-}
+QSize MainWindow::preview_size(int w, int h) { return preview_size_for(w, h, PREVIEW_MAX_SIDE_PX); }
 
-void MainWindow::on_pipeline_done(const cv::Mat& binary, const std::string& svg) {
+void MainWindow::on_pipeline_done(const cv::Mat& binary, const std::string& svg,
+                                  const cv::Mat& preview_rgba, const QString& render_error) {
   binary_ = binary;
   svg_ = svg;
-  const QSize size = preview_size(binary.cols, binary.rows);
-  try {
-    svg_preview_rgba_ = render_svg_to_rgba(svg_, size.width(), size.height());
-    render_outline_preview();
-    status_msg->setText(QStringLiteral("Ready."));
-  } catch (const std::exception& e) {
-    status_msg->setText(QStringLiteral("SVG render error: ") + QString::fromStdString(e.what()));
+  outline_source_ = running_outline_;
+  if (!render_error.isEmpty()) {
+    status_msg->setText(QStringLiteral("SVG render error: ") + render_error);
+  } else {
+    try {
+      svg_preview_rgba_ = preview_rgba;
+      render_outline_preview();
+      status_msg->setText(QStringLiteral("Ready."));
+    } catch (const std::exception& e) {
+      status_msg->setText(QStringLiteral("SVG render error: ") + QString::fromStdString(e.what()));
+    }
   }
   enable_outputs();
   update_layout();

@@ -86,6 +86,12 @@ std::shared_ptr<const ColorResult> MainWindow::export_color_result() const {
   return std::shared_ptr<const ColorResult>(outcome, &outcome->result);
 }
 
+void MainWindow::show_color_progress(int percent) {
+  // From the moment an export is asked for until it ends, the bar is the
+  // export's.
+  if (!export_busy()) progress->setValue(percent);
+}
+
 void MainWindow::on_color_enable_toggled(bool on) {
   tints->set_controls_enabled(on);
   if (on) {
@@ -95,10 +101,11 @@ void MainWindow::on_color_enable_toggled(bool on) {
   color_debounce_->stop();
   color_rerun_ = false;
   color_outcome_.reset();
-  progress->setValue(0);
+  show_color_progress(0);
   tints_tab->clear_results();
   tints->lbl_color_info->setText(STATUS_NONE);
   render_zones_preview();
+  try_start_export();
 }
 
 void MainWindow::schedule_colorize() {
@@ -122,7 +129,7 @@ void MainWindow::run_colorize() {
   }
 
   tints->lbl_color_info->setText(QStringLiteral("Status: extracting tints\u2026"));
-  progress->setValue(0);
+  show_color_progress(0);
   if (color_worker_) {
     // Its end has been handled already; only its last instructions may be
     // left to run.
@@ -134,7 +141,7 @@ void MainWindow::run_colorize() {
   connect(worker, &ColorWorker::progress, this, [this, worker](int percent) {
     // Reports still queued from a run whose tints were switched off, or from
     // an earlier worker, are stale.
-    if (worker == color_worker_ && color_enabled()) progress->setValue(percent);
+    if (worker == color_worker_ && color_enabled()) show_color_progress(percent);
   });
   connect(worker, &ColorWorker::finished_ok, this, &MainWindow::on_colorize_done);
   connect(worker, &ColorWorker::failed, this, &MainWindow::on_colorize_fail);
@@ -153,12 +160,12 @@ void MainWindow::on_colorize_done(std::shared_ptr<const ColorOutcome> outcome) {
   tints_tab->set_results(o.result.qr, o.result.matches, o.posterized);
   render_zones_preview();
   tints->lbl_color_info->setText(status_text(o.result));
-  progress->setValue(100);
+  show_color_progress(100);
 }
 
 void MainWindow::on_colorize_fail(const QString& report) {
   if (!color_enabled()) return;
-  progress->setValue(0);
+  show_color_progress(0);
   tints->lbl_color_info->setText(QStringLiteral("Status: tint extraction error"));
   dialogs_->critical(this, QStringLiteral("Tint extraction error"), report);
 }
@@ -169,6 +176,7 @@ void MainWindow::on_color_thread_finished() {
     color_rerun_ = false;
     run_colorize();
   }
+  try_start_export();
 }
 
 void MainWindow::on_zone_grey_changed(int value) {

@@ -621,6 +621,33 @@ TEST_F(CliTest, SignalAfterTheCommitStillSucceeds) {
 }
 
 // A second Ctrl+C ends the program at once, and still leaves no temporary file.
+// Killed outright in the middle of an export (no chance to clean up): the
+// guide and outlines already there stay as they were, and the next run works.
+TEST_F(CliTest, KilledDuringExportLeavesTheOldFiles) {
+  const fs::path pdf = out_dir() / "guide.pdf", svg = out_dir() / "guide.svg";
+  test::spit(pdf, "the user's old guide");
+  test::spit(svg, "the user's old outlines");
+  const std::vector<std::string> args{test::testdata("coffee.png"), "--pdf", pdf.string(), "--svg",
+                                      svg.string()};
+  std::vector<std::string> big = args;
+  big.insert(big.end(),
+             {"--settings", settings_file(R"({"paneling": {"height_cm": 600}})").string()});
+  cli_ = std::make_unique<Cli>(big, config_.path());
+  ASSERT_TRUE(cli_->wait_for_stderr("Page ")) << cli_->err;
+  cli_->signal(SIGKILL);
+  cli_->finish();
+  ASSERT_TRUE(WIFSIGNALED(cli_->status) && WTERMSIG(cli_->status) == SIGKILL);
+  EXPECT_EQ(test::slurp(pdf), "the user's old guide");
+  EXPECT_EQ(test::slurp(svg), "the user's old outlines");
+
+  std::vector<std::string> quiet = args;
+  quiet.push_back("--quiet");
+  Cli& again = run(quiet);
+  ASSERT_TRUE(again.exited_with(0)) << again.err;
+  EXPECT_GT(pdf_pages(pdf), 0);
+  EXPECT_NE(test::slurp(svg).find("<svg"), std::string::npos);
+}
+
 TEST_F(CliTest, SecondInterruptLeavesNoPartFile) {
   const std::string settings = settings_file(R"({"paneling": {"height_cm": 600}})").string();
   for (int attempt = 0; attempt < 3; ++attempt) {

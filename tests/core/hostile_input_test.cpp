@@ -2,11 +2,18 @@
 // short message or a usable result, never a crash or a flood of memory.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
 #include <opencv2/imgcodecs.hpp>
 #include <string>
+#include <vector>
 
 #include "core/test_util.h"
 #include "tessaro/core/errors.h"
+#include "tessaro/core/image_io.h"
 #include "tessaro/core/message_text.h"
 #include "tessaro/core/palette/palette.h"
 #include "tessaro/core/pipeline.h"
@@ -15,6 +22,7 @@
 namespace tessaro {
 namespace {
 
+namespace fs = std::filesystem;
 using test::spit;
 using test::TempDir;
 
@@ -101,6 +109,94 @@ TEST(HostileImageTest, TinyEmptyAndDeepImages) {
   const cv::Mat deep = load_image(test::testdata("chessboard_GRAY_U16.tif"));
   EXPECT_EQ(deep.depth(), CV_8U);
   EXPECT_EQ(deep.size(), cv::Size(200, 200));
+}
+
+// A real, valid grey PNG of width x height pixels, all black, built row by row
+// so that making it takes no more memory than its compressed bytes.
+std::string black_png(uint32_t width, uint32_t height) {
+  std::string out("\x89PNG\r\n\x1a\n", 8);
+  const auto be32 = [](std::string& s, uint32_t v) {
+    for (int k = 3; k >= 0; --k) s.push_back(static_cast<char>((v >> (8 * k)) & 0xff));
+  };
+  const auto chunk = [&](const char* type, const std::string& data) {
+    be32(out, static_cast<uint32_t>(data.size()));
+    std::string body = std::string(type, 4) + data;
+    out += body;
+    be32(out, static_cast<uint32_t>(
+                  crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+  };
+  std::string ihdr;
+  be32(ihdr, width);
+  be32(ihdr, height);
+  ihdr += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, no interlace
+  chunk("IHDR", ihdr);
+  z_stream z{};
+  deflateInit(&z, 9);
+  std::vector<Bytef> row(width + 1, 0), buf(1 << 16);
+  std::string idat;
+  for (uint32_t y = 0; y <= height; ++y) {
+    z.next_in = row.data();
+    z.avail_in = y < height ? uInt(row.size()) : 0;
+    const int flush = y < height ? Z_NO_FLUSH : Z_FINISH;
+    do {
+      z.next_out = buf.data();
+      z.avail_out = uInt(buf.size());
+      deflate(&z, flush);
+      idat.append(reinterpret_cast<char*>(buf.data()), buf.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  chunk("IDAT", idat);
+  chunk("IEND", "");
+  return out;
+}
+
+long peak_rss_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Photos too large to work on are refused from their header, whether the
+// header lies (100000 x 100000 in a few bytes) or the file really holds
+// 16000 x 16000 pixels (256 megapixels, 768 MB once decoded): no decoding, no
+// flood of memory.
+TEST(HostileImageTest, GiantPhotosAreRefusedBeforeDecoding) {
+  TempDir tmp;
+  std::string liar = black_png(16, 16);
+  for (int at : {16, 20}) liar.replace(size_t(at), 4, std::string("\x00\x01\x86\xa0", 4));
+  spit(tmp.path() / "liar.png", liar);
+  spit(tmp.path() / "giant.png", black_png(16000, 16000));
+  const long before = peak_rss_kib();
+  for (const auto& [name, size] :
+       {std::pair{"liar.png", "100000\u00d7100000"}, std::pair{"giant.png", "16000\u00d716000"}}) {
+    const std::string path = (tmp.path() / name).string();
+    EXPECT_EQ(message_of<InvalidArgument>([&] { load_image(path); }),
+              "the photo " + path + " is " + size + " px, more than the " +
+                  std::to_string(MAX_PHOTO_PIXELS / 1000000) + " megapixels a photo may have");
+  }
+  EXPECT_LT(peak_rss_kib() - before, 64 * 1024);
+}
+
+// A photo the user may not read names the system's reason. Run as root (as CI
+// is), permission bits do not stop a read, so a child gives up root first.
+TEST(HostileImageTest, PhotoWithoutReadPermissionNamesTheReason) {
+  TempDir tmp;
+  const fs::path photo = tmp.path() / "private.png";
+  cv::imwrite(photo.string(), cv::Mat(8, 8, CV_8UC3, cv::Scalar(1, 2, 3)));
+  fs::permissions(photo, fs::perms::none);
+  fs::permissions(tmp.path(), fs::perms::all);  // the folder itself may be entered
+  const std::string expected = "cannot read the photo " + photo.string() + ": Permission denied";
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    ::_exit(message_of<FileNotFound>([&] { load_image(photo.string()); }) == expected ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "expected: " << expected;
 }
 
 }  // namespace

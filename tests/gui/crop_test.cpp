@@ -297,30 +297,30 @@ class CropTest : public QObject {
     QVERIFY(w->image().empty());
     QCOMPARE(started.count(), 0);
 
-    // Answered: loaded at once, as a drop loads it.
+    // Answered: loaded as a drop loads it.
     dialogs->file_answers.push_back(test::testdata("coffee.png"));
     QTest::keyClick(w.get(), Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(test::wait_idle(*w));
     QCOMPARE(w->image().cols, 600);
     QCOMPARE(w->lbl_file->text(), QString::fromUtf8("coffee.png  (600\u00d7400 px)"));
     QCOMPARE(w->crop_rect(), std::optional<QRect>(QRect(0, 0, 600, 400)));
     QCOMPARE(started.count(), 1);
-    QVERIFY(test::wait_idle(*w));
     QVERIFY(!w->svg().empty());
 
     // The button opens the dialog in the folder last used.
     dialogs->file_answers.push_back(test::testdata("horse.png"));
     QTest::mouseClick(w->btn_open_image, Qt::LeftButton);
     QCOMPARE(dialogs->calls.back().text, QFileInfo(test::testdata("coffee.png")).absolutePath());
-    QCOMPARE(w->image().cols, 400);
     QVERIFY(test::wait_idle(*w));
+    QCOMPARE(w->image().cols, 400);
 
     // A photo dropped elsewhere makes its folder the next start.
     QTemporaryDir other;
     const QString copy = other.filePath("copy.png");
     QVERIFY(QFile::copy(test::testdata("camera.png"), copy));
     QVERIFY(test::drop_on(w->view_vec, {QUrl::fromLocalFile(copy)}));
-    QCOMPARE(w->open_image_start_dir(), QFileInfo(copy).absolutePath());
     QVERIFY(test::wait_idle(*w));
+    QCOMPARE(w->open_image_start_dir(), QFileInfo(copy).absolutePath());
 
     // A refused kind: nothing loaded, the status line says what works.
     const size_t calls_before = dialogs->calls.size();
@@ -346,9 +346,9 @@ class CropTest : public QObject {
     QCOMPARE(w->lbl_crop->text(), QString::fromUtf8("crop: \u2014"));
 
     w->load_image_path(test::testdata("TwoWings.jpg"));
+    QVERIFY(test::wait_idle(*w));
     QVERIFY(w->btn_reset_crop->isEnabled());
     QCOMPARE(w->lbl_crop->text(), QString::fromUtf8("crop: full image (2560\u00d71600 px)"));
-    QVERIFY(test::wait_idle(*w));
     QCOMPARE(started.count(), 1);
 
     // A live drag follows in the label only; its end starts a run.

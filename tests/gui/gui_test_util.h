@@ -1,11 +1,12 @@
 // Helpers for the widget tests: a Dialogs that answers at once and records
-// what it was asked, the test photos, drops and waiting for line-art runs.
+// what it was asked, the test photos, drops and waiting for loads and runs.
 #pragma once
 
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <deque>
 #include <memory>
@@ -88,9 +89,21 @@ inline std::unique_ptr<MainWindow> make_window(std::shared_ptr<FakeDialogs> dial
   return std::make_unique<MainWindow>(options);
 }
 
-// Waits until no line-art run is going on (nor a queued re-run).
+// Waits until no photo is being read and no line-art run is going on (nor a
+// queued re-run).
 inline bool wait_idle(const MainWindow& w, int timeout_ms = 60000) {
-  return QTest::qWaitFor([&w] { return !w.pipeline_busy(); }, timeout_ms);
+  return QTest::qWaitFor([&w] { return !w.loading() && !w.pipeline_busy(); }, timeout_ms);
+}
+
+// Waits until no colour run is going on or due (debounce included).
+inline bool wait_color_idle(const MainWindow& w, int timeout_ms = 120000) {
+  return QTest::qWaitFor([&w] { return !w.color_busy() && !w.color_debounce_timer()->isActive(); },
+                         timeout_ms);
+}
+
+// Waits until a line-art run is going on (a dropped photo is read first).
+inline bool wait_busy(const MainWindow& w, int timeout_ms = 60000) {
+  return QTest::qWaitFor([&w] { return w.pipeline_busy(); }, timeout_ms);
 }
 
 inline QMimeData* mime_with_urls(const QList<QUrl>& urls) {

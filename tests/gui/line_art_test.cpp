@@ -70,10 +70,20 @@ class LineArtTest : public QObject {
 
   void dropped_photo_shows_in_source_and_vector() {
     QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
+    QString status_at_start;
+    bool button_at_start = true;
+    connect(w_.get(), &MainWindow::pipeline_started, this, [&] {
+      status_at_start = w_->status_msg->text();
+      button_at_start = w_->btn_process->isEnabled();
+    });
     QVERIFY(test::drop_on(w_->view_src, {QUrl::fromLocalFile(test::testdata("coffee.png"))}));
-    QCOMPARE(started.count(), 1);  // at once, no debounce
-    QCOMPARE(w_->status_msg->text(), QString::fromUtf8("Processing\u2026"));
-    QVERIFY(!w_->btn_process->isEnabled());
+    // The photo is read on a worker; the run starts as soon as it is there.
+    QVERIFY(w_->loading());
+    QCOMPARE(w_->status_msg->text(), QString::fromUtf8("Loading coffee.png\u2026"));
+    QVERIFY(w_->image().empty());
+    QVERIFY(QTest::qWaitFor([&] { return started.count() == 1; }, 30000));
+    QCOMPARE(status_at_start, QString::fromUtf8("Processing\u2026"));
+    QVERIFY(!button_at_start);
     QVERIFY(test::wait_idle(*w_));
 
     QCOMPARE(w_->status_msg->text(), QString("Ready."));
@@ -221,12 +231,15 @@ class LineArtTest : public QObject {
     w_->chk_autorun->setChecked(false);
     QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
     w_->load_image_path(test::testdata("TwoWings.jpg"));
-    QVERIFY(w_->pipeline_busy());
+    QVERIFY(test::wait_busy(*w_));
     ProcessWorker* first = w_->proc_worker();
 
-    // While it runs: two new photos, a new threshold, a finished crop drag.
+    // While it runs: two new photos (of which only the last is read), a new
+    // threshold, a finished crop drag.
     w_->load_image_path(test::testdata("coffee.png"));
     w_->load_image_path(test::testdata("astronaut.png"));
+    QVERIFY(QTest::qWaitFor([&] { return w_->image().cols == 512; }, 30000));
+    QVERIFY2(w_->pipeline_busy(), "the first run outlasts reading two small photos");
     w_->sld_threshold->setValue(60);
     emit w_->view_src->crop_changed(QRectF(100, 50, 300, 200));
     QCOMPARE(w_->proc_worker(), first);  // no second worker
@@ -249,8 +262,19 @@ class LineArtTest : public QObject {
       w_->load_image_path(test::testdata(p));
     }
     QVERIFY(test::wait_idle(*w_));
-    QCOMPARE(started.count(), 2);
+    // Photos dropped while one is being read are skipped but the last; the
+    // one being read is dropped too, so only the last photo is traced.
+    QCOMPARE(started.count(), 1);
     QCOMPARE(w_->binary().size(), cv::Size(600, 400));
+    QCOMPARE(w_->lbl_file->text(), QString::fromUtf8("coffee.png  (600\u00d7400 px)"));
+
+    // A run going on when photos are dropped gets one catch-up run.
+    w_->load_image_path(test::testdata("TwoWings.jpg"));
+    QVERIFY(test::wait_busy(*w_));
+    for (const char* p : {"camera.png", "horse.png"}) w_->load_image_path(test::testdata(p));
+    QVERIFY(test::wait_idle(*w_));
+    QCOMPARE(started.count(), 3);
+    QCOMPARE(w_->binary().size(), cv::Size(400, 328));
   }
 
   void missing_potrace_reports_and_keeps_results() {
@@ -327,6 +351,7 @@ class LineArtTest : public QObject {
     QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
 
     emit w_->view_src->file_dropped(path);
+    QVERIFY(test::wait_idle(*w_));
 
     QCOMPARE(dialogs_->calls.size(), size_t(1));
     QCOMPARE(dialogs_->calls[0].kind, QString("critical"));
@@ -363,7 +388,7 @@ class LineArtTest : public QObject {
     warnings_seen.clear();
     const QtMessageHandler previous = qInstallMessageHandler(record_messages);
     w_->load_image_path(test::testdata("TwoWings.jpg"));
-    QVERIFY(w_->pipeline_busy());
+    QVERIFY(test::wait_busy(*w_));
     QPointer<ProcessWorker> worker = w_->proc_worker();
     QVERIFY(worker->isRunning());
     w_->close();
@@ -374,6 +399,20 @@ class LineArtTest : public QObject {
     for (const QString& m : warnings_seen) {
       QVERIFY2(!m.contains("Destroyed while thread", Qt::CaseInsensitive), qPrintable(m));
     }
+    QVERIFY2(warnings_seen.isEmpty(), qPrintable(warnings_seen.join('\n')));
+  }
+
+  void closing_while_a_photo_is_read_waits_quietly() {
+    warnings_seen.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(record_messages);
+    QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
+    w_->load_image_path(test::testdata("wood-l.webp"));
+    QVERIFY(w_->loading());
+    w_->close();
+    w_.reset();  // waits for the decoder, drops the photo, starts nothing
+    QTest::qWait(100);
+    qInstallMessageHandler(previous);
+    QCOMPARE(started.count(), 0);
     QVERIFY2(warnings_seen.isEmpty(), qPrintable(warnings_seen.join('\n')));
   }
 };

@@ -116,10 +116,10 @@ class MainWindowTest : public QObject {
     for (int i = 0; i < 5; ++i) {
       const QString path = test::testdata(photos[i].toUtf8().constData());
       QVERIFY(test::drop_on(views[i], {QUrl::fromLocalFile(path)}));
+      QVERIFY(test::wait_idle(*w));
       QCOMPARE(w->image().cols, sizes[i].width());
       QCOMPARE(w->image().rows, sizes[i].height());
       QVERIFY(w->lbl_file->text().startsWith(photos[i] + "  ("));
-      QVERIFY(test::wait_idle(*w));
     }
     QVERIFY(dialogs->calls.empty());
   }

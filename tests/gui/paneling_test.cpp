@@ -312,10 +312,10 @@ class PanelingTest : public QObject {
     PanelingGroup* g = w->paneling;
     QCOMPARE(g->lbl_layout_info->text(), QString::fromUtf8("Grid: \u2014"));
     w->load_image_path(test::testdata("coffee.png"));  // 600 x 400
+    QVERIFY(test::wait_idle(*w));
     QCOMPARE(spin_text(g->spn_width), QString("255.00 cm"));
     QCOMPARE(g->lbl_layout_info->text(),
              QString::fromUtf8("Grid: 14\u00d77 = 98 sheets  \u00b7  subject 255.0\u00d7170.0 cm"));
-    QVERIFY(test::wait_idle(*w));
     // The A4 grid tab: the outline preview under 98 sheets, 91 vertical and
     // 84 horizontal overlap lines.
     QVERIFY(QTest::qWaitFor([&w] { return !w->view_grid->rebuild_pending(); }));

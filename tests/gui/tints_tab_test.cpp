@@ -6,6 +6,7 @@
 
 #include "gui/gui_test_util.h"
 #include "tessaro/core/colorize/color_run.h"
+#include "tessaro/core/export/master.h"
 #include "tessaro/core/palette/builtin_palettes.h"
 #include "tessaro/gui/views/color_pictures.h"
 #include "tessaro/gui/views/swatch.h"
@@ -211,9 +212,10 @@ class TintsTabTest : public QObject {
   void zone_pictures_mark_both_sides_of_a_boundary() {
     cv::Mat labels(4, 5, CV_32S, cv::Scalar(0));
     labels(cv::Rect(3, 0, 2, 4)).setTo(1);  // a vertical edge between columns 2 and 3
-    const cv::Mat mask = zone_boundary_mask(labels);
+    const cv::Mat mask = label_boundary_mask(labels);
     for (int y = 0; y < 4; ++y) {
-      for (int x = 0; x < 5; ++x) QCOMPARE(int(mask.at<uint8_t>(y, x)), (x == 2 || x == 3) ? 1 : 0);
+      for (int x = 0; x < 5; ++x)
+        QCOMPARE(int(mask.at<uint8_t>(y, x)), (x == 2 || x == 3) ? 255 : 0);
     }
     const QImage black = toned_zones_image(mask, 0);
     QCOMPARE(black.pixelColor(2, 1), QColor(0, 0, 0));
@@ -221,7 +223,7 @@ class TintsTabTest : public QObject {
     const QImage white = toned_zones_image(mask, 255);
     for (int x = 0; x < 5; ++x) QCOMPARE(white.pixelColor(x, 0), QColor(255, 255, 255));
     // One single tint: no boundary at all.
-    QCOMPARE(cv::countNonZero(zone_boundary_mask(cv::Mat(6, 6, CV_32S, cv::Scalar(3)))), 0);
+    QCOMPARE(cv::countNonZero(label_boundary_mask(cv::Mat(6, 6, CV_32S, cv::Scalar(3)))), 0);
   }
 };
 

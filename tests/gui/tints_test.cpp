@@ -31,11 +31,6 @@ using namespace tessaro;
 
 namespace {
 
-bool wait_color_idle(const MainWindow& w, int timeout_ms = 120000) {
-  return QTest::qWaitFor([&w] { return !w.color_busy() && !w.color_debounce_timer()->isActive(); },
-                         timeout_ms);
-}
-
 int select_palette(MainWindow& w, const QString& caption) {
   const int i = w.tints->cmb_palette->findText(caption);
   w.tints->cmb_palette->setCurrentIndex(i);
@@ -248,7 +243,7 @@ class TintsTest : public QObject {
     t.chk_color_enable->setChecked(true);
     QCOMPARE(started.count(), 1);  // at once
     QCOMPARE(t.lbl_color_info->text(), QString::fromUtf8("Status: extracting tints\u2026"));
-    QVERIFY(wait_color_idle(*w_));
+    QVERIFY(test::wait_color_idle(*w_));
     QVERIFY(w_->color_outcome() != nullptr);
     const ColorResult& r = w_->color_outcome()->result;
     QCOMPARE(
@@ -280,13 +275,13 @@ class TintsTest : public QObject {
     // Three-paint mixes are named only when there are some.
     select_palette(*w_, "Maimeri Polycolor (set of 25)");
     t.chk_allow_modulator->setChecked(true);
-    QVERIFY(wait_color_idle(*w_));
+    QVERIFY(test::wait_color_idle(*w_));
     int mix3 = 0;
     for (const MatchRecord& m : w_->color_outcome()->result.matches) mix3 += m.mix3.has_value();
     QCOMPARE(t.lbl_color_info->text().contains("3-mixes"), mix3 > 0);
     QVERIFY(t.lbl_color_info->text().contains(QString::fromUtf8(" matched \u00b7 ")));
     t.chk_allow_modulator->setChecked(false);
-    QVERIFY(wait_color_idle(*w_));
+    QVERIFY(test::wait_color_idle(*w_));
     QVERIFY(!t.lbl_color_info->text().contains("3-mixes"));
 
     t.chk_color_enable->setChecked(false);
@@ -299,8 +294,9 @@ class TintsTest : public QObject {
 
   void three_quick_changes_give_one_run() {
     w_->load_image_path(test::testdata("coffee.png"));
+    QVERIFY(test::wait_idle(*w_));
     w_->tints->chk_color_enable->setChecked(true);
-    QVERIFY(wait_color_idle(*w_));
+    QVERIFY(test::wait_color_idle(*w_));
     QSignalSpy started(w_.get(), &MainWindow::colorize_started);
     QElapsedTimer clock;
     clock.start();
@@ -312,13 +308,14 @@ class TintsTest : public QObject {
     QCOMPARE(started.count(), 0);
     QVERIFY(started.wait(2000));
     QVERIFY(clock.elapsed() >= 200 + COLOR_DEBOUNCE_MS - 20);
-    QVERIFY(wait_color_idle(*w_));
+    QVERIFY(test::wait_color_idle(*w_));
     QCOMPARE(started.count(), 1);
     QCOMPARE(w_->color_outcome()->result.qr.n_colors(), 6);
   }
 
   void request_during_a_run_is_caught_up_once() {
     w_->load_image_path(test::testdata("TwoWings.jpg"));
+    QVERIFY(test::wait_idle(*w_));
     QSignalSpy started(w_.get(), &MainWindow::colorize_started);
     w_->tints->chk_color_enable->setChecked(true);
     QCOMPARE(started.count(), 1);
@@ -331,7 +328,7 @@ class TintsTest : public QObject {
       QVERIFY(QTest::qWaitFor([&] { return !w_->color_debounce_timer()->isActive(); }, 5000));
       if (!(w_->color_busy() && started.count() == 1)) both_during_the_first_run = false;
     }
-    QVERIFY(wait_color_idle(*w_));
+    QVERIFY(test::wait_color_idle(*w_));
     if (both_during_the_first_run) {
       QCOMPARE(started.count(), 2);  // exactly one catch-up run
     } else {
@@ -343,16 +340,17 @@ class TintsTest : public QObject {
 
   void result_after_switch_off_is_discarded_and_crop_is_recorded() {
     w_->load_image_path(test::testdata("TwoWings.jpg"));
+    QVERIFY(test::wait_idle(*w_));
     w_->tints->chk_color_enable->setChecked(true);
     QVERIFY(w_->color_busy());
     w_->tints->chk_color_enable->setChecked(false);
-    QVERIFY(wait_color_idle(*w_));
+    QVERIFY(test::wait_color_idle(*w_));
     QVERIFY(w_->color_outcome() == nullptr);
     QVERIFY(w_->tints_tab->swatches().empty());
     QCOMPARE(w_->tints->lbl_color_info->text(), QString::fromUtf8("Status: \u2014"));
 
     w_->tints->chk_color_enable->setChecked(true);
-    QVERIFY(wait_color_idle(*w_));
+    QVERIFY(test::wait_color_idle(*w_));
     QCOMPARE(w_->color_outcome()->crop, QRect(0, 0, 2560, 1600));
     QCOMPARE(w_->color_outcome()->result.source_w_px, 2560);
     QVERIFY(w_->current_color_outcome() != nullptr);
@@ -365,7 +363,7 @@ class TintsTest : public QObject {
     QCOMPARE(started.count(), 1);
     QCOMPARE(*w_->crop_rect(), QRect(100, 200, 1200, 800));
     QVERIFY(w_->export_color_result() == nullptr);
-    QVERIFY(wait_color_idle(*w_));
+    QVERIFY(test::wait_color_idle(*w_));
     QCOMPARE(w_->color_outcome()->crop, QRect(100, 200, 1200, 800));
     QCOMPARE(w_->export_color_result()->source_w_px, 1200);
     QCOMPARE(w_->export_color_result()->source_h_px, 800);
@@ -378,10 +376,11 @@ class TintsTest : public QObject {
     QSignalSpy changes(bar, &QProgressBar::valueChanged);
     // The line-art run goes on at the same time and leaves the bar alone.
     w_->load_image_path(test::testdata("TwoWings.jpg"));
+    QVERIFY(test::wait_busy(*w_));
     w_->tints->chk_color_enable->setChecked(true);
     QVERIFY(w_->color_busy());
     QCOMPARE(bar->value(), 0);
-    QVERIFY(wait_color_idle(*w_));
+    QVERIFY(test::wait_color_idle(*w_));
     QVERIFY(test::wait_idle(*w_));
     QCOMPARE(bar->value(), 100);
     std::vector<int> seen;
@@ -398,7 +397,7 @@ class TintsTest : public QObject {
     QVERIFY(w_->color_busy());
     QCOMPARE(bar->value(), 0);
     w_->tints->chk_color_enable->setChecked(false);
-    QVERIFY(wait_color_idle(*w_));
+    QVERIFY(test::wait_color_idle(*w_));
     QCOMPARE(bar->value(), 0);
   }
 

@@ -361,6 +361,11 @@ region numbers, the colour preview page and the legend pages.</li>
 <p>A big canvas takes a while. The file is written whole at the end: an existing
 file is replaced only once the new one is complete, and a failed export leaves
 no file behind.</p>
+<p>While the export runs the button reads <b>Cancel export</b>: it stops the
+export, writes no file and leaves an existing file as it was. Closing the window
+stops it the same way. If the outlines or tints of the current crop are still
+being computed, the export waits for them first (the status bar says so); tints
+left from another crop by a failed run are refused with a message.</p>
 )html";
 
 const char* const CTRL_SAVE_SVG = R"html(

@@ -28,22 +28,6 @@ QImage posterized_image(const QuantizeResult& qr) {
   return out;
 }
 
-cv::Mat zone_boundary_mask(const cv::Mat& labels) {
-  cv::Mat mask = cv::Mat::zeros(labels.rows, labels.cols, CV_8UC1);
-  if (labels.empty() || labels.type() != CV_32SC1) return mask;
-  for (int y = 0; y < labels.rows; ++y) {
-    const int32_t* row = labels.ptr<int32_t>(y);
-    const int32_t* below = y + 1 < labels.rows ? labels.ptr<int32_t>(y + 1) : nullptr;
-    uint8_t* m = mask.ptr<uint8_t>(y);
-    uint8_t* m_below = below ? mask.ptr<uint8_t>(y + 1) : nullptr;
-    for (int x = 0; x < labels.cols; ++x) {
-      if (x + 1 < labels.cols && row[x] != row[x + 1]) m[x] = m[x + 1] = 1;
-      if (below && row[x] != below[x]) m[x] = m_below[x] = 1;
-    }
-  }
-  return mask;
-}
-
 QImage toned_zones_image(const cv::Mat& mask, int grey) {
   if (mask.empty() || mask.type() != CV_8UC1) return QImage();
   const int g = std::clamp(grey, 0, 255);

@@ -16,12 +16,8 @@ namespace tessaro {
 // (the format a pixmap takes without converting). Null for an empty map.
 QImage posterized_image(const QuantizeResult& qr);
 
-// CV_8UC1 of the labels' size: 1 where a pixel and its right or lower
-// neighbour carry different labels (both pixels of such a pair are marked;
-// diagonals do not count), else 0. The boundary rule of the PDF master.
-cv::Mat zone_boundary_mask(const cv::Mat& labels);
-
-// The Zones picture: white, with the marked pixels of mask in grey g, g, g
+// The Zones picture: white, with the marked (non-zero) pixels of mask, the
+// PDF master's label_boundary_mask of the labels, in grey g, g, g
 // (0 black, 255 invisible white). Opaque RGB32; null for an empty mask.
 QImage toned_zones_image(const cv::Mat& mask, int grey);
 

@@ -4,6 +4,7 @@
 
 #include "tessaro/core/colorize/controlled.h"
 #include "tessaro/core/errors.h"
+#include "tessaro/core/export/master.h"
 #include "tessaro/gui/views/color_pictures.h"
 
 namespace tessaro {
@@ -49,7 +50,7 @@ void ColorWorker::run() {
     outcome->posterized = posterized_image(outcome->result.qr);
     if (cancel_.load()) return;
     pictures.report(0.4);
-    outcome->boundary_mask = zone_boundary_mask(outcome->result.qr.labels);
+    outcome->boundary_mask = label_boundary_mask(outcome->result.qr.labels);
     if (cancel_.load()) return;
     pictures.report(0.7);
     outcome->zones_grey = zone_grey_;

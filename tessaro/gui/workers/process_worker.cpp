@@ -1,13 +1,24 @@
 #include "tessaro/gui/workers/process_worker.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "tessaro/core/errors.h"
+#include "tessaro/core/render.h"
 
 namespace tessaro {
 
-ProcessWorker::ProcessWorker(cv::Mat img, PipelineParams params, QObject* parent)
-    : QThread(parent), img_(std::move(img)), params_(std::move(params)) {
+QSize preview_size_for(int w, int h, int max_side) {
+  const double scale = std::min(1.0, static_cast<double>(max_side) / std::max(w, h));
+  return QSize(std::max(1, static_cast<int>(w * scale)), std::max(1, static_cast<int>(h * scale)));
+}
+
+ProcessWorker::ProcessWorker(cv::Mat img, PipelineParams params, int preview_max_side_px,
+                             QObject* parent)
+    : QThread(parent),
+      img_(std::move(img)),
+      params_(std::move(params)),
+      preview_max_side_px_(preview_max_side_px) {
   qRegisterMetaType<cv::Mat>();
   qRegisterMetaType<std::string>();
 }
@@ -18,7 +29,17 @@ void ProcessWorker::run() {
     cv::Mat mask = preprocess(img_, params_);
     step = "tracing the outlines (vectorize, potrace)";
     std::string svg = vectorize(mask, params_);
-    emit finished_ok(mask, svg);
+    // The preview is rendered here too: an SVG of a busy 17-megapixel photo
+    // takes far longer to render than the window may stand still.
+    cv::Mat preview;
+    QString render_error;
+    try {
+      const QSize size = preview_size_for(mask.cols, mask.rows, preview_max_side_px_);
+      preview = render_svg_to_rgba(svg, size.width(), size.height());
+    } catch (const std::exception& e) {
+      render_error = QString::fromStdString(e.what());
+    }
+    emit finished_ok(mask, svg, preview, render_error);
   } catch (const std::exception& e) {
     emit failed(QStringLiteral("Line-art run failed while %1.\n%2")
                     .arg(QString::fromUtf8(step), QString::fromStdString(describe_failure(e))));

@@ -1,0 +1,69 @@
+// Repetition: windows closed while their line-art and colour workers run,
+// and new runs started while old ones finish, many times over. Nothing may
+// crash, hang or (under the sanitizers) leak. TESSARO_STRESS_ITERATIONS sets
+// the number of rounds (a few dozen by default; scripts/sanitize runs more).
+#include <QCheckBox>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QSpinBox>
+#include <QTest>
+
+#include "gui/gui_test_util.h"
+#include "tessaro/gui/views/crop_view.h"
+#include "tessaro/gui/views/tints_group.h"
+#include "tessaro/gui/workers/color_worker.h"
+
+using namespace tessaro;
+
+class StressTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir config_;
+
+  static int iterations() {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("TESSARO_STRESS_ITERATIONS", &ok);
+    return ok && n > 0 ? n : 40;
+  }
+
+ private slots:
+  void initTestCase() { test::isolate_user_data(config_); }
+
+  void closing_and_restarting_while_workers_run() {
+    auto dialogs = std::make_shared<test::FakeDialogs>();
+    QRandomGenerator rng(20261216);  // the same rounds every time
+    const QString photos[] = {test::testdata("camera.png"), test::testdata("horse.png"),
+                              test::testdata("coffee.png")};
+    const int rounds = iterations();
+    int closed_while_busy = 0;
+    for (int round = 0; round < rounds; ++round) {
+      auto w = test::make_window(dialogs);
+      w->show();
+      w->tints->spn_n_colors->setValue(2 + int(rng.bounded(6)));
+      w->tints->chk_color_enable->setChecked(rng.bounded(4) != 0);
+      w->load_image_path(photos[rng.bounded(3)]);
+      // New crops while the runs for the old ones are still going.
+      const int crops = int(rng.bounded(4));
+      for (int c = 0; c < crops; ++c) {
+        QTest::qWait(int(rng.bounded(40)));
+        const auto x = double(rng.bounded(100)), y = double(rng.bounded(100));
+        emit w->view_src->crop_changed(QRectF(x, y, 200 + x, 200 + y));
+      }
+      QTest::qWait(int(rng.bounded(60)));
+      if (w->pipeline_busy() || w->color_busy()) ++closed_while_busy;
+      QPointer<ColorWorker> colour = w->color_worker();
+      w->close();
+      w.reset();  // waits for every worker: never destroyed while running
+      QVERIFY(colour.isNull());
+    }
+    // Most rounds must really close a busy window, or this tests nothing.
+    QVERIFY2(
+        closed_while_busy * 2 >= rounds,
+        qPrintable(
+            QString("%1 of %2 rounds closed a busy window").arg(closed_while_busy).arg(rounds)));
+    qInfo("%d rounds, %d closed while a worker ran", rounds, closed_while_busy);
+  }
+};
+
+QTEST_MAIN(StressTest)
+#include "stress_test.moc"
