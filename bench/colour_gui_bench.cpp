@@ -12,9 +12,9 @@
 //
 // Phases: a colour result received and shown (tints switched on, the run,
 // then the Tints and the Zones tab brought to the front); the zone-tone
-// slider moved by ten key presses with the Zones tab in front (each re-tones
-// the kept boundary mask); tints switched off and on again until the new
-// result is shown.
+// slider moved by ten key presses with the Zones tab in front (the kept
+// boundary mask is re-toned on a worker) until the last tone is shown; tints
+// switched off and on again until the new result is shown.
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
@@ -190,6 +190,14 @@ void BM_ColourGui_ZoneToneWood(benchmark::State& state) {
     for (int i = 0; i < 10; ++i) {
       QTest::keyClick(w->sld_zone_grey, (round % 2) ? Qt::Key_PageDown : Qt::Key_PageUp);
       QTest::qWait(1);  // lets each new picture paint
+    }
+    // Until the picture in the last tone is shown.
+    if (!QTest::qWaitFor(
+            [&] {
+              return !w->zone_tone_worker() && w->shown_zone_grey() == w->sld_zone_grey->value();
+            },
+            60000)) {
+      state.SkipWithError("the last tone never came");
     }
     QTest::qWait(50);
     finish_phase(state, start);

@@ -27,6 +27,7 @@
 #include "tessaro/gui/workers/color_worker.h"
 #include "tessaro/gui/workers/image_load_worker.h"
 #include "tessaro/gui/workers/process_worker.h"
+#include "tessaro/gui/workers/zone_tone_worker.h"
 
 class QCheckBox;
 class QComboBox;
@@ -196,6 +197,8 @@ class MainWindow : public QMainWindow {
   // The last colour worker, and whether a run is going on (until its end
   // has been handled here).
   ColorWorker* color_worker() const { return color_worker_; }
+  ZoneToneWorker* zone_tone_worker() const { return zone_tone_worker_; }
+  const std::optional<int>& shown_zone_grey() const { return shown_zone_grey_; }
   bool color_busy() const { return color_busy_; }
   QTimer* color_debounce_timer() const { return color_debounce_; }
 
@@ -317,6 +320,8 @@ class MainWindow : public QMainWindow {
   void on_color_thread_finished();
   void on_zone_grey_changed(int value);
   void render_zones_preview();
+  void show_zones_picture(const QImage& picture, int grey);
+  void on_zone_tone_thread_finished();
   void stop_color_worker();
 
   // "5. Export": the PDF export and the SVG save (main_window_export.cpp).
@@ -393,6 +398,11 @@ class MainWindow : public QMainWindow {
   int palette_index_ = 0;                  // the drop-down entry of palette_
   std::shared_ptr<const ColorOutcome> color_outcome_;
   QPointer<ColorWorker> color_worker_;
+  // Re-tones the Zones picture when the zone tone moves; one at a time, the
+  // latest tone follows when it ends.
+  QPointer<ZoneToneWorker> zone_tone_worker_;
+  // The tone of the Zones picture shown; absent while none is.
+  std::optional<int> shown_zone_grey_;
   bool color_busy_ = false;
   bool color_rerun_ = false;
   QTimer* color_debounce_ = nullptr;

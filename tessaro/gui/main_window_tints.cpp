@@ -156,6 +156,7 @@ void MainWindow::on_colorize_done(std::shared_ptr<const ColorOutcome> outcome) {
   // A result that arrives after the switch went off is not shown.
   if (!color_enabled()) return;
   color_outcome_ = std::move(outcome);
+  shown_zone_grey_.reset();
   const ColorOutcome& o = *color_outcome_;
   tints_tab->set_results(o.result.qr, o.result.matches, o.posterized);
   render_zones_preview();
@@ -187,18 +188,48 @@ void MainWindow::on_zone_grey_changed(int value) {
 void MainWindow::render_zones_preview() {
   if (!color_outcome_ || color_outcome_->boundary_mask.empty()) {
     view_zones->set_pixmap(QPixmap());
+    shown_zone_grey_.reset();
     return;
   }
   const int grey = sld_zone_grey->value();
-  QImage zones = grey == color_outcome_->zones_grey
-                     ? color_outcome_->zones
-                     : toned_zones_image(color_outcome_->boundary_mask, grey);
-  view_zones->set_pixmap(QPixmap::fromImage(std::move(zones)));
+  if (shown_zone_grey_ == grey) return;
+  if (grey == color_outcome_->zones_grey) {
+    show_zones_picture(color_outcome_->zones, grey);
+    return;
+  }
+  // Any other tone is made on a worker: one at a time, and the tone the
+  // slider shows when it ends gets the next one.
+  if (zone_tone_worker_) return;
+  auto* worker = new ZoneToneWorker(color_outcome_, grey, this);
+  connect(worker, &ZoneToneWorker::toned, this, [this, worker](const QImage& picture) {
+    // Neither the picture of a result since replaced nor one the slider has
+    // already come back from is shown.
+    if (worker->outcome() != color_outcome_ || shown_zone_grey_ == sld_zone_grey->value()) return;
+    show_zones_picture(picture, worker->grey());
+  });
+  connect(worker, &QThread::finished, this, &MainWindow::on_zone_tone_thread_finished);
+  zone_tone_worker_ = worker;
+  worker->start();
+}
+
+void MainWindow::show_zones_picture(const QImage& picture, int grey) {
+  view_zones->replace_pixmap(QPixmap::fromImage(picture));
+  shown_zone_grey_ = grey;
+}
+
+void MainWindow::on_zone_tone_thread_finished() {
+  if (zone_tone_worker_) zone_tone_worker_->deleteLater();
+  zone_tone_worker_ = nullptr;
+  render_zones_preview();
 }
 
 void MainWindow::stop_color_worker() {
   color_debounce_->stop();
   color_rerun_ = false;
+  if (zone_tone_worker_) {
+    disconnect(zone_tone_worker_, nullptr, this, nullptr);
+    zone_tone_worker_->wait();
+  }
   if (!color_worker_) return;
   disconnect(color_worker_, nullptr, this, nullptr);
   color_worker_->cancel();

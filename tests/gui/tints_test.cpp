@@ -62,6 +62,14 @@ void answer_editor(MainWindow& w, const QString& new_name, bool ok) {
   });
 }
 
+// Waits until the Zones picture shown is in the slider's tone and no
+// re-toning is going on.
+bool wait_zones_toned(const MainWindow& w) {
+  return QTest::qWaitFor(
+      [&w] { return !w.zone_tone_worker() && w.shown_zone_grey() == w.sld_zone_grey->value(); },
+      30000);
+}
+
 }  // namespace
 
 class TintsTest : public QObject {
@@ -259,6 +267,7 @@ class TintsTest : public QObject {
     // Zone tone 255: plain white.
     w_->sld_zone_grey->setValue(255);
     QCOMPARE(w_->lbl_zone_grey->text(), QString("255"));
+    QVERIFY(wait_zones_toned(*w_));
     const QImage white = w_->view_zones->pixmap().toImage();
     QCOMPARE(white.convertToFormat(QImage::Format_RGB32), [&] {
       QImage i(white.size(), QImage::Format_RGB32);
@@ -266,6 +275,7 @@ class TintsTest : public QObject {
       return i;
     }());
     w_->sld_zone_grey->setValue(0);
+    QVERIFY(wait_zones_toned(*w_));
     const QImage black = w_->view_zones->pixmap().toImage();
     int dark = 0;
     for (int y = 0; y < black.height(); y += 3)
@@ -290,6 +300,51 @@ class TintsTest : public QObject {
     QVERIFY(w_->tints_tab->swatches().empty());
     QVERIFY(!w_->view_tints->has_pixmap());
     QVERIFY(!w_->view_zones->has_pixmap());
+  }
+
+  // The tone is made on a worker, one at a time; the picture always ends in
+  // the slider's last tone, and the zoom the user chose stays.
+  void zone_tone_follows_the_slider_on_a_worker_and_keeps_the_zoom() {
+    w_->load_image_path(test::testdata("coffee.png"));
+    QVERIFY(test::wait_idle(*w_));
+    w_->sld_zone_grey->setValue(40);
+    w_->tints->chk_color_enable->setChecked(true);
+    QVERIFY(test::wait_color_idle(*w_));
+    QCOMPARE(w_->shown_zone_grey(), std::optional<int>(40));
+    w_->tabs->setCurrentWidget(w_->view_zones);
+    w_->view_zones->scale(3.0, 3.0);
+    const QTransform zoomed = w_->view_zones->transform();
+
+    std::vector<ZoneToneWorker*> workers;
+    for (int grey : {60, 80, 100, 120}) {
+      w_->sld_zone_grey->setValue(grey);
+      QVERIFY(w_->zone_tone_worker() != nullptr);
+      if (workers.empty() || workers.back() != w_->zone_tone_worker()) {
+        workers.push_back(w_->zone_tone_worker());
+      }
+    }
+    QCOMPARE(workers.size(), size_t{1});  // the first is still at work
+    QCOMPARE(workers.front()->grey(), 60);
+    QVERIFY(wait_zones_toned(*w_));
+    QCOMPARE(w_->shown_zone_grey(), std::optional<int>(120));
+    QCOMPARE(w_->view_zones->transform(), zoomed);
+    const QImage toned = w_->view_zones->pixmap().toImage();
+    const cv::Mat& mask = w_->color_outcome()->boundary_mask;
+    int checked = 0;
+    for (int y = 0; y < mask.rows; y += 7) {
+      for (int x = 0; x < mask.cols; x += 7) {
+        const QColor want = mask.at<uint8_t>(y, x) ? QColor(120, 120, 120) : QColor(Qt::white);
+        QCOMPARE(toned.pixelColor(x, y), want);
+        ++checked;
+      }
+    }
+    QVERIFY(checked > 1000);
+
+    // Back to the tone the run made its picture in: shown at once.
+    w_->sld_zone_grey->setValue(40);
+    QVERIFY(wait_zones_toned(*w_));
+    QCOMPARE(w_->shown_zone_grey(), std::optional<int>(40));
+    QCOMPARE(w_->view_zones->pixmap().toImage(), w_->color_outcome()->zones);
   }
 
   void three_quick_changes_give_one_run() {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <opencv2/core/utility.hpp>
+
 namespace tessaro {
 
 QImage posterized_image(const QuantizeResult& qr) {
@@ -34,11 +36,16 @@ QImage toned_zones_image(const cv::Mat& mask, int grey) {
   const QRgb lut[2] = {qRgb(255, 255, 255), qRgb(g, g, g)};
   QImage out(mask.cols, mask.rows, QImage::Format_RGB32);
   if (out.isNull()) return out;
-  for (int y = 0; y < mask.rows; ++y) {
-    const uint8_t* src = mask.ptr<uint8_t>(y);
-    auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < mask.cols; ++x) dst[x] = lut[src[x] != 0];
-  }
+  // Bands of rows on every core: the zone tone waits for this pass.
+  uchar* bits = out.bits();  // detaches once, here
+  const qsizetype stride = out.bytesPerLine();
+  cv::parallel_for_(cv::Range(0, mask.rows), [&](const cv::Range& rows) {
+    for (int y = rows.start; y < rows.end; ++y) {
+      const uint8_t* src = mask.ptr<uint8_t>(y);
+      auto* dst = reinterpret_cast<QRgb*>(bits + y * stride);
+      for (int x = 0; x < mask.cols; ++x) dst[x] = lut[src[x] != 0];
+    }
+  });
   return out;
 }
 

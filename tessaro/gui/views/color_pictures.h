@@ -1,7 +1,7 @@
 // The pictures of a colour result for the Zones and Tints tabs, at the full
 // resolution of the cropped photo. Making them grows with the photo, so the
-// colour worker prepares them on its own thread; re-toning the zones (a pass
-// over a kept mask) is what the zone-tone slider does on the GUI thread.
+// colour worker prepares them on its own thread, and the zone-tone slider has
+// the zones re-toned (a pass over a kept mask) on a worker of its own.
 // Pure functions; any thread (QImage, never QPixmap).
 #pragma once
 

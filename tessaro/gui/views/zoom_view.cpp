@@ -66,6 +66,14 @@ void ZoomView::set_pixmap(const QPixmap& pix) {
   fit();
 }
 
+void ZoomView::replace_pixmap(const QPixmap& pix) {
+  if (pix.isNull() || !has_pixmap() || pix.size() != item_->pixmap().size()) {
+    set_pixmap(pix);
+    return;
+  }
+  item_->setPixmap(pix);
+}
+
 void ZoomView::fit() {
   if (!has_pixmap()) return;
   fitInView(item_, Qt::KeepAspectRatio);

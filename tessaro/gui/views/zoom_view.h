@@ -42,6 +42,10 @@ class ZoomView : public QGraphicsView {
   // Shows pix and fits it into the view (every new picture resets the zoom).
   // A null pixmap clears the view; the scene rectangle then stays as it was.
   virtual void set_pixmap(const QPixmap& pix);
+  // Shows pix in place of the picture shown, keeping zoom and scroll when
+  // both have the same size (the same picture in another tone); otherwise as
+  // set_pixmap.
+  void replace_pixmap(const QPixmap& pix);
   // Fits the whole picture into the view, keeping its aspect ratio; nothing
   // without a picture. While the view is hidden the fit waits until it shows.
   virtual void fit();
