@@ -279,6 +279,12 @@ void MainWindow::build_status_bar() {
   progress->setTextVisible(true);
   status_msg = new QLabel(QStringLiteral("Ready."));
   statusBar()->addWidget(status_msg);
+  // Stays beside the messages as long as the damaged photo is the one open.
+  lbl_photo_warning = new QLabel;
+  lbl_photo_warning->setTextFormat(Qt::PlainText);
+  lbl_photo_warning->setStyleSheet(QStringLiteral("color: #b34700;"));
+  lbl_photo_warning->hide();
+  statusBar()->addWidget(lbl_photo_warning, 1);
   statusBar()->addPermanentWidget(progress);
 }
 

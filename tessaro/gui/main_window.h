@@ -115,6 +115,9 @@ class MainWindow : public QMainWindow {
   QLabel* lbl_outline_grey = nullptr;
   QProgressBar* progress = nullptr;
   QLabel* status_msg = nullptr;
+  // "Warning: the photo is damaged: {reason}" while such a photo is open;
+  // hidden otherwise.
+  QLabel* lbl_photo_warning = nullptr;
 
   // Sidebar groups, in order, and the layouts later rows go into.
   QGroupBox* grp_source = nullptr;
@@ -297,7 +300,8 @@ class MainWindow : public QMainWindow {
   void schedule();
   void update_mode_enables();
   void run_pipeline();
-  void on_image_loaded(const QString& path, const cv::Mat& img, const QImage& shown);
+  void on_image_loaded(const QString& path, const cv::Mat& img, const QImage& shown,
+                       const QString& damage);
   void on_image_load_failed(const QString& path, const QString& message);
   void on_load_thread_finished();
   void on_pipeline_done(const cv::Mat& binary, const std::string& svg, const cv::Mat& preview_rgba,

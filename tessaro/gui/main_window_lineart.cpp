@@ -202,8 +202,15 @@ void MainWindow::on_image_load_failed(const QString& /*path*/, const QString& me
   dialogs_->critical(this, QStringLiteral("Error"), QStringLiteral("Cannot open:\n") + message);
 }
 
-void MainWindow::on_image_loaded(const QString& path, const cv::Mat& img, const QImage& shown) {
+void MainWindow::on_image_loaded(const QString& path, const cv::Mat& img, const QImage& shown,
+                                 const QString& damage) {
   if (pending_load_) return;  // a newer photo is on its way
+  // A damaged photo that still decodes is worked on, with a warning that
+  // stays while it is open.
+  lbl_photo_warning->setText(
+      damage.isEmpty() ? QString() : QStringLiteral("Warning: the photo is damaged: ") + damage);
+  lbl_photo_warning->setToolTip(lbl_photo_warning->text());
+  lbl_photo_warning->setVisible(!damage.isEmpty());
   img_bgr_ = img;
   ++image_serial_;
   last_image_dir_ = QFileInfo(path).absolutePath();

@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <opencv2/core.hpp>
@@ -321,6 +322,32 @@ class LineArtTest : public QObject {
     QCOMPARE(w_->view_vec->pixmap().cacheKey(), shown);
     QVERIFY(dialogs_->calls.empty());
     QVERIFY(w_->btn_process->isEnabled());
+  }
+
+  // A photo cut short still decodes: it is traced, and a warning stays in
+  // the status bar while it is open.
+  void damaged_photo_is_worked_on_with_a_warning() {
+    QTemporaryDir dir;
+    QFile whole(test::testdata("TwoWings.jpg"));
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QString cut = dir.filePath("cut.jpg");
+    QFile out(cut);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() * 6 / 10));
+    out.close();
+
+    emit w_->view_src->file_dropped(cut);
+    QVERIFY(test::wait_idle(*w_));
+    QVERIFY(dialogs_->calls.empty());
+    QVERIFY(!w_->svg().empty());
+    QVERIFY(!w_->lbl_photo_warning->isHidden());
+    QCOMPARE(w_->lbl_photo_warning->text(),
+             QString("Warning: the photo is damaged: Premature end of JPEG file"));
+    QCOMPARE(w_->status_msg->text(), QString("Ready."));
+
+    load_and_settle("coffee.png");
+    QVERIFY(w_->lbl_photo_warning->isHidden());
   }
 
   void file_that_is_not_an_image_changes_nothing_data() {

@@ -50,9 +50,10 @@ ImageLoadWorker::ImageLoadWorker(QString path, QObject* parent)
 
 void ImageLoadWorker::run() {
   try {
-    cv::Mat img = load_image(path_.toStdString());
+    std::string damage;
+    cv::Mat img = load_image(path_.toStdString(), &damage);
     QImage shown = display_image(img);
-    emit finished_ok(path_, img, shown);
+    emit finished_ok(path_, img, shown, QString::fromStdString(damage));
   } catch (const std::exception& e) {
     emit failed(path_, QString::fromStdString(e.what()));
   } catch (...) {

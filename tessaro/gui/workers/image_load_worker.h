@@ -30,8 +30,10 @@ class ImageLoadWorker : public QThread {
 
  signals:
   // image: the photo exactly as read (1, 3 or 4 channels, BGR(A)); shown: its
-  // display picture (display_image).
-  void finished_ok(const QString& path, const cv::Mat& image, const QImage& shown);
+  // display picture (display_image); damage: the decoder's words when the
+  // photo is damaged but still decoded, else "".
+  void finished_ok(const QString& path, const cv::Mat& image, const QImage& shown,
+                   const QString& damage);
   // The failure's message: for a file that cannot be read or decoded, the path.
   void failed(const QString& path, const QString& message);
 
