@@ -1,0 +1,120 @@
+// How soon tessaro-cli stops when Ctrl+C arrives while potrace traces the
+// 16.8-megapixel photo: the time from SIGINT to the process's exit.
+//
+// Each iteration starts tessaro-cli on wood-l.webp with a PDF target in a
+// scratch folder, waits until its potrace child has been running for 100 ms,
+// sends SIGINT and waits for the exit. Its time is that stop alone. (On the
+// default settings potrace traces this photo in about a second, so the signal
+// comes early in the trace.) Counters: stopped_by_signal (2: the program ended
+// itself by SIGINT, which a shell reports as status 130; 0 when it exited)
+// and files_left in the scratch folder (0: neither the PDF nor a temporary
+// file).
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_util.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// True while a process whose parent is parent runs the program named comm.
+bool has_child_named(pid_t parent, const std::string& comm) {
+  DIR* proc = opendir("/proc");
+  if (!proc) return false;
+  bool found = false;
+  while (dirent* entry = readdir(proc)) {
+    const std::string name = entry->d_name;
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat("/proc/" + name + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (comm) state ppid ...
+    const size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    char state = 0;
+    long ppid = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) != 2) continue;
+    if (ppid == parent && line.substr(open + 1, close - open - 1) == comm) {
+      found = true;
+      break;
+    }
+  }
+  closedir(proc);
+  return found;
+}
+
+void BM_CliStop_WhileTracingWood(benchmark::State& state) {
+  const fs::path dir = fs::temp_directory_path() / "tessaro-cli-stop-bench";
+  const std::string photo = tessaro::bench::testdata("wood-l.webp");
+  int status = 0;
+  size_t files_left = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string pdf = (dir / "guide.pdf").string();
+    const std::string config = (dir.parent_path() / "tessaro-cli-stop-bench-config").string();
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    std::vector<std::string> args = {TESSARO_CLI_EXE, photo, "--pdf", pdf};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      state.SkipWithError("tessaro-cli could not be started");
+      break;
+    }
+    const auto deadline = Clock::now() + std::chrono::minutes(5);
+    while (!has_child_named(pid, "potrace") && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!has_child_named(pid, "potrace")) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      state.SkipWithError("potrace was not running at the moment of the signal");
+      break;
+    }
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    kill(pid, SIGINT);
+    waitpid(pid, &status, 0);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    files_left = static_cast<size_t>(
+        std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+  }
+  state.counters["stopped_by_signal"] = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  state.counters["files_left"] = static_cast<double>(files_left);
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_CliStop_WhileTracingWood)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
