@@ -6,11 +6,24 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QString>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
 #include <cstdio>
 
 namespace tessaro::tools {
+
+// The window reads and writes the standard settings file. While one of these
+// lives, the per-user data folder is a temporary one: the pictures show the
+// initial values and the user's own file is left alone. Make it before the
+// application.
+class ScratchConfig {
+ public:
+  ScratchConfig() { qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8()); }
+
+ private:
+  QTemporaryDir dir_;
+};
 
 // Runs the event loop until done() or timeout_ms have passed.
 template <typename Done>

@@ -11,7 +11,6 @@
 #include <QPixmap>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
@@ -32,10 +31,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: take_colour_screenshots OUT_DIR PHOTO TINTS\n");
     return 2;
   }
-  // The window reads and writes the standard settings file: the pictures show
-  // the initial values, and the user's own file is left alone.
-  QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  const tessaro::tools::ScratchConfig config;
   QApplication app(argc, argv);
   tessaro::apply_application_look(app);
   const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -43,7 +39,7 @@ int main(int argc, char** argv) {
   window.resize(1280, 800);
   window.show();
   window.load_image_path(QString::fromLocal8Bit(argv[2]));
-  if (!wait_until([&] { return !window.pipeline_busy(); }, 600000)) return 1;
+  if (!wait_until([&] { return !window.loading() && !window.pipeline_busy(); }, 600000)) return 1;
 
   window.tints->spn_n_colors->setValue(std::atoi(argv[3]));
   window.tints->chk_allow_modulator->setChecked(true);

@@ -14,7 +14,6 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
@@ -52,10 +51,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: take_screenshots OUT_DIR PHOTO MODE [LEFT TOP RIGHT BOTTOM]\n");
     return 2;
   }
-  // The window reads and writes the standard settings file: the pictures show
-  // the initial values, and the user's own file is left alone.
-  QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  const tessaro::tools::ScratchConfig config;
   QApplication app(argc, argv);
   tessaro::apply_application_look(app);
   const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -67,13 +63,13 @@ int main(int argc, char** argv) {
   wait_until([] { return false; }, 500);
   window.cmb_mode->setCurrentText(QString::fromLocal8Bit(argv[3]));
   window.load_image_path(photo);
-  if (!wait_until([&] { return !window.pipeline_busy(); }, 120000)) return 1;
+  if (!wait_until([&] { return !window.loading() && !window.pipeline_busy(); }, 120000)) return 1;
   if (argc == 8) {
     const QRectF full = window.view_src->crop_rect();
     drag_corner(*window.view_src, full.topLeft(), QPointF(std::atof(argv[4]), std::atof(argv[5])));
     drag_corner(*window.view_src, full.bottomRight(),
                 QPointF(std::atof(argv[6]), std::atof(argv[7])));
-    if (!wait_until([&] { return !window.pipeline_busy(); }, 120000)) return 1;
+    if (!wait_until([&] { return !window.loading() && !window.pipeline_busy(); }, 120000)) return 1;
   }
 
   if (!save_widget(window, out.filePath("screenshot.png"))) return 1;
