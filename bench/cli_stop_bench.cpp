@@ -103,8 +103,8 @@ void BM_CliStop_WhileTracingWood(benchmark::State& state) {
     waitpid(pid, &status, 0);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(seconds);
-    files_left = static_cast<size_t>(
-        std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+    files_left =
+        static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
   }
   state.counters["stopped_by_signal"] = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   state.counters["files_left"] = static_cast<double>(files_left);

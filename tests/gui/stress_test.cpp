@@ -1,14 +1,20 @@
-// Repetition: windows closed while their line-art and colour workers run,
-// and new runs started while old ones finish, many times over. Nothing may
+// Repetition: windows closed while their line-art, colour, zone-tone and
+// export workers run, and new runs started while old ones finish, many times
+// over. Nothing may
 // crash, hang or (under the sanitizers) leak. TESSARO_STRESS_ITERATIONS sets
 // the number of rounds (a few dozen by default; scripts/sanitize runs more).
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QPointer>
+#include <QPushButton>
 #include <QRandomGenerator>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTest>
 
 #include "gui/gui_test_util.h"
+#include "tessaro/gui/groups/export_group.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/tints_group.h"
 #include "tessaro/gui/workers/color_worker.h"
@@ -62,6 +68,53 @@ class StressTest : public QObject {
         qPrintable(
             QString("%1 of %2 rounds closed a busy window").arg(closed_while_busy).arg(rounds)));
     qInfo("%d rounds, %d closed while a worker ran", rounds, closed_while_busy);
+  }
+
+  // Exports and zone tones on a window with its results: closed at a random
+  // moment, the export leaves either nothing or a whole PDF, never a partial
+  // or temporary file.
+  void closing_during_exports_and_zone_tones() {
+    auto dialogs = std::make_shared<test::FakeDialogs>();
+    QRandomGenerator rng(20261217);
+    const int rounds = std::max(4, iterations() / 4);
+    int closed_while_exporting = 0;
+    for (int round = 0; round < rounds; ++round) {
+      QTemporaryDir out;
+      const QString pdf = out.filePath("guide.pdf");
+      auto w = test::make_window(dialogs);
+      w->show();
+      const bool tints = rng.bounded(2) != 0;
+      w->tints->spn_n_colors->setValue(2 + int(rng.bounded(6)));
+      w->tints->chk_color_enable->setChecked(tints);
+      w->load_image_path(test::testdata(rng.bounded(2) ? "coffee.png" : "horse.png"));
+      QVERIFY(test::wait_idle(*w));
+      if (tints) QVERIFY(test::wait_color_idle(*w));
+      dialogs->file_answers.push_back(pdf);
+      w->export_group->btn_export->click();
+      for (int i = int(rng.bounded(5)); i > 0; --i) {
+        w->sld_zone_grey->setValue(int(rng.bounded(256)));
+        QTest::qWait(int(rng.bounded(10)));
+      }
+      if (rng.bounded(4) == 0) {
+        QVERIFY(QTest::qWaitFor([&] { return !w->export_busy(); }, 300000));  // to the end
+      } else {
+        QTest::qWait(int(rng.bounded(400)));
+      }
+      if (w->export_busy()) ++closed_while_exporting;
+      w->close();
+      w.reset();
+      const QStringList left = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);
+      QVERIFY2(left.isEmpty() || left == QStringList{"guide.pdf"}, qPrintable(left.join(", ")));
+      if (!left.isEmpty()) {
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.size() > 1000);
+        f.seek(f.size() - 32);
+        QVERIFY(f.readAll().contains("%%EOF"));
+      }
+    }
+    QVERIFY2(closed_while_exporting > 0, "no round closed a window during its export");
+    qInfo("%d rounds, %d closed during an export", rounds, closed_while_exporting);
   }
 };
 
