@@ -143,6 +143,8 @@ class Metrics {
 
  private:
   Metrics() {
+    // The list owns the objects the fonts are made of.
+    objects_.SetAutoDelete(true);
     for (int i = 0; i < 3; ++i) {
       faces_[i].reset(PoDoFo::PdfFontFactory::CreateBase14Font(
           face_name(static_cast<PdfFontFace>(i)), PoDoFo::ePdfFont_Normal,
