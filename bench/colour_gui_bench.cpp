@@ -28,7 +28,7 @@
 #include <functional>
 #include <memory>
 
-#include "bench_util.h"
+#include "gui_bench_util.h"
 #include "tessaro/gui/dialogs/dialogs.h"
 #include "tessaro/gui/main_window.h"
 #include "tessaro/gui/views/tints_group.h"
@@ -36,90 +36,16 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using tessaro::bench::app;
+using tessaro::bench::Clock;
+using tessaro::bench::finish_phase;
 
 constexpr int TINTS = 16;
-
-// Times every event the GUI thread delivers at the outermost level (an event
-// sent from inside a handler belongs to that handler's step).
-class TimedApplication : public QApplication {
- public:
-  using QApplication::QApplication;
-
-  bool notify(QObject* receiver, QEvent* event) override {
-    if (depth_++ > 0) {
-      const bool r = QApplication::notify(receiver, event);
-      --depth_;
-      return r;
-    }
-    const int type = static_cast<int>(event->type());
-    const auto start = Clock::now();
-    const bool r = QApplication::notify(receiver, event);
-    --depth_;
-    record(std::chrono::duration<double, std::milli>(Clock::now() - start).count(), type);
-    return r;
-  }
-
-  // A step the benchmark itself starts on the GUI thread (a direct call).
-  void timed_step(const std::function<void()>& step) {
-    const auto start = Clock::now();
-    ++depth_;
-    step();
-    --depth_;
-    record(std::chrono::duration<double, std::milli>(Clock::now() - start).count(), -1);
-  }
-
-  void reset() {
-    longest_ms = 0;
-    longest_type = 0;
-    over_100 = 0;
-  }
-
-  double longest_ms = 0;
-  int longest_type = 0;
-  int over_100 = 0;
-
- private:
-  void record(double ms, int type) {
-    if (ms > 100.0) ++over_100;
-    if (ms > longest_ms) {
-      longest_ms = ms;
-      longest_type = type;
-    }
-  }
-
-  int depth_ = 0;
-};
-
-TimedApplication* app() { return static_cast<TimedApplication*>(QCoreApplication::instance()); }
-
-// Answers nothing: the benchmark asks no questions.
-class SilentDialogs : public tessaro::Dialogs {
- public:
-  void critical(QWidget*, const QString& title, const QString& text) override {
-    qFatal("unexpected error box %s: %s", qPrintable(title), qPrintable(text));
-  }
-  void warning(QWidget*, const QString&, const QString&) override {}
-  void information(QWidget*, const QString&, const QString&) override {}
-  bool question(QWidget*, const QString&, const QString&) override { return false; }
-  QString save_file_name(QWidget*, const QString&, const QString&, const QString&) override {
-    return {};
-  }
-  QString open_file_name(QWidget*, const QString&, const QString&, const QString&) override {
-    return {};
-  }
-  QColor color(QWidget*, const QColor&, const QString&) override { return {}; }
-};
 
 // The window with wood-l.webp loaded, its outlines shown, 16 tints chosen
 // and tints still off.
 std::unique_ptr<tessaro::MainWindow> wood_window() {
-  tessaro::MainWindow::Options options;
-  options.dialogs = std::make_shared<SilentDialogs>();
-  options.available_screen = [] { return std::optional<QSize>(QSize(1280, 800)); };
-  auto w = std::make_unique<tessaro::MainWindow>(options);
-  w->show();
-  QTest::qWait(50);
+  auto w = tessaro::bench::shown_window();
   w->load_image_path(tessaro::bench::testdata("wood-l.webp").c_str());
   if (!QTest::qWaitFor([&] { return !w->image().empty() && !w->pipeline_busy(); }, 600000)) {
     qFatal("the outlines never came");
@@ -145,16 +71,6 @@ void show_tab(tessaro::MainWindow& w, const QString& title) {
 }
 
 void start_phase() { app()->reset(); }
-
-// Ends a phase: the benchmark's time is the longest step.
-void finish_phase(benchmark::State& state, Clock::time_point start) {
-  const double done_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  state.SetIterationTime(app()->longest_ms / 1000.0);
-  state.counters["longest_step_ms"] = app()->longest_ms;
-  state.counters["longest_event_type"] = app()->longest_type;
-  state.counters["steps_over_100ms"] = app()->over_100;
-  state.counters["done_ms"] = done_ms;
-}
 
 // Tints switched on with the Tints tab in front, the run, its result shown,
 // then the Zones tab brought to the front.
@@ -234,16 +150,5 @@ BENCHMARK(BM_ColourGui_SwitchOffOnWood)
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The window needs a platform; without a display the offscreen one serves.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // The benchmark's own data directory, so the user's settings play no part.
-  const std::string config =
-      (std::filesystem::temp_directory_path() / "tessaro-colour-gui-bench").string();
-  qputenv("XDG_CONFIG_HOME", config.c_str());
-  TimedApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tessaro::bench::run_gui_benchmarks(argc, argv, "tessaro-colour-gui-bench");
 }

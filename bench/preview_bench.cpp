@@ -24,7 +24,7 @@
 #include <memory>
 #include <opencv2/imgproc.hpp>
 
-#include "bench_util.h"
+#include "gui_bench_util.h"
 #include "tessaro/core/pipeline.h"
 #include "tessaro/core/render.h"
 #include "tessaro/gui/dialogs/dialogs.h"
@@ -33,90 +33,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using tessaro::bench::app;
+using tessaro::bench::Clock;
+using tessaro::bench::finish_phase;
+using tessaro::bench::shown_window;
 
 constexpr int PREVIEW_PX = 1600;  // wood-l.webp is square
-
-// Times every event the GUI thread delivers at the outermost level (an event
-// sent from inside a handler belongs to that handler's step).
-class TimedApplication : public QApplication {
- public:
-  using QApplication::QApplication;
-
-  bool notify(QObject* receiver, QEvent* event) override {
-    if (depth_++ > 0) {
-      const bool r = QApplication::notify(receiver, event);
-      --depth_;
-      return r;
-    }
-    const int type = static_cast<int>(event->type());
-    const auto start = Clock::now();
-    const bool r = QApplication::notify(receiver, event);
-    --depth_;
-    record(std::chrono::duration<double, std::milli>(Clock::now() - start).count(), type);
-    return r;
-  }
-
-  // A step the benchmark itself starts on the GUI thread (a direct call).
-  void timed_step(const std::function<void()>& step) {
-    const auto start = Clock::now();
-    ++depth_;
-    step();
-    --depth_;
-    record(std::chrono::duration<double, std::milli>(Clock::now() - start).count(), -1);
-  }
-
-  void reset() {
-    longest_ms = 0;
-    longest_type = 0;
-    over_100 = 0;
-  }
-
-  double longest_ms = 0;
-  int longest_type = 0;
-  int over_100 = 0;
-
- private:
-  void record(double ms, int type) {
-    if (ms > 100.0) ++over_100;
-    if (ms > longest_ms) {
-      longest_ms = ms;
-      longest_type = type;
-    }
-  }
-
-  int depth_ = 0;
-};
-
-TimedApplication* app() { return static_cast<TimedApplication*>(QCoreApplication::instance()); }
-
-// Answers nothing: the benchmark asks no questions.
-class SilentDialogs : public tessaro::Dialogs {
- public:
-  void critical(QWidget*, const QString& title, const QString& text) override {
-    qFatal("unexpected error box %s: %s", qPrintable(title), qPrintable(text));
-  }
-  void warning(QWidget*, const QString&, const QString&) override {}
-  void information(QWidget*, const QString&, const QString&) override {}
-  bool question(QWidget*, const QString&, const QString&) override { return false; }
-  QString save_file_name(QWidget*, const QString&, const QString&, const QString&) override {
-    return {};
-  }
-  QString open_file_name(QWidget*, const QString&, const QString&, const QString&) override {
-    return {};
-  }
-  QColor color(QWidget*, const QColor&, const QString&) override { return {}; }
-};
-
-std::unique_ptr<tessaro::MainWindow> shown_window() {
-  tessaro::MainWindow::Options options;
-  options.dialogs = std::make_shared<SilentDialogs>();
-  options.available_screen = [] { return std::optional<QSize>(QSize(1280, 800)); };
-  auto w = std::make_unique<tessaro::MainWindow>(options);
-  w->show();
-  QTest::qWait(50);
-  return w;
-}
 
 // Handles events until the window has the outlines of its current photo and
 // crop on screen, and nothing is running.
@@ -128,16 +50,6 @@ bool settle(tessaro::MainWindow& w, const std::function<bool()>& extra = {}) {
                (!extra || extra());
       },
       600000);
-}
-
-// Ends a phase: the benchmark's time is the longest step.
-void finish_phase(benchmark::State& state, Clock::time_point start) {
-  const double done_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  state.SetIterationTime(app()->longest_ms / 1000.0);
-  state.counters["longest_step_ms"] = app()->longest_ms;
-  state.counters["longest_event_type"] = app()->longest_type;
-  state.counters["steps_over_100ms"] = app()->over_100;
-  state.counters["done_ms"] = done_ms;
 }
 
 // A drop of the photo on the Source view, until its outlines are shown.
@@ -261,16 +173,5 @@ BENCHMARK(BM_Preview_TintWood)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The window needs a platform; without a display the offscreen one serves.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // The benchmark's own data directory, so the user's settings play no part.
-  const std::string config =
-      (std::filesystem::temp_directory_path() / "tessaro-preview-bench").string();
-  qputenv("XDG_CONFIG_HOME", config.c_str());
-  TimedApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tessaro::bench::run_gui_benchmarks(argc, argv, "tessaro-preview-bench");
 }
