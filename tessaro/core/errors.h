@@ -1,5 +1,5 @@
 // The failures core functions throw. what() is the short message a user sees;
-// kind() names the failure for the one-line reports of workers and tools.
+// kind() names the failure where code must tell failures apart.
 // Plain value types; safe on any thread.
 #pragma once
 
@@ -34,9 +34,5 @@ TESSARO_ERROR_KIND(IoError);
 TESSARO_ERROR_KIND(Cancelled);
 
 #undef TESSARO_ERROR_KIND
-
-// "Kind: message" for any exception: Error subclasses give their kind,
-// cv::Exception gives "OpenCVError", other std::exceptions "Error".
-std::string describe_failure(const std::exception& e);
 
 }  // namespace tessaro

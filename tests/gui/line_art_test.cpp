@@ -278,12 +278,33 @@ class LineArtTest : public QObject {
     QCOMPARE(w_->binary().size(), cv::Size(400, 328));
   }
 
-  void missing_potrace_reports_and_keeps_results() {
+  // A potrace that is missing or fails: the box says where the run failed and
+  // why, in words a user reads, never an internal type name.
+  void failing_potrace_reports_and_keeps_results_data() {
+    QTest::addColumn<QString>("script");  // empty: no potrace at all
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << QString() << QString("/nonexistent/tessaro-test/potrace");
+    QTest::newRow("fails") << QString("#!/bin/sh\necho 'potrace: out of memory' >&2\nexit 1\n")
+                           << QString("exited with status 1: potrace: out of memory");
+  }
+
+  void failing_potrace_reports_and_keeps_results() {
+    QFETCH(QString, script);
+    QFETCH(QString, reason);
     load_and_settle("camera.png");
     const std::string svg = w_->svg();
     const qint64 shown = w_->view_vec->pixmap().cacheKey();
-    const std::string missing = "/nonexistent/tessaro-test/potrace";
-    paths::set_potrace_override(missing);
+    QTemporaryDir dir;
+    std::string potrace = "/nonexistent/tessaro-test/potrace";
+    if (!script.isEmpty()) {
+      potrace = dir.filePath("potrace").toStdString();
+      QFile file(QString::fromStdString(potrace));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(script.toUtf8());
+      file.close();
+      file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    paths::set_potrace_override(potrace);
 
     QTest::mouseClick(w_->btn_process, Qt::LeftButton);
     QVERIFY(test::wait_idle(*w_));
@@ -292,11 +313,11 @@ class LineArtTest : public QObject {
     const auto& box = dialogs_->calls.back();
     QCOMPARE(box.kind, QString("critical"));
     QCOMPARE(box.title, QString("Processing error"));
-    const QString last_line = box.text.split('\n').last();
-    QVERIFY2(last_line.startsWith("FileNotFound: ") &&
-                 last_line.contains(QString::fromStdString(missing)),
+    QVERIFY2(box.text.startsWith("Line-art run failed while tracing the outlines") &&
+                 box.text.split('\n').last().contains(reason),
              qPrintable(box.text));
-    QVERIFY(box.text.split('\n').size() >= 2);  // where it failed, then the failure
+    for (const char* kind : {"FileNotFound", "ToolFailed", "IoError", "Error:"})
+      QVERIFY2(!box.text.contains(kind), qPrintable(box.text));
     QCOMPARE(w_->svg(), svg);
     QCOMPARE(w_->view_vec->pixmap().cacheKey(), shown);
     QVERIFY(w_->btn_process->isEnabled());

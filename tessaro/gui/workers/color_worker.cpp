@@ -5,6 +5,7 @@
 #include "tessaro/core/colorize/controlled.h"
 #include "tessaro/core/errors.h"
 #include "tessaro/core/export/master.h"
+#include "tessaro/core/user_message.h"
 #include "tessaro/gui/views/color_pictures.h"
 
 namespace tessaro {
@@ -63,7 +64,7 @@ void ColorWorker::run() {
   } catch (const std::exception& e) {
     if (cancel_.load()) return;
     emit failed(QStringLiteral("Colour run failed while %1.\n%2")
-                    .arg(QString::fromUtf8(step), QString::fromStdString(describe_failure(e))));
+                    .arg(QString::fromUtf8(step), QString::fromStdString(user_message(e))));
   } catch (...) {
     emit failed(QStringLiteral("Colour run failed while %1.\nError: unknown failure")
                     .arg(QString::fromUtf8(step)));

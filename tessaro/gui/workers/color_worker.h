@@ -52,7 +52,8 @@ class ColorWorker : public QThread {
   // Sent from the worker's threads, at most once per percent.
   void progress(int percent);
   void finished_ok(std::shared_ptr<const ColorOutcome> outcome);
-  // A report whose last line is "Kind: message".
+  // A report: what failed, then on its last line the reason as a user reads it
+  // (user_message).
   void failed(const QString& report);
 
  protected:

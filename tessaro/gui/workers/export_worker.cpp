@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "tessaro/core/errors.h"
+#include "tessaro/core/user_message.h"
 
 namespace tessaro {
 
@@ -22,7 +23,7 @@ void ExportWorker::run() {
     // Asked for: the window says so when the thread ends.
   } catch (const std::exception& e) {
     emit failed(QStringLiteral("Export of %1 failed.\n%2")
-                    .arg(pdf_path_, QString::fromStdString(describe_failure(e))));
+                    .arg(pdf_path_, QString::fromStdString(user_message(e))));
   } catch (...) {
     emit failed(QStringLiteral("Export of %1 failed.\nError: unknown failure").arg(pdf_path_));
   }

@@ -31,7 +31,8 @@ class ExportWorker : public QThread {
   // fraction 0..1 and the export's message ("Page 3/12", ...).
   void progress(double fraction, const QString& message);
   void finished_ok(const QString& pdf_path);
-  // A report whose last line is "Kind: message".
+  // A report: what failed, then on its last line the reason as a user reads it
+  // (user_message).
   void failed(const QString& report);
 
  protected:

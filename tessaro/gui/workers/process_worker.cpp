@@ -5,6 +5,7 @@
 
 #include "tessaro/core/errors.h"
 #include "tessaro/core/render.h"
+#include "tessaro/core/user_message.h"
 
 namespace tessaro {
 
@@ -42,7 +43,7 @@ void ProcessWorker::run() {
     emit finished_ok(mask, svg, preview, render_error);
   } catch (const std::exception& e) {
     emit failed(QStringLiteral("Line-art run failed while %1.\n%2")
-                    .arg(QString::fromUtf8(step), QString::fromStdString(describe_failure(e))));
+                    .arg(QString::fromUtf8(step), QString::fromStdString(user_message(e))));
   } catch (...) {
     emit failed(QStringLiteral("Line-art run failed while %1.\nError: unknown failure")
                     .arg(QString::fromUtf8(step)));

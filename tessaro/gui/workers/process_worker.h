@@ -35,7 +35,8 @@ class ProcessWorker : public QThread {
   // saying why it could not be rendered.
   void finished_ok(const cv::Mat& mask, const std::string& svg, const cv::Mat& preview_rgba,
                    const QString& render_error);
-  // A report whose last line is "Kind: message" and whose first lines say
+  // A report: what failed, then on its last line the reason as a user reads it
+  // (user_message) and whose first lines say
   // which step failed.
   void failed(const QString& report);
 
