@@ -309,7 +309,9 @@ class MainWindow : public QMainWindow {
   void on_pipeline_fail(const QString& report);
   void on_pipeline_thread_finished();
   void on_outline_grey_changed(int value);
-  void render_outline_preview();
+  // keep_view: the outlines shown are the same, in another tone or with
+  // another grid, so the views keep their zoom.
+  void render_outline_preview(bool keep_view);
 
   // "4. Tints & acrylics", the colour runs, Zones and Tints tabs
   // (main_window_tints.cpp).
@@ -362,12 +364,12 @@ class MainWindow : public QMainWindow {
   // Calls into features that join later (main_window_hooks.cpp): each is
   // called at its moment already and does nothing, or only the part that
   // exists, until its feature lands.
-  void sync_width_from_height();                    // subject size
-  void update_layout();                             // A4 layout summary
-  void enable_outputs();                            // export and SVG buttons
-  void draw_grid_on_preview(cv::Mat& tinted_rgba);  // reference grid
-  void show_on_grid_view(const QPixmap& px);        // A4 grid tab base picture
-  void open_help();                                 // "HELP" button
+  void sync_width_from_height();                              // subject size
+  void update_layout();                                       // A4 layout summary
+  void enable_outputs();                                      // export and SVG buttons
+  void draw_grid_on_preview(cv::Mat& tinted_rgba);            // reference grid
+  void show_on_grid_view(const QPixmap& px, bool keep_view);  // A4 grid tab base picture
+  void open_help();                                           // "HELP" button
 
   std::shared_ptr<Dialogs> dialogs_;
 

@@ -300,7 +300,7 @@ void MainWindow::on_pipeline_done(const cv::Mat& binary, const std::string& svg,
   } else {
     try {
       svg_preview_rgba_ = preview_rgba;
-      render_outline_preview();
+      render_outline_preview(false);
       status_msg->setText(QStringLiteral("Ready."));
     } catch (const std::exception& e) {
       status_msg->setText(QStringLiteral("SVG render error: ") + QString::fromStdString(e.what()));
@@ -317,16 +317,20 @@ void MainWindow::on_pipeline_fail(const QString& report) {
 
 void MainWindow::on_outline_grey_changed(int value) {
   lbl_outline_grey->setText(QString::number(value));
-  render_outline_preview();
+  render_outline_preview(true);
 }
 
-void MainWindow::render_outline_preview() {
+void MainWindow::render_outline_preview(bool keep_view) {
   if (svg_preview_rgba_.empty()) return;
   cv::Mat tinted = tint_svg_render(svg_preview_rgba_, sld_outline_grey->value());
   draw_grid_on_preview(tinted);
   svg_preview_px_ = array_to_qpixmap(tinted);
-  view_vec->set_pixmap(svg_preview_px_);
-  show_on_grid_view(svg_preview_px_);
+  if (keep_view) {
+    view_vec->replace_pixmap(svg_preview_px_);
+  } else {
+    view_vec->set_pixmap(svg_preview_px_);
+  }
+  show_on_grid_view(svg_preview_px_, keep_view);
 }
 
 }  // namespace tessaro

@@ -15,7 +15,7 @@ void MainWindow::build_paneling_group() {
   form_paneling = paneling->form;
   connect(paneling, &PanelingGroup::layout_updated, this,
           [this] { view_grid->set_layout(paneling->layout()); });
-  connect(paneling, &PanelingGroup::grid_changed, this, &MainWindow::render_outline_preview);
+  connect(paneling, &PanelingGroup::grid_changed, this, [this] { render_outline_preview(true); });
 }
 
 void MainWindow::sync_width_from_height() {
@@ -41,6 +41,8 @@ void MainWindow::draw_grid_on_preview(cv::Mat& tinted_rgba) {
       {static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[2])});
 }
 
-void MainWindow::show_on_grid_view(const QPixmap& px) { view_grid->set_base(px); }
+void MainWindow::show_on_grid_view(const QPixmap& px, bool keep_view) {
+  view_grid->set_base(px, keep_view);
+}
 
 }  // namespace tessaro

@@ -121,8 +121,12 @@ class LineArtTest : public QObject {
     QCOMPARE(w_->view_vec->pixmap().toImage().convertToFormat(QImage::Format_RGBA8888),
              QImage(cached.data, cached.cols, cached.rows, cached.step, QImage::Format_RGBA8888));
 
+    w_->tabs->setCurrentWidget(w_->view_vec);
+    w_->view_vec->scale(3.0, 3.0);  // the painter looks closely at a detail
+    const QTransform zoomed = w_->view_vec->transform();
     w_->sld_outline_grey->setValue(255);
     QCOMPARE(w_->lbl_outline_grey->text(), QString("255"));
+    QCOMPARE(w_->view_vec->transform(), zoomed);  // a new tone keeps the zoom
     const QImage white =
         w_->view_vec->pixmap().toImage().convertToFormat(QImage::Format_Grayscale8);
     int darkest = 255;

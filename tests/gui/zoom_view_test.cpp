@@ -183,6 +183,28 @@ class ZoomViewTest : public QObject {
     QCOMPARE(view.sceneRect(), QRectF(0, 0, 800, 600));
   }
 
+  // The same picture in another tone keeps zoom and scroll; a picture of
+  // another size is fitted like a new one.
+  void replace_pixmap_keeps_the_view_for_the_same_size() {
+    ZoomView view;
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.set_pixmap(picture(800, 600));
+    view.scale(4.0, 4.0);
+    view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum() / 2);
+    const QTransform zoomed = view.transform();
+    const int hscroll = view.horizontalScrollBar()->value();
+    view.replace_pixmap(picture(800, 600));
+    QCOMPARE(view.transform(), zoomed);
+    QCOMPARE(view.horizontalScrollBar()->value(), hscroll);
+
+    view.replace_pixmap(picture(300, 900));
+    QCOMPARE(view.sceneRect(), QRectF(0, 0, 300, 900));
+    QVERIFY(
+        view.mapToScene(view.viewport()->rect()).boundingRect().contains(QRectF(0, 0, 300, 900)));
+  }
+
   void hidden_view_fits_when_shown() {
     ZoomView view;
     view.set_pixmap(picture(1000, 1000));  // never shown yet: no real size

@@ -27,8 +27,8 @@ GridOverlayView::GridOverlayView(QWidget* parent)
   connect(rebuild_timer_, &QTimer::timeout, this, &GridOverlayView::redraw_overlay);
 }
 
-void GridOverlayView::set_base(const QPixmap& pixmap) {
-  set_pixmap(pixmap);
+void GridOverlayView::set_base(const QPixmap& pixmap, bool keep_view) {
+  keep_view ? replace_pixmap(pixmap) : set_pixmap(pixmap);
   redraw_overlay();
 }
 

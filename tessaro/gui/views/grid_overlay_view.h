@@ -27,7 +27,9 @@ class GridOverlayView : public ZoomView {
   explicit GridOverlayView(QWidget* parent = nullptr);
 
   // Shows a new picture (none clears it), fitted, and rebuilds the overlay.
-  void set_base(const QPixmap& pixmap);
+  // keep_view: the same picture in another tone or with another grid, so
+  // zoom and scroll stay when the size is the same (ZoomView::replace_pixmap).
+  void set_base(const QPixmap& pixmap, bool keep_view = false);
   // Stores the layout (none: no overlay) and rebuilds the overlay, at once
   // unless the last rebuild was less than MIN_REBUILD_INTERVAL_MS ago.
   void set_layout(const std::optional<PanelLayout>& layout);
