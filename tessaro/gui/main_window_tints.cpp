@@ -4,8 +4,9 @@
 // The status bar's progress bar follows the colour run: 0 when a run starts,
 // rising with the work the run has done, 100 when its result is shown, back
 // to 0 when it fails or the tints are switched off. The line-art run reports
-// on the status line only, so the two never write the bar at once; a
-// catch-up run starts the bar again from 0.
+// on the status line only, and from the moment an export is asked for until
+// it ends the bar is the export's (show_color_progress), so two never write
+// the bar at once; a catch-up run starts the bar again from 0.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>

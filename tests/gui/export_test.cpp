@@ -94,10 +94,6 @@ class ExportTest : public QObject {
   std::shared_ptr<test::FakeDialogs> dialogs_;
   std::unique_ptr<MainWindow> w_;
 
-  bool wait_export_idle(int timeout_ms = 300000) {
-    return QTest::qWaitFor([this] { return !w_->export_busy(); }, timeout_ms);
-  }
-
   // coffee.png (600 x 400) loaded, traced, at a small subject height.
   void load_coffee(double height_cm = 30.0) {
     w_->paneling->spn_height->setValue(height_cm);
@@ -158,7 +154,7 @@ class ExportTest : public QObject {
     export_to(pdf);
     QVERIFY(w_->export_busy());
     QCOMPARE(w_->export_group->btn_export->text(), QString("Cancel export"));
-    QVERIFY(wait_export_idle());
+    QVERIFY(test::wait_export_idle(*w_));
     QCOMPARE(w_->progress->value(), 100);
     QVERIFY(progress.count() > 2);  // it moved through the sheets
     QCOMPARE(w_->status_msg->text(), "PDF saved: " + pdf);
@@ -231,7 +227,7 @@ class ExportTest : public QObject {
         } else {
           QTest::mouseClick(w_->export_group->btn_export, Qt::LeftButton);
           QVERIFY(!w_->export_group->btn_export->isEnabled());
-          QVERIFY(wait_export_idle(60000));
+          QVERIFY(test::wait_export_idle(*w_, 60000));
           QCOMPARE(w_->status_msg->text(), QString("Export cancelled"));
           QCOMPARE(w_->export_group->btn_export->text(),
                    QString::fromUtf8("Export multi-page PDF\u2026"));
@@ -261,7 +257,7 @@ class ExportTest : public QObject {
     export_to(pdf);
     QCOMPARE(w_->status_msg->text(),
              QString::fromUtf8("Export waits for the outlines of the current crop\u2026"));
-    QVERIFY(wait_export_idle());
+    QVERIFY(test::wait_export_idle(*w_));
     QCOMPARE(w_->status_msg->text(), "PDF saved: " + pdf);
     QCOMPARE(w_->outline_crop(), std::optional<QRect>(crop));
 
@@ -285,7 +281,7 @@ class ExportTest : public QObject {
     w_->tints->chk_color_enable->setChecked(true);
     const QString pdf = out_.filePath("tints.pdf");
     export_to(pdf);  // waits for the outlines and the tints
-    QVERIFY(wait_export_idle());
+    QVERIFY(test::wait_export_idle(*w_));
     QCOMPARE(w_->status_msg->text(), "PDF saved: " + pdf);
     QVERIFY(w_->export_color_result() != nullptr);
 
@@ -311,7 +307,7 @@ class ExportTest : public QObject {
     QVERIFY(w_->color_outcome() != nullptr);
     const size_t calls = dialogs_->calls.size();
     export_to(out_.filePath("stale.pdf"));
-    QVERIFY(wait_export_idle());
+    QVERIFY(test::wait_export_idle(*w_));
     QCOMPARE(dialogs_->calls.size(), calls + 2);
     QCOMPARE(dialogs_->calls.back().kind, QString("warning"));
     QCOMPARE(dialogs_->calls.back().title, QString("Export refused"));

@@ -101,6 +101,11 @@ inline bool wait_color_idle(const MainWindow& w, int timeout_ms = 120000) {
                          timeout_ms);
 }
 
+// Waits until no export is asked for or running.
+inline bool wait_export_idle(const MainWindow& w, int timeout_ms = 300000) {
+  return QTest::qWaitFor([&w] { return !w.export_busy(); }, timeout_ms);
+}
+
 // Waits until a line-art run is going on (a dropped photo is read first).
 inline bool wait_busy(const MainWindow& w, int timeout_ms = 60000) {
   return QTest::qWaitFor([&w] { return w.pipeline_busy(); }, timeout_ms);

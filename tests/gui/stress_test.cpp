@@ -96,7 +96,7 @@ class StressTest : public QObject {
         QTest::qWait(int(rng.bounded(10)));
       }
       if (rng.bounded(4) == 0) {
-        QVERIFY(QTest::qWaitFor([&] { return !w->export_busy(); }, 300000));  // to the end
+        QVERIFY(test::wait_export_idle(*w));  // to the end
       } else {
         QTest::qWait(int(rng.bounded(400)));
       }
