@@ -9,7 +9,6 @@
 // itself by SIGINT, which a shell reports as status 130; 0 when it exited)
 // and files_left in the scratch folder (0: neither the PDF nor a temporary
 // file).
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -33,31 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// True while a process whose parent is parent runs the program named comm.
-bool has_child_named(pid_t parent, const std::string& comm) {
-  DIR* proc = opendir("/proc");
-  if (!proc) return false;
-  bool found = false;
-  while (dirent* entry = readdir(proc)) {
-    const std::string name = entry->d_name;
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat("/proc/" + name + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    // pid (comm) state ppid ...
-    const size_t open = line.find('('), close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    char state = 0;
-    long ppid = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) != 2) continue;
-    if (ppid == parent && line.substr(open + 1, close - open - 1) == comm) {
-      found = true;
-      break;
-    }
-  }
-  closedir(proc);
-  return found;
-}
+using tessaro::bench::has_child_named;
 
 void BM_CliStop_WhileTracingWood(benchmark::State& state) {
   const fs::path dir = fs::temp_directory_path() / "tessaro-cli-stop-bench";

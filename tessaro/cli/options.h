@@ -23,9 +23,9 @@ struct Options {
   std::string settings;  // empty: the standard settings file, else the initial values
   std::optional<CropRect> crop;
   // Grey of the outlines and of the zone boundaries on the sheets, 0 (black)
-  // to 255 (white): the defaults of the window's Vector and Zones sliders.
-  int outline_tone = controls::OUTLINE_TONE.initial_int();
-  int zone_tone = controls::ZONE_TONE.initial_int();
+  // to 255 (white); absent: the settings' "look" section decides.
+  std::optional<int> outline_tone;
+  std::optional<int> zone_tone;
   bool quiet = false;
   bool help = false;
   bool version = false;

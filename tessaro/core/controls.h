@@ -81,10 +81,11 @@ inline constexpr LengthControlSpec GRID_SPACING{
 inline constexpr ControlSpec N_COLORS{"n_colors", 2, 16, 0, 1, 8, ""};
 inline constexpr ControlSpec MIN_AREA_PX{"min_area_px", 0, 50000, 0, 50, 800, " px"};
 
-// Tone sliders of the Vector and Zones tabs (not stored in the settings file).
-// The export's defaults (DEFAULT_OUTLINE_GREY, DEFAULT_BOUNDARY_GREY) are these.
-inline constexpr ControlSpec OUTLINE_TONE{"", 0, 255, 0, 1, 0, ""};
-inline constexpr ControlSpec ZONE_TONE{"", 0, 255, 0, 1, 40, ""};
+// Tone sliders of the Vector and Zones tabs ("look" section of the settings
+// file). The export's defaults (DEFAULT_OUTLINE_GREY, DEFAULT_BOUNDARY_GREY)
+// are these.
+inline constexpr ControlSpec OUTLINE_TONE{"outline_tone", 0, 255, 0, 1, 0, ""};
+inline constexpr ControlSpec ZONE_TONE{"zone_tone", 0, 255, 0, 1, 40, ""};
 
 }  // namespace controls
 }  // namespace tessaro

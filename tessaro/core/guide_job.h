@@ -20,8 +20,8 @@
 namespace tessaro {
 
 // Greys 0-255 of the outlines and the zone boundaries in the printed guide:
-// the Vector and Zones tabs' tone sliders, which the settings file does not
-// store.
+// the Vector and Zones tabs' tone sliders, kept in the settings' "look"
+// section (tessaro-cli's --outline-tone and --zone-tone override them).
 struct GuideTones {
   int outline_grey = DEFAULT_OUTLINE_GREY;
   int boundary_grey = DEFAULT_BOUNDARY_GREY;

@@ -47,18 +47,14 @@ bool is_executable_file(const fs::path& p) {
   return fs::is_regular_file(p, ec) && ::access(p.c_str(), X_OK) == 0;
 }
 
-fs::path source_tree() { return fs::path(TESSARO_SOURCE_TREE); }
-
 fs::path installed_data_root(const fs::path& exe_dir) {
   return (exe_dir / ".." / TESSARO_DATA_SUBDIR).lexically_normal();
 }
 
+// Installed: <prefix>/share/tessaro-studio/tessaro/<name>; in the build tree,
+// <exe dir>/tessaro/<name>, which the build links to the sources.
 fs::path data_dir_for(const fs::path& exe_dir, const char* name) {
-  if (is_frozen_at(exe_dir)) {
-    fs::path p = data_root_at(exe_dir) / "tessaro" / name;
-    if (dir_exists(p)) return p;
-  }
-  return source_tree() / "tessaro" / name;
+  return data_root_at(exe_dir) / "tessaro" / name;
 }
 
 }  // namespace
@@ -138,10 +134,27 @@ fs::path default_save_dir_for(const fs::path& home) {
 
 fs::path default_save_dir() { return default_save_dir_for(home_dir()); }
 
-std::string potrace_binary_for(bool frozen, const fs::path& root, const fs::path& exe_dir) {
+std::string potrace_binary_for(bool frozen, const fs::path& root, const fs::path& exe_dir,
+                               const std::string& search_path) {
   std::vector<fs::path> candidates;
   if (frozen) {
     candidates = {root / "potrace", root / "bin" / "potrace", exe_dir / "potrace"};
+  }
+#if defined(_WIN32)
+  const char separator = ';';
+  const char* program = "potrace.exe";
+#else
+  const char separator = ':';
+  const char* program = "potrace";
+#endif
+  for (size_t start = 0; start <= search_path.size();) {
+    size_t end = search_path.find(separator, start);
+    if (end == std::string::npos) end = search_path.size();
+    // An empty entry means the current folder, which a program found by
+    // accident there should not be taken from.
+    if (end > start)
+      candidates.push_back(fs::path(search_path.substr(start, end - start)) / program);
+    start = end + 1;
   }
   for (const char* p :
        {"/opt/homebrew/bin/potrace", "/usr/local/bin/potrace", "/usr/bin/potrace"}) {
@@ -158,7 +171,7 @@ std::string potrace_binary() {
     std::lock_guard<std::mutex> lock(override_mutex());
     if (!potrace_override().empty()) return potrace_override();
   }
-  return potrace_binary_for(is_frozen(), data_root(), executable_dir());
+  return potrace_binary_for(is_frozen(), data_root(), executable_dir(), env_or_empty("PATH"));
 }
 
 void set_potrace_override(const std::string& path) {

@@ -28,7 +28,8 @@ inline constexpr const char* APP_DIR_NAME_FLAT = "TessaroStudio";
 bool is_frozen();
 
 // The installed program's data root (<exe dir>/../share/tessaro-studio), or
-// the executable's directory when that does not exist.
+// the executable's directory when that does not exist. The help pages and
+// resources are in its folder "tessaro".
 fs::path data_root();
 
 // Per-user writable directory, created with its parents on every call.
@@ -56,8 +57,12 @@ std::string potrace_binary();
 fs::path user_data_dir_for(const std::string& platform, const fs::path& home,
                            const std::string& env_value);
 fs::path default_save_dir_for(const fs::path& home);
-// First regular, executable file among the candidates, else "potrace".
-std::string potrace_binary_for(bool frozen, const fs::path& data_root, const fs::path& exe_dir);
+// The potrace to run: for an installed program, the one shipped beside it
+// (data_root, data_root/bin, exe_dir); then the first in search_path (a PATH
+// value, directories separated by ':' or ';' on Windows); then the usual
+// system folders. The first regular, executable file wins, else "potrace".
+std::string potrace_binary_for(bool frozen, const fs::path& data_root, const fs::path& exe_dir,
+                               const std::string& search_path = "");
 
 // The same answers for a program whose executable lives in exe_dir.
 bool is_frozen_at(const fs::path& exe_dir);

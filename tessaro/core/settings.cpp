@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <system_error>
 
 #include "tessaro/core/checked_file.h"
@@ -59,8 +60,9 @@ class SectionReader {
   void integer(const ControlSpec& c, int& out) const {
     const json* v = find(c.key);
     if (!v) return;
-    double d = number_of(*v, c.key);
-    out = static_cast<int>(std::clamp(std::trunc(d), c.lo, c.hi));
+    const double d = std::trunc(number_of(*v, c.key));
+    out = static_cast<int>(std::clamp(d, c.lo, c.hi));
+    if (d < c.lo || d > c.hi) note_clamped(c.key, d, c.lo, c.hi, out);
   }
 
   // Float key shown by a control in units of per_unit file units: clamped to
@@ -68,8 +70,10 @@ class SectionReader {
   void decimal(const ControlSpec& c, double& out, double per_unit = 1.0) const {
     const json* v = find(c.key);
     if (!v) return;
-    double shown = std::clamp(number_of(*v, c.key) / per_unit, c.lo, c.hi);
+    const double x = number_of(*v, c.key);
+    const double shown = std::clamp(x / per_unit, c.lo, c.hi);
     out = round_to_decimals(shown, c.decimals) * per_unit;
+    if (outside(x / per_unit, c)) note_clamped(c.key, x, c.lo * per_unit, c.hi * per_unit, out);
   }
 
   void decimal(const LengthControlSpec& c, double& out, LengthReading lengths) const {
@@ -83,8 +87,12 @@ class SectionReader {
         return;
       }
     }
-    out = as_shown(
-        c, lengths == LengthReading::imperial ? LengthUnits::imperial : LengthUnits::metric, x);
+    const LengthUnits u =
+        lengths == LengthReading::imperial ? LengthUnits::imperial : LengthUnits::metric;
+    out = as_shown(c, u, x);
+    const ControlSpec& shown = c.shown(u);
+    const double per = c.file_per_shown(u);
+    if (outside(x / per, shown)) note_clamped(c.metric.key, x, shown.lo * per, shown.hi * per, out);
   }
 
   void boolean(const char* key, bool& out) const {
@@ -144,13 +152,26 @@ class SectionReader {
       return;
     }
     for (int i = 0; i < 3; ++i) {
-      out[i] = static_cast<int>(std::clamp(std::trunc((*v)[i].get<double>()), 0.0, 255.0));
+      const double c = std::trunc((*v)[i].get<double>());
+      out[i] = static_cast<int>(std::clamp(c, 0.0, 255.0));
+      if (c < 0.0 || c > 255.0) note_clamped(key, c, 0.0, 255.0, out[i]);
+    }
+  }
+
+  // Notes every key of the section that no reader asked for: a misspelt key
+  // would otherwise change nothing without a word.
+  void note_unknown_keys() const {
+    if (!obj_) return;
+    for (auto it = obj_->begin(); it != obj_->end(); ++it) {
+      if (known_.count(it.key()) == 0)
+        note("\"" + name(it.key().c_str()) + "\": unknown key, ignored");
     }
   }
 
  private:
   const json* find(const char* key) const {
     if (!obj_) return nullptr;
+    known_.insert(key);
     auto it = obj_->find(key);
     return it == obj_->end() ? nullptr : &*it;
   }
@@ -185,9 +206,34 @@ class SectionReader {
     return out == 0.0 ? 0.0 : out;  // no "-0.0" in files
   }
 
+  // Notes that x (file units) was outside lo-hi (file units) and what was kept.
+  void note_clamped(const char* key, double x, double lo, double hi, double kept) const {
+    note("\"" + name(key) + "\": " + number_text(x) + " is outside " + number_text(lo) + "-" +
+         number_text(hi) + "; kept " + number_text(kept));
+  }
+
+  // Whether a value shown by control c lies outside its range by more than
+  // the control's own rounding: 3 in saved as 76.2 mm reads back as
+  // 3.0000000000000004 in, which the control shows as 3.000.
+  static bool outside(double shown, const ControlSpec& c) {
+    const double r = round_to_decimals(shown, c.decimals);
+    return r < c.lo || r > c.hi;
+  }
+
+  // Up to three decimals, without trailing zeros, whatever the locale.
+  static std::string number_text(double v) {
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+    std::string s(buf, res.ptr);
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s == "-0" ? "0" : s;
+  }
+
   std::string section_;
   std::vector<std::string>* notes_;
   const json* obj_ = nullptr;
+  mutable std::set<std::string> known_;
 };
 
 std::string strip_json_prefix(const std::string& what) { return json_error_text(what); }
@@ -249,6 +295,18 @@ Settings parse_settings(const std::string& json_text, const Settings& base,
   co.boolean("pdf_legend", c.pdf_legend);
   co.boolean("pdf_preview", c.pdf_preview);
 
+  SectionReader lo(root, "look", &local_notes);
+  lo.integer(controls::OUTLINE_TONE, s.look.outline_tone);
+  lo.integer(controls::ZONE_TONE, s.look.zone_tone);
+
+  for (const SectionReader* r : {&pl, &pn, &co, &lo}) r->note_unknown_keys();
+  for (auto it = root.begin(); it != root.end(); ++it) {
+    static const std::set<std::string> SECTIONS{"version", "pipeline", "paneling", "color", "look"};
+    if (SECTIONS.count(it.key()) == 0) {
+      local_notes.push_back("\"" + it.key() + "\": unknown section, ignored");
+    }
+  }
+
   if (notes) notes->insert(notes->end(), local_notes.begin(), local_notes.end());
   return s;
 }
@@ -293,6 +351,7 @@ std::string format_settings(const Settings& s) {
                 {"allow_mix", c.allow_mix},     {"allow_modulator", c.allow_modulator},
                 {"pdf_numbers", c.pdf_numbers}, {"pdf_legend", c.pdf_legend},
                 {"pdf_preview", c.pdf_preview}};
+  d["look"] = {{"outline_tone", s.look.outline_tone}, {"zone_tone", s.look.zone_tone}};
   // Text that is not valid UTF-8 (a hand-made palette name) is written with
   // replacement characters rather than failing the whole file.
   return d.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";

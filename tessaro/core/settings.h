@@ -46,6 +46,13 @@ struct ColorSettings {
   bool pdf_preview = true;
 };
 
+// The greys the sheets print the outlines and the zone boundaries in: the
+// tone sliders of the Vector and Zones tabs.
+struct LookSettings {
+  int outline_tone = controls::OUTLINE_TONE.initial_int();
+  int zone_tone = controls::ZONE_TONE.initial_int();
+};
+
 struct Settings {
   // mode, invert and the controls of the outline group (controls.h);
   // edge_dilate is not stored and keeps its default.
@@ -53,6 +60,7 @@ struct Settings {
   bool autorun = true;
   PanelingSettings paneling;
   ColorSettings color;
+  LookSettings look;
 };
 
 // How the lengths of a file are taken. The window takes them as its length
@@ -65,12 +73,15 @@ struct Settings {
 enum class LengthReading { metric, imperial, as_saved };
 
 // Applies a settings JSON text on top of base and returns the result. Only
-// keys present change a value; a missing section counts as empty, unknown
-// sections and keys and "version" are ignored. Integer keys take the number
+// keys present change a value; a missing section counts as empty; "version"
+// is ignored, and so are unknown sections and keys, each with a note naming
+// it ("\"paneling.heigth_cm\": unknown key, ignored"). Integer keys take the number
 // truncated toward zero (127.9 -> 127), float keys the number, boolean keys
 // true/false or a number (non-zero = true); every value is then clamped to its
 // control's range and decimal values are rounded to the control's decimals
-// (lengths: see LengthReading).
+// (lengths: see LengthReading); a value outside the range adds a note with
+// the range and the value kept ("\"color.n_colors\": 40 is outside 2-16;
+// kept 16").
 // A text key with an unknown value ("mode", "orientation") keeps the base
 // value, and a "grid_color_rgb" that is not three numbers is ignored; each such
 // case adds a one-line note to *notes when notes is given. Components of the

@@ -123,11 +123,12 @@ MainWindow::MainWindow(Options options) : dialogs_(std::move(options.dialogs)) {
 }
 
 MainWindow::~MainWindow() {
-  // A trace still going on is awaited here rather than abandoned: potrace then
-  // finishes and removes its temporary directory, and the thread object is
-  // never destroyed while it runs. The window is already hidden by then.
+  // A trace still going on is stopped and awaited rather than abandoned:
+  // potrace is ended, its temporary directory removed, and the thread object
+  // is never destroyed while it runs. The window is already hidden by then.
   if (proc_worker_) {
     disconnect(proc_worker_, nullptr, this, nullptr);
+    proc_worker_->cancel();
     proc_worker_->wait();
   }
   // A photo being read is awaited too (decoding cannot be interrupted) and

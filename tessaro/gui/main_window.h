@@ -230,7 +230,8 @@ class MainWindow : public QMainWindow {
   // Reads the settings file at path on top of the controls' values, the
   // lengths as the controls take them in the units shown. Throws as
   // read_settings_file does; FileNotFound carries the system's reason.
-  Settings read_settings_for_window(const std::filesystem::path& path) const;
+  Settings read_settings_for_window(const std::filesystem::path& path,
+                                    std::vector<std::string>* notes = nullptr) const;
 
   // Reads a photo on a worker, then shows it and starts a line-art run; on
   // failure an "Error" box "Cannot open:\n{message}" and nothing else

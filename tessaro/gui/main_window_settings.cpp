@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 #include <QTimer>
 #include <exception>
 #include <string>
@@ -76,6 +77,8 @@ Settings MainWindow::collect_settings() const {
   s.autorun = chk_autorun->isChecked();
   s.paneling = paneling->values();
   s.color = tints->values();
+  s.look.outline_tone = sld_outline_grey->value();
+  s.look.zone_tone = sld_zone_grey->value();
   return s;
 }
 
@@ -84,14 +87,17 @@ void MainWindow::apply_settings(const Settings& s) {
   chk_autorun->setChecked(s.autorun);
   paneling->set_values(s.paneling);
   tints->set_values(s.color);
+  sld_outline_grey->setValue(s.look.outline_tone);
+  sld_zone_grey->setValue(s.look.zone_tone);
 }
 
 // On top of the controls' values, so that keys the file lacks leave their
 // controls as they are; the whole file is checked before anything is applied.
-Settings MainWindow::read_settings_for_window(const fs::path& path) const {
+Settings MainWindow::read_settings_for_window(const fs::path& path,
+                                              std::vector<std::string>* notes) const {
   const LengthReading lengths =
       paneling->is_imperial() ? LengthReading::imperial : LengthReading::metric;
-  return parse_settings(read_settings_text(path), collect_settings(), nullptr, lengths);
+  return parse_settings(read_settings_text(path), collect_settings(), notes, lengths);
 }
 
 SettingsRow* MainWindow::build_settings_row() {
@@ -128,8 +134,9 @@ void MainWindow::load_settings() {
                                QStringLiteral("JSON (*.json);;All files (*)"));
   if (chosen.isEmpty()) return;
   Settings s;
+  std::vector<std::string> notes;
   try {
-    s = read_settings_for_window(to_path(chosen));
+    s = read_settings_for_window(to_path(chosen), &notes);
   } catch (const std::exception& e) {
     dialogs_->critical(this, QStringLiteral("Error"),
                        QStringLiteral("Load failed:\n") + QString::fromStdString(e.what()));
@@ -137,6 +144,14 @@ void MainWindow::load_settings() {
   }
   apply_settings(s);
   status_msg->setText(QStringLiteral("Settings loaded: ") + chosen);
+  if (!notes.empty()) {
+    // Keys the window does not know and values it had to bring into range:
+    // said, so that a misspelt key does not pass for a loaded one.
+    QString text = QStringLiteral("Loaded, but not everything as written:");
+    for (const std::string& n : notes)
+      text += QStringLiteral("\n\u2022 ") + QString::fromStdString(n);
+    dialogs_->warning(this, QStringLiteral("Load settings"), text);
+  }
   // With auto-reprocess off no change starts a run, so the new values would
   // not show until the user asks.
   if (!chk_autorun->isChecked() && !img_bgr_.empty()) {

@@ -505,6 +505,13 @@ TEST_F(CliTest, TonesLightenOutlinesAndZoneBoundaries) {
     EXPECT_EQ(light.darkest[i], 200) << "sheet " << i + 1;
     EXPECT_GT(light.mean[i], black.mean[i] + 5) << "sheet " << i + 1;
   }
+  // The tones saved with the settings, as the window saves its sliders; the
+  // options still have the last word.
+  const fs::path look = settings_file(
+      R"({"paneling": {"height_cm": 30}, "look": {"outline_tone": 200}})", "look.json");
+  EXPECT_EQ(sheet_tones(guide(look, "look.pdf", {}), 6, work).darkest, light.darkest);
+  EXPECT_EQ(sheet_tones(guide(look, "look0.pdf", {"--outline-tone", "0"}), 6, work).darkest,
+            black.darkest);
 
   // Tints on, no outlines: the boundaries alone, in the zone tone.
   EXPECT_EQ(

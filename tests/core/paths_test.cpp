@@ -57,22 +57,36 @@ TEST(PathsTest, DefaultSaveDirPrefersDocuments) {
   EXPECT_EQ(default_save_dir_for(tmp.path()), tmp.path() / "Documents" / "Tessaro Studio");
 }
 
-TEST(PathsTest, PotraceCandidatesMustBeExecutableFiles) {
+TEST(PathsTest, PotraceIsTheFirstExecutableFileShippedOrOnThePath) {
   test::TempDir tmp;
   const fs::path root = tmp.path() / "root";
-  fs::create_directories(root / "bin");
-  // Not executable: passed over.
-  std::ofstream(root / "potrace") << "#!/bin/sh\n";
-  std::ofstream(root / "bin" / "potrace") << "#!/bin/sh\n";
-  fs::permissions(root / "bin" / "potrace", fs::perms::owner_all);
-  EXPECT_EQ(potrace_binary_for(true, root, tmp.path()), (root / "bin" / "potrace").string());
-  // Not frozen: only the fixed system locations are probed.
-  const std::string system = potrace_binary_for(false, root, tmp.path());
-  EXPECT_TRUE(system == "potrace" || system.rfind("/", 0) == 0) << system;
-  EXPECT_NE(system, (root / "bin" / "potrace").string());
+  const fs::path plain = tmp.path() / "plain", runnable = tmp.path() / "runnable";
+  for (const fs::path& d : {root / "bin", plain, runnable, tmp.path() / "folder" / "potrace"}) {
+    fs::create_directories(d);
+  }
+  auto make = [](const fs::path& p, bool executable) {
+    std::ofstream(p) << "#!/bin/sh\n";
+    fs::permissions(p, executable ? fs::perms::owner_all : fs::perms::owner_read);
+  };
+  make(root / "potrace", false);
+  make(root / "bin" / "potrace", true);
+  make(plain / "potrace", false);
+  make(runnable / "potrace", true);
+  const std::string path = (tmp.path() / "folder").string() + "::" + plain.string() + ":" +
+                           runnable.string() + ":/usr/bin";
+  // Shipped beside the installed program: before the search path.
+  EXPECT_EQ(potrace_binary_for(true, root, tmp.path(), path), (root / "bin" / "potrace").string());
+  // Not installed: a folder named potrace, a file that can't run and an empty
+  // entry are passed over.
+  EXPECT_EQ(potrace_binary_for(false, root, tmp.path(), path), (runnable / "potrace").string());
+  // Nothing on the path: the system folders, else the bare name.
+  const std::string system = potrace_binary_for(false, root, tmp.path(), plain.string());
+  EXPECT_TRUE(system == "potrace" || system == "/usr/bin/potrace" ||
+              system == "/usr/local/bin/potrace" || system == "/opt/homebrew/bin/potrace")
+      << system;
 }
 
-TEST(PathsTest, BuildTreeIsNotFrozenAndFallsBackToTheSourceTree) {
+TEST(PathsTest, BuildTreeIsNotFrozenAndFindsTheDataBesideTheProgram) {
   EXPECT_FALSE(is_frozen());
   EXPECT_EQ(resources_dir().filename(), "resources");
   EXPECT_EQ(help_dir().filename(), "help");
@@ -87,16 +101,16 @@ TEST(PathsTest, InstalledLayoutIsFrozen) {
   fs::create_directories(data);
   EXPECT_TRUE(is_frozen_at(bin));
   EXPECT_EQ(data_root_at(bin), data);
-  // The data root lacks tessaro/resources: the source tree answers, unchecked.
-  EXPECT_EQ(resources_dir_at(bin).parent_path().filename(), "tessaro");
-  EXPECT_NE(resources_dir_at(bin).string().rfind(prefix.path().string(), 0), 0u);
+  // Always the installed folders, even before they exist: never a build path.
+  EXPECT_EQ(resources_dir_at(bin), data / "tessaro" / "resources");
   fs::create_directories(data / "tessaro" / "resources");
   fs::create_directories(data / "tessaro" / "help");
   EXPECT_EQ(resources_dir_at(bin), data / "tessaro" / "resources");
   EXPECT_EQ(help_dir_at(bin), data / "tessaro" / "help");
-  // A build tree has no share/tessaro-studio beside it.
+  // A build tree has no share/tessaro-studio beside it: its data is beside the program.
   EXPECT_FALSE(is_frozen_at(prefix.path()));
   EXPECT_EQ(data_root_at(prefix.path()), prefix.path());
+  EXPECT_EQ(help_dir_at(prefix.path()), prefix.path() / "tessaro" / "help");
 }
 
 }  // namespace

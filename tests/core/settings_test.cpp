@@ -52,6 +52,10 @@ TEST(SettingsTest, DefaultsAreTheControlsInitialValues) {
     "pdf_numbers": true,
     "pdf_legend": true,
     "pdf_preview": true
+  },
+  "look": {
+    "outline_tone": 0,
+    "zone_tone": 40
   }
 }
 )json";
@@ -74,6 +78,57 @@ TEST(SettingsTest, OnlyPresentKeysChange) {
   EXPECT_EQ(s2.color.n_colors, 12);
   EXPECT_EQ(s2.pipeline.mode, "edges");
   EXPECT_EQ(s2.pipeline.blur, 7);
+}
+
+TEST(SettingsTest, UnknownKeysAndClampedValuesAreNoted) {
+  struct Case {
+    const char* json;
+    const char* note;  // the one note expected
+  };
+  const Case cases[] = {
+      {R"({"paneling": {"heigth_cm": 60}})", R"("paneling.heigth_cm": unknown key, ignored)"},
+      {R"({"colour": {"n_colors": 4}})", R"("colour": unknown section, ignored)"},
+      {R"({"look": {"outline": 9}})", R"("look.outline": unknown key, ignored)"},
+      {R"({"paneling": {"height_cm": -5}})",
+       R"("paneling.height_cm": -5 is outside 5-600; kept 5)"},
+      {R"({"paneling": {"height_cm": 10000}})",
+       R"("paneling.height_cm": 10000 is outside 5-600; kept 600)"},
+      {R"({"color": {"n_colors": 40}})", R"("color.n_colors": 40 is outside 2-16; kept 16)"},
+      {R"({"pipeline": {"alphamax": 2}})",
+       R"("pipeline.alphamax": 2 is outside 0-1.34; kept 1.34)"},
+      {R"({"paneling": {"grid_spacing_mm": 1}})",
+       R"("paneling.grid_spacing_mm": 1 is outside 5-1000; kept 5)"},
+      {R"({"look": {"zone_tone": 300}})", R"("look.zone_tone": 300 is outside 0-255; kept 255)"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> notes;
+    parse_settings(c.json, Settings{}, &notes);
+    ASSERT_EQ(notes.size(), 1u) << c.json;
+    EXPECT_EQ(notes[0], c.note);
+  }
+  // Values in range, rounded to a control's decimals, and "version" say nothing.
+  std::vector<std::string> notes;
+  parse_settings(R"({"version": 1, "pipeline": {"opttolerance": 0.123, "canny_low": 127.9},
+                     "paneling": {"height_cm": 600, "margin_mm": 4.567}})",
+                 Settings{}, &notes);
+  EXPECT_TRUE(notes.empty()) << notes.front();
+  // 3 in, the inch control's top, saved in mm and read back with inches shown.
+  parse_settings(R"({"paneling": {"overlap_mm": 76.2}})", Settings{}, &notes,
+                 LengthReading::imperial);
+  EXPECT_TRUE(notes.empty()) << notes.front();
+}
+
+TEST(SettingsTest, TonesAreKeptInTheLookSection) {
+  Settings s;
+  s.look.outline_tone = 120;
+  s.look.zone_tone = 7;
+  const Settings back = parse_settings(format_settings(s));
+  EXPECT_EQ(back.look.outline_tone, 120);
+  EXPECT_EQ(back.look.zone_tone, 7);
+  // A file without the section keeps the tones it is applied to.
+  const Settings kept = parse_settings(R"({"paneling": {"height_cm": 60}})", s);
+  EXPECT_EQ(kept.look.outline_tone, 120);
+  EXPECT_EQ(kept.look.zone_tone, 7);
 }
 
 TEST(SettingsTest, ConversionsAndClampingFollowTheControls) {

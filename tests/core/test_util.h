@@ -9,12 +9,18 @@
 #include <iterator>
 #include <string>
 
+#include "tessaro/core/paths.h"
+
 namespace tessaro::test {
 
 namespace fs = std::filesystem;
 
+// A test photo: in $TESSARO_TESTDATA when set, else in the folder "testdata"
+// the build links beside the test program.
 inline std::string testdata(const std::string& name) {
-  return std::string(TESSARO_TESTDATA) + "/" + name;
+  const char* env = std::getenv("TESSARO_TESTDATA");
+  const fs::path dir = env && *env ? fs::path(env) : paths::executable_dir() / "testdata";
+  return (dir / name).string();
 }
 
 // The whole file as bytes ("" when it cannot be read).

@@ -2,6 +2,7 @@
 // what it was asked, the test photos, drops and waiting for loads and runs.
 #pragma once
 
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -18,8 +19,13 @@
 
 namespace tessaro::test {
 
+// A test photo: in $TESSARO_TESTDATA when set, else in the folder "testdata"
+// the build links beside the test program.
 inline QString testdata(const char* name) {
-  return QString::fromUtf8(TESSARO_TESTDATA) + QLatin1Char('/') + QString::fromUtf8(name);
+  const QString env = qEnvironmentVariable("TESSARO_TESTDATA");
+  const QString dir =
+      env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/testdata") : env;
+  return dir + QLatin1Char('/') + QString::fromUtf8(name);
 }
 
 // Records every call; questions are answered No, file dialogs cancelled and

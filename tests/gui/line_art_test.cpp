@@ -2,6 +2,7 @@
 // debounce, one worker at a time with a catch-up run, failures, closing.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
+#include <csignal>
 #include <opencv2/core.hpp>
 
 #include "gui/gui_test_util.h"
@@ -143,17 +146,17 @@ class LineArtTest : public QObject {
     QCOMPARE(w_->debounce_timer()->interval(), 350);
     QVERIFY(w_->debounce_timer()->isSingleShot());
     QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
-    for (int v : {100, 110, 120, 130}) {
-      w_->sld_threshold->setValue(v);
-      QTest::qWait(50);
-    }
+    // Back to back, with no turn of the event loop between them, so the
+    // debounce can't fall due in between however slow the machine.
+    for (int v : {100, 110, 120, 130}) w_->sld_threshold->setValue(v);
     w_->spn_turdsize->setValue(9);
     QCOMPARE(w_->lbl_threshold->text(), QString("threshold: 130"));
-    QCOMPARE(started.count(), 0);  // still inside the 350 ms
+    QCOMPARE(started.count(), 0);
     QVERIFY(w_->debounce_timer()->isActive());
-    QVERIFY(QTest::qWaitFor([&] { return started.count() == 1; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return started.count() == 1; }, 60000));
     QVERIFY(test::wait_idle(*w_));
-    QTest::qWait(500);
+    // Nothing is left to start another run.
+    QVERIFY(!w_->debounce_timer()->isActive());
     QCOMPARE(started.count(), 1);
     QCOMPARE(w_->current_params().threshold, 130);
     QCOMPARE(w_->current_params().turdsize, 9);
@@ -325,6 +328,39 @@ class LineArtTest : public QObject {
     QCOMPARE(w_->svg(), svg);
     QCOMPARE(w_->view_vec->pixmap().cacheKey(), shown);
     QVERIFY(w_->btn_process->isEnabled());
+  }
+
+  // Closing the window during a trace ends potrace instead of waiting for it:
+  // a stand-in that would sleep for ten minutes is gone at once.
+  void closing_during_a_trace_ends_potrace() {
+    load_and_settle("camera.png");
+    QTemporaryDir dir;
+    const QString fake = dir.filePath("potrace");
+    const QString pid_file = dir.filePath("pid");
+    QFile script(fake);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(
+        QStringLiteral("#!/bin/sh\necho $$ > '%1.part' && mv '%1.part' '%1'\nexec sleep 600\n")
+            .arg(pid_file)
+            .toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    paths::set_potrace_override(fake.toStdString());
+
+    QTest::mouseClick(w_->btn_process, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(pid_file); }, 60000));
+    QFile pid_text(pid_file);
+    QVERIFY(pid_text.open(QIODevice::ReadOnly));
+    const pid_t pid = pid_text.readAll().trimmed().toInt();
+    QVERIFY(pid > 0);
+    QElapsedTimer clock;
+    clock.start();
+    w_->close();
+    w_.reset();
+    QVERIFY2(clock.elapsed() < 60000, "the window waited for potrace");
+    // Ended and reaped: no such process any more.
+    QCOMPARE(::kill(pid, 0), -1);
+    QCOMPARE(errno, ESRCH);
   }
 
   void unreadable_svg_keeps_the_preview_but_stores_the_text() {

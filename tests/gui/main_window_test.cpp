@@ -8,9 +8,11 @@
 #include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "gui/gui_test_util.h"
 #include "tessaro/core/paths.h"
@@ -125,18 +127,30 @@ class MainWindowTest : public QObject {
   }
 
   void startup_look() {
+    // What the look does to widgets made after it, as the window's are: the
+    // compact text, bold group titles, the thin scroll bars.
     QApplication* app = qApp;
     apply_application_look(*app);
     QCOMPARE(QApplication::font().pointSize(), 11);
-    const QString qss = app->styleSheet();
-    QCOMPARE(qss, QString::fromUtf8(COMPACT_QSS));
-    QVERIFY(qss.startsWith("* { font-size: 11px; }"));
-    QVERIFY(
-        qss.contains("QGroupBox { font-size: 11px; font-weight: bold; margin-top: 6px; "
-                     "padding-top: 4px; border: 1px solid rgba(127,127,127,0.35); "
-                     "border-radius: 3px; }"));
-    QVERIFY(qss.contains("QSlider::handle:horizontal { width: 12px; margin: -5px 0; }"));
-    QVERIFY(qss.endsWith("QScrollBar:horizontal { height: 10px; }\n"));
+    QWidget top;
+    auto* layout = new QVBoxLayout(&top);
+    auto* label = new QLabel(QStringLiteral("text"));
+    auto* group = new QGroupBox(QStringLiteral("1. Source image"));
+    auto* bar = new QScrollBar(Qt::Horizontal);
+    auto* vbar = new QScrollBar(Qt::Vertical);
+    for (QWidget* child : std::initializer_list<QWidget*>{label, group, bar, vbar}) {
+      layout->addWidget(child);
+    }
+    top.ensurePolished();
+    for (QWidget* child : std::initializer_list<QWidget*>{label, group, bar, vbar}) {
+      child->ensurePolished();
+    }
+    QCOMPARE(label->font().pixelSize(), 11);
+    QCOMPARE(group->font().pixelSize(), 11);
+    QVERIFY(group->font().bold());
+    QVERIFY(!label->font().bold());
+    QCOMPARE(bar->sizeHint().height(), 10);
+    QCOMPARE(vbar->sizeHint().width(), 10);
     app->setStyleSheet(QString());
   }
 

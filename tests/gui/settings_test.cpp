@@ -177,7 +177,14 @@ class SettingsTest : public QObject {
       expected.paneling.height_cm = 60.0;
 
       load(file_with(c.name, c.json));
-      QVERIFY2(dialogs_->calls.size() == 1, c.name);  // the open dialog only
+      if (c.json.contains("extra")) {
+        // The open dialog, then a word on the section the window does not know.
+        QVERIFY2(dialogs_->calls.size() == 2, c.name);
+        QCOMPARE(dialogs_->calls.back().kind, QString("warning"));
+        QVERIFY(dialogs_->calls.back().text.contains("\"extra\": unknown section, ignored"));
+      } else {
+        QVERIFY2(dialogs_->calls.size() == 1, c.name);  // the open dialog only
+      }
       QCOMPARE(text_of(w_->collect_settings()), text_of(expected));
       QCOMPARE(w_->paneling->spn_height->value(), 60.0);
       QCOMPARE(w_->paneling->spn_width->value(), 90.0);
@@ -221,11 +228,31 @@ class SettingsTest : public QObject {
       Settings expected = w_->collect_settings();
       c.expect(expected);
       load(file_with("clamp.json", c.json));
-      QVERIFY2(dialogs_->calls.size() == 1, c.json.constData());
+      // Each file has a value the window could not take as written, and says so.
+      QVERIFY2(dialogs_->calls.size() == 2, c.json.constData());
+      QCOMPARE(dialogs_->calls.back().kind, QString("warning"));
+      QCOMPARE(dialogs_->calls.back().title, QString("Load settings"));
       QVERIFY2(text_of(w_->collect_settings()) == text_of(expected), c.json.constData());
       cleanup();
       init();
     }
+  }
+
+  void tones_travel_with_the_settings() {
+    w_->sld_outline_grey->setValue(90);
+    w_->sld_zone_grey->setValue(150);
+    const QString saved = files_.filePath("tones.json");
+    save(saved);
+    const auto d = nlohmann::json::parse(slurp(saved).toStdString());
+    QCOMPARE(d["look"]["outline_tone"].get<int>(), 90);
+    QCOMPARE(d["look"]["zone_tone"].get<int>(), 150);
+    w_->sld_outline_grey->setValue(0);
+    load(file_with("zone-only.json", R"({"look": {"zone_tone": 20}})"));
+    QCOMPARE(w_->sld_zone_grey->value(), 20);
+    QCOMPARE(w_->sld_outline_grey->value(), 0);  // not in the file: as it was
+    load(saved);
+    QCOMPARE(w_->sld_outline_grey->value(), 90);
+    QCOMPARE(w_->sld_zone_grey->value(), 150);
   }
 
   void imperial_lengths_are_taken_in_inches() {

@@ -48,21 +48,24 @@ class StressTest : public QObject {
       w->tints->spn_n_colors->setValue(2 + int(rng.bounded(6)));
       w->tints->chk_color_enable->setChecked(rng.bounded(4) != 0);
       w->load_image_path(photos[rng.bounded(3)]);
+      // Every other round closes before the event loop turns once, so the
+      // load just started is surely still going whatever the machine's
+      // speed; the others at a random moment.
+      const bool at_once = round % 2 == 0;
       // New crops while the runs for the old ones are still going.
       const int crops = int(rng.bounded(4));
       for (int c = 0; c < crops; ++c) {
-        QTest::qWait(int(rng.bounded(40)));
+        if (!at_once) QTest::qWait(int(rng.bounded(40)));
         const auto x = double(rng.bounded(100)), y = double(rng.bounded(100));
         emit w->view_src->crop_changed(QRectF(x, y, 200 + x, 200 + y));
       }
-      QTest::qWait(int(rng.bounded(60)));
-      if (w->pipeline_busy() || w->color_busy()) ++closed_while_busy;
+      if (!at_once) QTest::qWait(int(rng.bounded(60)));
+      if (w->loading() || w->pipeline_busy() || w->color_busy()) ++closed_while_busy;
       QPointer<ColorWorker> colour = w->color_worker();
       w->close();
       w.reset();  // waits for every worker: never destroyed while running
       QVERIFY(colour.isNull());
     }
-    // Most rounds must really close a busy window, or this tests nothing.
     QVERIFY2(
         closed_while_busy * 2 >= rounds,
         qPrintable(
@@ -91,11 +94,16 @@ class StressTest : public QObject {
       if (tints) QVERIFY(test::wait_color_idle(*w));
       dialogs->file_answers.push_back(pdf);
       w->export_group->btn_export->click();
-      for (int i = int(rng.bounded(5)); i > 0; --i) {
+      // Every third round closes before the event loop turns once, so the
+      // export just started is surely still going, whatever the speed.
+      const bool at_once = round % 3 == 0;
+      for (int i = at_once ? 0 : int(rng.bounded(5)); i > 0; --i) {
         w->sld_zone_grey->setValue(int(rng.bounded(256)));
         QTest::qWait(int(rng.bounded(10)));
       }
-      if (rng.bounded(4) == 0) {
+      if (at_once) {
+        QVERIFY(w->export_busy());
+      } else if (rng.bounded(4) == 0) {
         QVERIFY(test::wait_export_idle(*w));  // to the end
       } else {
         QTest::qWait(int(rng.bounded(400)));

@@ -353,17 +353,21 @@ class TintsTest : public QObject {
     w_->tints->chk_color_enable->setChecked(true);
     QVERIFY(test::wait_color_idle(*w_));
     QSignalSpy started(w_.get(), &MainWindow::colorize_started);
+    // Back to back, with no turn of the event loop between them, so the
+    // debounce can't fall due in between however slow the machine.
+    w_->tints->spn_n_colors->setValue(5);
+    w_->tints->spn_min_area->setValue(400);
+    w_->tints->spn_n_colors->setValue(6);
     QElapsedTimer clock;
     clock.start();
-    w_->tints->spn_n_colors->setValue(5);
-    QTest::qWait(100);
-    w_->tints->spn_min_area->setValue(400);
-    QTest::qWait(100);
-    w_->tints->spn_n_colors->setValue(6);
     QCOMPARE(started.count(), 0);
-    QVERIFY(started.wait(2000));
-    QVERIFY(clock.elapsed() >= 200 + COLOR_DEBOUNCE_MS - 20);
+    QVERIFY(w_->color_debounce_timer()->isActive());
+    QVERIFY(started.wait(60000));
+    // Not before the debounce (a coarse timer may fall due 5 % early).
+    QVERIFY(clock.elapsed() >= COLOR_DEBOUNCE_MS * 95 / 100 - 1);
     QVERIFY(test::wait_color_idle(*w_));
+    // Nothing is left to start another run.
+    QVERIFY(!w_->color_debounce_timer()->isActive());
     QCOMPARE(started.count(), 1);
     QCOMPARE(w_->color_outcome()->result.qr.n_colors(), 6);
   }

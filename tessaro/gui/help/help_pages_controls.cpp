@@ -391,16 +391,18 @@ reads that file back, so everything is as you left it, shown in centimetres and
 millimetres.</p>
 <p>A settings file is one JSON file holding every parameter of the sidebar —
 outline extraction (<code>"pipeline"</code>), sizes, sheets and grid
-(<code>"paneling"</code>), tints, palette and PDF options (<code>"color"</code>).
+(<code>"paneling"</code>), tints, palette and PDF options (<code>"color"</code>),
+and the greys of the Vector and Zones tabs' tone sliders (<code>"look"</code>).
 Lengths are stored in centimetres and millimetres whatever units you see; keys
 left out keep their usual values. The paper is <code>"paper"</code>:
-<code>"letter"</code> or <code>"a3"</code>, and A4 when the key is left out. Not stored: the photo, the crop, the units and
-the two tone sliders.</p>
+<code>"letter"</code> or <code>"a3"</code>, and A4 when the key is left out. Not stored: the photo, the crop and the units.</p>
 <p>Loading is forgiving about numbers and strict about kinds. A value beyond a
 control's range becomes the nearest one the control allows, in the units you
 see (with inches shown, a 3 in margin is kept even though the millimetre box
 stops at 30 mm); a palette name that is not in the list leaves your palette as
-it is. A file with a value of the wrong kind — text where a number belongs — is
+it is. After loading, a "Load settings" box lists every key the window does not
+know (a misspelt name changes nothing) and every value it had to bring into
+range, with the value kept. A file with a value of the wrong kind — text where a number belongs — is
 refused as a whole: the "Error" box starts with "Load failed:" and names the
 key, and nothing changes. Saving writes the file whole: if it fails (a full
 disk, a folder you may not write to), the box says why and the old file stays as

@@ -29,7 +29,7 @@ void ProcessWorker::run() {
   try {
     cv::Mat mask = preprocess(img_, params_);
     step = "tracing the outlines (vectorize, potrace)";
-    std::string svg = vectorize(mask, params_);
+    std::string svg = vectorize(mask, params_, &cancel_);
     // The preview is rendered here too: an SVG of a busy 17-megapixel photo
     // takes far longer to render than the window may stand still.
     cv::Mat preview;

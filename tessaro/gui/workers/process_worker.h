@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 #include <QThread>
+#include <atomic>
 #include <opencv2/core.hpp>
 #include <string>
 
@@ -29,6 +30,10 @@ class ProcessWorker : public QThread {
   ProcessWorker(cv::Mat img, PipelineParams params, int preview_max_side_px,
                 QObject* parent = nullptr);
 
+  // Asks the run to stop: potrace is ended within moments and nothing more is
+  // reported but a failure. Safe from any thread.
+  void cancel() { cancel_ = true; }
+
  signals:
   // mask: CV_8UC1, 255 = ink; svg: the traced SVG text; preview_rgba: the SVG
   // rendered at preview size (RGBA, untinted), or empty with render_error
@@ -47,6 +52,7 @@ class ProcessWorker : public QThread {
   const cv::Mat img_;
   const PipelineParams params_;
   const int preview_max_side_px_;
+  std::atomic<bool> cancel_{false};
 };
 
 }  // namespace tessaro

@@ -64,11 +64,16 @@ TEST(ColorRunTest, OptionsErrorsAndCancel) {
   p.n_colors = 3;
   p.allow_mix = false;
   p.allow_modulator = true;  // counts only with mixes
-  for (const MatchRecord& m : run_color(img, p, builtin_generic()).matches) {
+  const std::vector<MatchRecord> singles = run_color(img, p, builtin_generic()).matches;
+  ASSERT_EQ(singles.size(), 3u);
+  for (const MatchRecord& m : singles) {
+    EXPECT_TRUE(m.single);
     EXPECT_FALSE(m.mix);
     EXPECT_FALSE(m.mix3);
   }
-  for (const MatchRecord& m : run_color(img, p, Palette{}).matches) EXPECT_FALSE(m.single);
+  const std::vector<MatchRecord> none = run_color(img, p, Palette{}).matches;
+  ASSERT_EQ(none.size(), 3u);
+  for (const MatchRecord& m : none) EXPECT_FALSE(m.single);
 
   p.n_colors = 1;
   EXPECT_THROW(run_color(img, p, builtin_generic()), InvalidArgument);
