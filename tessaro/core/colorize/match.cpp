@@ -18,7 +18,9 @@ MatchList match_clusters(const cv::Mat& centers_rgb, const Palette& palette, boo
     const NearestPaint near = palette.nearest(target);
     rec.single = SingleMatch{near.index, paints[near.index].label(), near.dE};
     if (!allow_mix) continue;
-    if (const auto m2 = palette.best_mix2(target); m2 && m2->dE + MIX2_MARGIN < near.dE) {
+    const auto m2 = palette.best_mix2(target);
+    const ExactDistance m2_dist = m2 ? m2->dist : ExactDistance{};
+    if (m2 && beats_by_margin(m2->dist, MIX2_MARGIN, near.dist)) {
       rec.mix = MixMatch{m2->i,
                          m2->j,
                          m2->f,
@@ -30,8 +32,8 @@ MatchList match_clusters(const cv::Mat& centers_rgb, const Palette& palette, boo
     }
     if (!allow_modulator) continue;
     if (const auto m3 = palette.best_mix3(target)) {
-      const double reference = rec.mix ? rec.mix->dE : near.dE;
-      if (m3->dE + MIX3_MARGIN < reference) {
+      const ExactDistance& reference = rec.mix ? m2_dist : near.dist;
+      if (beats_by_margin(m3->dist, MIX3_MARGIN, reference)) {
         Mix3Match mm;
         mm.i = m3->i;
         mm.j = m3->j;

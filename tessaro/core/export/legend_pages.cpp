@@ -18,12 +18,6 @@ double width_mm(const std::string& text, PdfFontFace face, double size_pt) {
   return text_width_pt(text, face, size_pt) / PT_PER_MM;
 }
 
-std::string join_ids(const std::vector<int>& ids, size_t n) {
-  std::string s;
-  for (size_t i = 0; i < n; ++i) s += (i ? ", " : "") + std::to_string(ids[i]);
-  return s;
-}
-
 // Drops whole UTF-8 characters from the end of text until text + "…" fits.
 std::string cut_with_ellipsis(std::string text, PdfFontFace face, double size_pt, double max_w_mm) {
   const std::string ellipsis = "…";
@@ -90,15 +84,17 @@ std::vector<int> legend_tints(const QuantizeResult& qr) {
   return tints;
 }
 
-std::string fit_regions_line(const std::vector<int>& ids, double max_w_mm) {
-  const auto line = [&](size_t n) {
-    std::string s = "Regions: " + join_ids(ids, n);
-    if (ids.size() > n) s += "  (+" + std::to_string(ids.size() - n) + " more)";
-    return s;
-  };
-  size_t n = std::min<size_t>(ids.size(), 30);
-  while (n > 0 && width_mm(line(n), PdfFontFace::HelveticaOblique, 8) > max_w_mm) --n;
-  return line(n);
+std::string regions_line(const std::vector<int>& ids) {
+  std::string s = "Regions: ";
+  for (size_t i = 0; i < ids.size();) {
+    size_t j = i;
+    while (j + 1 < ids.size() && ids[j + 1] == ids[j] + 1) ++j;
+    if (i > 0) s += ", ";
+    s += std::to_string(ids[i]);
+    if (j > i) s += "–" + std::to_string(ids[j]);
+    i = j + 1;
+  }
+  return s;
 }
 
 FittedText fit_text(const std::string& text, PdfFontFace face, double size_pt, double max_w_mm) {
@@ -214,9 +210,8 @@ void draw_legend_pages(PdfCanvas& c, const QuantizeResult& qr,
       c.set_fill_grey(0.0);
     }
     if (!ids[k].empty()) {
-      c.set_font(PdfFontFace::HelveticaOblique, 8);
       c.set_fill_grey(0.45);
-      c.text(TEXT_X, y - 18, fit_regions_line(ids[k], text_w));
+      fitted(c, TEXT_X, y - 18, regions_line(ids[k]), PdfFontFace::HelveticaOblique, 8, text_w);
       c.set_fill_grey(0.0);
     }
     draw_mix_blobs(c, cell_x, y - 20, cell_w, 18, blobs);

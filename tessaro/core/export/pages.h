@@ -36,9 +36,10 @@ void draw_color_preview_page(PdfCanvas& c, const PanelLayout& layout, const Quan
 // coverage first): the painting order of the region numbers.
 std::vector<int> legend_tints(const QuantizeResult& qr);
 
-// "Regions: " and as many of ids (in order, at most 30) as fit in max_w_mm at
-// Helvetica-Oblique 8 pt, with "  (+{more} more)" counting the rest.
-std::string fit_regions_line(const std::vector<int>& ids, double max_w_mm);
+// "Regions: " and every id, runs of consecutive ids as ranges: {1, ..., 36}
+// gives "Regions: 1–36", {4, 7, 8, 9} "Regions: 4, 7–9". A tint's regions are
+// numbered consecutively, so its line is one range however many there are.
+std::string regions_line(const std::vector<int>& ids);
 
 // text at size_pt, or shrunk in 0.5 pt steps down to 6 pt to fit max_w_mm,
 // and at 6 pt cut and ended with "…" when it still does not fit.

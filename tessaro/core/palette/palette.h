@@ -36,17 +36,36 @@ struct AcrylicPaint {
   bool operator!=(const AcrylicPaint& o) const { return !(*this == o); }
 };
 
+// A colour distance as the searches compare it: dE = sqrt(sq) / den. A mix on
+// the grid of n steps is its paints' Lab triples weighted by whole numbers
+// over n (n² for three paints), so with whole-number Lab triples (every
+// rgb_to_lab result) sq is a whole number, held exactly in a double, and
+// distances, ties and margins are decided exactly.
+struct ExactDistance {
+  double sq = 0.0;
+  int den = 1;
+  double value() const;
+};
+
+// Whether a + margin < b. Exact when sq of both are whole numbers and margin
+// times the common denominator is whole (0.5 and 0.7 with the default grid);
+// in floating point otherwise.
+bool beats_by_margin(const ExactDistance& a, double margin, const ExactDistance& b);
+
 // Results of the searches. Paint indices are positions in Palette::paints;
 // every search keeps the first of equal candidates in its visiting order.
+// dE is for display; dist decides.
 struct NearestPaint {
   int index = -1;
   double dE = 0.0;
+  ExactDistance dist;
 };
 // Paint i takes fraction f (a multiple of 0.05 in [0.1, 0.9]), paint j 1 - f; i < j.
 struct Mix2 {
   int i = -1, j = -1;
   double f = 0.0;
   double dE = 0.0;
+  ExactDistance dist;  // den 20
 };
 // Chromatic paints i < j share 1 - g in the ratio t : 1 - t; modulator m takes g.
 // Fractions: f_i = (1 - g) t, f_j = (1 - g)(1 - t), f_m = g.
@@ -56,6 +75,7 @@ struct Mix3 {
   int m = -1;
   double g = 0.0;
   double dE = 0.0;
+  ExactDistance dist;  // den 400
 };
 // Paint indices, each list ascending; together they cover every paint once.
 struct ModulatorSplit {
@@ -95,6 +115,9 @@ struct Palette {
   // The paint nearest to target. Throws InvalidArgument("palette is empty").
   NearestPaint nearest(const Lab& target_lab) const;
   // The best mix of two paints; nothing with fewer than two distinct colours.
+  // fraction_step must be 1/n for a whole n up to 1000 (else
+  // InvalidArgument("fraction step must be 1/n for a whole n up to 1000")),
+  // and so for best_mix3; bounds off the grid are narrowed onto it.
   std::optional<Mix2> best_mix2(const Lab& target_lab, double fraction_step = 0.05,
                                 double min_frac = 0.1) const;
   // Paints with chroma below chroma_threshold are modulators.

@@ -118,6 +118,32 @@ TEST(MatchTest, MixMargins) {
   EXPECT_FALSE(match_clusters(tints({tint}), pal, false, true)[0].mix);
 }
 
+// Mixes are weighed in whole numbers, so equal candidates tie exactly and a
+// margin met exactly is not exceeded.
+TEST(MatchTest, TiesAndMarginsAreExact) {
+  // Paints 53 and 56 of the 98-paint palette have the same colour: the lower
+  // index is named.
+  const Palette big = builtin_maimeri_acrilico_200ml();
+  ASSERT_EQ(big.paints[53].rgb, big.paints[56].rgb);
+  const MatchList m = match_clusters(tints({{144, 38, 37}}), big);
+  ASSERT_TRUE(m[0].mix);
+  EXPECT_TRUE(m[0].mix->i == 53 || m[0].mix->j == 53) << m[0].mix->i << " " << m[0].mix->j;
+  EXPECT_NE(m[0].mix->i, 56);
+  EXPECT_NE(m[0].mix->j, 56);
+
+  // 10 % of the dark grey and 90 % of the light one come to exactly 8.5 from
+  // the tint, the light grey alone to 9: exactly 0.5 better, not proposed.
+  Palette greys;
+  greys.paints = {{"dark", "", "", {42, 42, 42}}, {"light", "", "", {213, 213, 213}}};
+  const MatchList g = match_clusters(tints({{204, 204, 204}}), greys);
+  ASSERT_TRUE(g[0].single);
+  EXPECT_EQ(g[0].single->dE, 9.0);
+  const auto pair = greys.best_mix2(rgb_to_lab(Rgb{204, 204, 204}));
+  ASSERT_TRUE(pair);
+  EXPECT_EQ(pair->dE, 8.5);
+  EXPECT_FALSE(g[0].mix);
+}
+
 TEST(MatchTest, ThreePaintMixes) {
   const Palette poly = builtin_maimeri_polycolor();
   const cv::Mat t = tints({{24, 40, 72}, {200, 120, 160}, {70, 160, 90}});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 #include "core/export/pdf_read.h"
 #include "core/test_util.h"
@@ -64,19 +65,20 @@ TEST(PdfTextTest, StandInsForCharactersTheFontsLack) {
             text_width_pt("Wide", PdfFontFace::Helvetica, 9));
 }
 
-TEST(LegendFitTest, RegionsAndLongLines) {
-  std::vector<int> ids(45);
-  for (int i = 0; i < 45; ++i) ids[i] = 100 + i;
-  // Wide enough for 30: the first 30 and the count of the rest.
-  const std::string all30 = fit_regions_line(ids, 1000);
-  EXPECT_EQ(all30.substr(0, 19), "Regions: 100, 101, ");
-  EXPECT_NE(all30.find("129  (+15 more)"), std::string::npos);
-  EXPECT_EQ(all30.find("130"), std::string::npos);
-  // In the room a row leaves beside the blobs, fewer numbers and a larger rest.
-  const std::string fitted = fit_regions_line(ids, 131);
-  EXPECT_LE(text_width_pt(fitted, PdfFontFace::HelveticaOblique, 8) / PT_PER_MM, 131);
-  EXPECT_NE(fitted.find(" more)"), std::string::npos);
-  EXPECT_EQ(fit_regions_line({7, 8}, 131), "Regions: 7, 8");
+TEST(LegendFitTest, RegionRangesAndLongLines) {
+  struct Case {
+    std::vector<int> ids;
+    const char* line;
+  };
+  std::vector<int> thousand(1000);
+  for (int i = 0; i < 1000; ++i) thousand[i] = 1187 + i;
+  const Case cases[] = {
+      {{7}, "Regions: 7"},
+      {{7, 8}, "Regions: 7–8"},
+      {thousand, "Regions: 1187–2186"},
+      {{4, 7, 8, 9, 12}, "Regions: 4, 7–9, 12"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(regions_line(c.ids), c.line);
 
   const std::string mix =
       "Mix: 34% Maimeri Acrilico 200ml 120 · Cadmium Red Deep Hue  +  33% Maimeri Acrilico "
@@ -149,6 +151,28 @@ TEST(LegendPagesTest, TenRowsAPageUnderTheSameHeader) {
             std::string::npos);
 }
 
+TEST(LegendPagesTest, EveryRegionOfAThousandIsListed) {
+  test::TempDir dir;
+  Result r = tints_result({0.4f, 0.3f, 0.2f, 0.1f});
+  // Painting order: tint 0 (darkest) first, 400, 300, 200 and 100 regions.
+  const int counts[] = {400, 300, 200, 100};
+  for (int k = 0, id = 1; k < 4; ++k) {
+    for (int i = 0; i < counts[k]; ++i, ++id) r.regions.push_back({id, k, {0, 0}, 10});
+  }
+  const std::string text = test::squeezed(test::page_text(legend_pdf(r, dir), 1));
+  std::vector<bool> listed(1001, false);
+  const std::regex range(R"(Regions: (\d+)–(\d+))");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), range);
+       it != std::sregex_iterator(); ++it) {
+    for (int id = std::stoi((*it)[1]); id <= std::stoi((*it)[2]) && id <= 1000; ++id) {
+      listed[id] = true;
+    }
+  }
+  EXPECT_EQ(std::count(listed.begin() + 1, listed.end(), true), 1000) << text;
+  EXPECT_NE(text.find("Regions: 1–400"), std::string::npos);
+  EXPECT_NE(text.find("Regions: 901–1000"), std::string::npos);
+}
+
 TEST(LegendPagesTest, EmptyResultAndUnlistedTints) {
   test::TempDir dir;
   const std::string empty = legend_pdf(tints_result({0.0f, 0.0f}), dir);
@@ -207,7 +231,7 @@ TEST(LegendPagesTest, LongRowStaysClearOfTheBlobs) {
   const std::string text = test::squeezed(test::page_text(pdf, 1));
   EXPECT_NE(text.find("Mix: 34% Maimeri"), std::string::npos);
   EXPECT_NE(text.find("…"), std::string::npos);
-  EXPECT_NE(text.find(" more)"), std::string::npos);
+  EXPECT_NE(text.find("Regions: 100–144"), std::string::npos) << text;
   EXPECT_NE(text.find("Closest tube: Zólty kadmowy ? (dE 7.0)"), std::string::npos) << text;
   EXPECT_NE(text.find("Mix: 50% Ocra Gialla + 50% Bianco"), std::string::npos) << text;
 }

@@ -87,6 +87,29 @@ TEST(MixSearchTest, BestMix2) {
   EXPECT_NEAR(mid->f, 0.5, 1e-12);
 }
 
+TEST(MixSearchTest, MarginsAreDecidedExactly) {
+  struct Case {
+    ExactDistance a;
+    double margin;
+    ExactDistance b;
+    bool beats;
+  };
+  const Case cases[] = {
+      {{170.0 * 170.0, 20}, 0.5, {81.0, 1}, false},               // 8.5 + 0.5 = 9
+      {{170.0 * 170.0 - 1.0, 20}, 0.5, {81.0, 1}, true},          // just under 8.5
+      {{3040.0 * 3040.0, 400}, 0.7, {166.0 * 166.0, 20}, false},  // 7.6 + 0.7 = 8.3
+      {{3040.0 * 3040.0 - 1.0, 400}, 0.7, {166.0 * 166.0, 20}, true},
+      {{3480.0 * 3480.0, 400}, 0.7, {81.0, 1}, false},  // 8.7 + 0.7 > 9
+      {{0.0, 20}, 0.5, {0.0, 1}, false},
+      {{2.25, 1}, 0.5, {4.0001, 1}, true},  // fractional: floating point
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(beats_by_margin(c.a, c.margin, c.b), c.beats) << c.a.sq << " " << c.b.sq;
+  }
+  EXPECT_THROW(palette_of({{0, 0, 0}, {255, 255, 255}}).best_mix2(Lab{9, 128, 128}, 0.03),
+               InvalidArgument);
+}
+
 TEST(MixSearchTest, ModulatorsOfTheBuiltins) {
   struct Case {
     Palette (*make)();
