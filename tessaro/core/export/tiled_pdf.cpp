@@ -22,6 +22,10 @@ namespace {
 // canvas per thread).
 constexpr size_t BAND_BYTES = size_t{24} << 20;
 
+// Most bytes compressed at once: the compressor's input and output buffers
+// per thread. Larger pieces pack hardly smaller.
+constexpr size_t PIECE_BYTES = size_t{2} << 20;
+
 void check_cancel(const ExportOptions& opt) {
   if (opt.cancel && opt.cancel->load()) throw Cancelled("export cancelled");
 }
@@ -139,7 +143,8 @@ class SheetWriter {
 
     std::vector<Deflater> deflaters(jobs.size());
     // Pieces of the chunk being compressed, by sheet and band.
-    std::vector<std::vector<FlatePiece>> pieces(jobs.size(), std::vector<FlatePiece>(per_chunk));
+    std::vector<std::vector<std::vector<FlatePiece>>> pieces(
+        jobs.size(), std::vector<std::vector<FlatePiece>>(per_chunk));
     cv::Mat* buffers[2] = {&band_store_[0], &band_store_[per_chunk]};
 
     const int band_rows = band_rows_;
@@ -181,7 +186,7 @@ class SheetWriter {
             tasks.push_back([&, prev, s, k, b](int thread) {
               const cv::Mat& buf = buffers[prev % 2][k];
               const auto [yb, nb] = band(b);
-              pieces[s][k] = sheet_piece(jobs[s], buf.rowRange(0, nb), yb, thread);
+              pieces[s][k] = sheet_pieces(jobs[s], buf.rowRange(0, nb), yb, thread);
             });
           }
         }
@@ -189,9 +194,9 @@ class SheetWriter {
       pool_.run(std::move(tasks));
       if (chunk > 0) {
         for (size_t s = 0; s < jobs.size(); ++s) {
-          for (FlatePiece& p : pieces[s]) {
-            deflaters[s].append(p);
-            p = {};
+          for (std::vector<FlatePiece>& band_pieces : pieces[s]) {
+            for (const FlatePiece& p : band_pieces) deflaters[s].append(p);
+            band_pieces.clear();
           }
         }
       }
@@ -207,31 +212,42 @@ class SheetWriter {
     return images;
   }
 
-  // A sheet's columns of a composed band, compressed. A band that is the
-  // sheet's own rows whole goes to the compressor as it lies; otherwise the
-  // sheet's part of every row is gathered, in colour where a coloured grid
-  // crosses a sheet of grey bands.
-  FlatePiece sheet_piece(const SheetJob& j, const cv::Mat& rows, int yb, int thread) {
+  // A sheet's columns of a composed band, compressed in pieces of at most
+  // PIECE_BYTES (the buffers they need stay small). Rows that are the
+  // sheet's own whole go to the compressor as they lie; otherwise the sheet's
+  // part of every row is gathered, in colour where a coloured grid crosses a
+  // sheet of grey bands.
+  std::vector<FlatePiece> sheet_pieces(const SheetJob& j, const cv::Mat& rows, int yb, int thread) {
     const int n = j.x1 - j.x0;
     const bool expand = grey_bands_ && !j.grey;
-    FlateCompressor& compressor = *compressors_[thread];
-    if (!expand && n == rows.cols && rows.isContinuous()) {
-      return compressor.compress(rows.data, rows.total() * rows.elemSize());
-    }
+    const bool as_they_lie = !expand && n == rows.cols && rows.isContinuous();
     const size_t row_bytes = static_cast<size_t>(n) * (j.grey ? 1 : 3);
-    std::vector<uint8_t>& out = gathered_[thread];
-    out.resize(row_bytes * static_cast<size_t>(rows.rows));
-    for (int r = 0; r < rows.rows; ++r) {
-      const uint8_t* src = rows.ptr<uint8_t>(r) + static_cast<size_t>(j.x0) * rows.channels();
-      uint8_t* dst = out.data() + row_bytes * static_cast<size_t>(r);
-      if (!expand) {
-        std::memcpy(dst, src, row_bytes);
-      } else {
-        for (int i = 0; i < n; ++i) dst[3 * i] = dst[3 * i + 1] = dst[3 * i + 2] = src[i];
-        plan_->paint_grid_row(yb + r, j.x0, n, dst, 3);
+    const int piece_rows = static_cast<int>(std::max<size_t>(1, PIECE_BYTES / row_bytes));
+    FlateCompressor& compressor = *compressors_[thread];
+    std::vector<uint8_t>& gathered = gathered_[thread];
+    std::vector<FlatePiece> out;
+    for (int r0 = 0; r0 < rows.rows; r0 += piece_rows) {
+      const int m = std::min(piece_rows, rows.rows - r0);
+      const size_t bytes = row_bytes * static_cast<size_t>(m);
+      if (as_they_lie) {
+        out.push_back(compressor.compress(rows.ptr<uint8_t>(r0), bytes));
+        continue;
       }
+      gathered.resize(bytes);
+      for (int r = 0; r < m; ++r) {
+        const uint8_t* src =
+            rows.ptr<uint8_t>(r0 + r) + static_cast<size_t>(j.x0) * rows.channels();
+        uint8_t* dst = gathered.data() + row_bytes * static_cast<size_t>(r);
+        if (!expand) {
+          std::memcpy(dst, src, row_bytes);
+        } else {
+          for (int i = 0; i < n; ++i) dst[3 * i] = dst[3 * i + 1] = dst[3 * i + 2] = src[i];
+          plan_->paint_grid_row(yb + r0 + r, j.x0, n, dst, 3);
+        }
+      }
+      out.push_back(compressor.compress(gathered.data(), bytes));
     }
-    return compressor.compress(out.data(), out.size());
+    return out;
   }
 
   void draw_sheet(PdfCanvas& c, int col, int row, const FlateImage& img) {
