@@ -1,36 +1,61 @@
-// zlib compression for the PDF's images (the Flate filter), fed piece by
-// piece so that no whole image has to be held uncompressed. One thread at a
-// time per Deflater.
+// Compression for the PDF's images (the Flate filter). libdeflate compresses
+// whole buffers only, so an image is compressed piece by piece (a band of rows
+// at a time) and the pieces are joined into one zlib stream: no whole image
+// has to be held uncompressed, and the pieces of different images can be
+// compressed on different threads.
 #pragma once
-
-#include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+struct libdeflate_compressor;
+
 namespace tessaro {
 
-// Speed over size: sheets are mostly paper, which any level packs well.
-inline constexpr int FLATE_LEVEL = 2;
+// On the sheets' bytes this level is about as fast as zlib's level 2 was and
+// packs them a third to two fifths smaller; higher levels cost far more time
+// for little.
+inline constexpr int FLATE_LEVEL = 5;
 
+// A compressed piece of a stream, ready to be joined to the pieces before it.
+struct FlatePiece {
+  std::vector<uint8_t> bytes;  // deflate blocks, none final, ending on a byte boundary
+  uint32_t adler = 1;          // checksum of the piece's own data
+  size_t size = 0;             // bytes of data
+};
+
+// A compressor at one level with its working space. One thread at a time.
+class FlateCompressor {
+ public:
+  // level: libdeflate's 0-12. Throws IoError("cannot start compression").
+  explicit FlateCompressor(int level);
+  ~FlateCompressor();
+  FlateCompressor(const FlateCompressor&) = delete;
+  FlateCompressor& operator=(const FlateCompressor&) = delete;
+
+  // Compresses n bytes that lie one after another in memory. Pieces of a few
+  // hundred kilobytes or more pack about as well as the whole data.
+  // Throws IoError("compression failed").
+  FlatePiece compress(const uint8_t* data, size_t n);
+
+ private:
+  libdeflate_compressor* c_;
+  std::vector<uint8_t> out_;  // libdeflate's output, before it is joinable
+};
+
+// One zlib stream joined from pieces, in the order of the data. The pieces
+// may be compressed on any threads.
 class Deflater {
  public:
-  // level: zlib's 0-9. Throws IoError("cannot start compression").
-  explicit Deflater(int level);
-  ~Deflater();
-  Deflater(const Deflater&) = delete;
-  Deflater& operator=(const Deflater&) = delete;
-
-  void add(const uint8_t* data, size_t n);
+  void append(const FlatePiece& piece);
+  void add(FlateCompressor& with, const uint8_t* data, size_t n) { append(with.compress(data, n)); }
   // The complete zlib stream; the Deflater is spent afterwards.
   std::vector<uint8_t> finish();
 
  private:
-  int pump(int flush);
-
-  z_stream zs_{};
-  std::vector<uint8_t> out_;
+  std::vector<uint8_t> out_;  // the blocks so far
+  uint32_t adler_ = 1;
 };
 
 }  // namespace tessaro

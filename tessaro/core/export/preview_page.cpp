@@ -11,23 +11,30 @@ namespace {
 
 constexpr double MARGIN = 12.0, TITLE_BAND = 10.0, BOTTOM_BAND = 6.0;
 
-// The label map in its tint colours, compressed row by row; labels outside
-// the tints (there should be none) show as white.
+// The label map in its tint colours, compressed a band of rows at a time;
+// labels outside the tints (there should be none) show as white.
 FlateImage posterized_image(const QuantizeResult& qr) {
   FlateImage img;
   img.width_px = qr.labels.cols;
   img.height_px = qr.labels.rows;
   const int k = qr.n_colors();
-  Deflater z(FLATE_LEVEL);
-  std::vector<uint8_t> row(static_cast<size_t>(img.width_px) * 3);
-  for (int y = 0; y < img.height_px; ++y) {
-    const int* lab = qr.labels.ptr<int>(y);
-    for (int x = 0; x < img.width_px; ++x) {
-      const int t = lab[x];
-      const uint8_t* rgb = t >= 0 && t < k ? qr.centers_rgb.ptr<uint8_t>(t) : nullptr;
-      for (int c = 0; c < 3; ++c) row[x * 3 + c] = rgb ? rgb[c] : 255;
+  FlateCompressor compressor(FLATE_LEVEL);
+  Deflater z;
+  const size_t row_bytes = static_cast<size_t>(img.width_px) * 3;
+  const int band_rows = static_cast<int>(std::max<size_t>(1, (size_t{1} << 20) / row_bytes));
+  std::vector<uint8_t> band(row_bytes * static_cast<size_t>(band_rows));
+  for (int y0 = 0; y0 < img.height_px; y0 += band_rows) {
+    const int rows = std::min(band_rows, img.height_px - y0);
+    for (int r = 0; r < rows; ++r) {
+      const int* lab = qr.labels.ptr<int>(y0 + r);
+      uint8_t* row = band.data() + row_bytes * static_cast<size_t>(r);
+      for (int x = 0; x < img.width_px; ++x) {
+        const int t = lab[x];
+        const uint8_t* rgb = t >= 0 && t < k ? qr.centers_rgb.ptr<uint8_t>(t) : nullptr;
+        for (int c = 0; c < 3; ++c) row[x * 3 + c] = rgb ? rgb[c] : 255;
+      }
     }
-    z.add(row.data(), row.size());
+    z.add(compressor, band.data(), row_bytes * static_cast<size_t>(rows));
   }
   img.data = z.finish();
   return img;

@@ -22,6 +22,10 @@ namespace {
 // canvas per thread).
 constexpr size_t BAND_BYTES = size_t{24} << 20;
 
+// Most bytes compressed at once: the compressor's input and output buffers
+// per thread. Larger pieces pack hardly smaller.
+constexpr size_t PIECE_BYTES = size_t{2} << 20;
+
 void check_cancel(const ExportOptions& opt) {
   if (opt.cancel && opt.cancel->load()) throw Cancelled("export cancelled");
 }
@@ -81,8 +85,11 @@ class SheetWriter {
               std::shared_ptr<const MasterPlan> plan, TaskPool& pool)
       : l_(l), opt_(opt), plan_(std::move(plan)), pool_(pool) {
     auto drawing = std::make_shared<const OutlineDrawing>(parse_outline_svg(svg));
-    for (int i = 0; i < pool.size(); ++i)
+    for (int i = 0; i < pool.size(); ++i) {
       composers_.push_back(std::make_unique<MasterComposer>(drawing, plan_));
+      compressors_.push_back(std::make_unique<FlateCompressor>(FLATE_LEVEL));
+    }
+    gathered_.resize(static_cast<size_t>(pool.size()));
     grey_bands_ = composers_.front()->grey_under_grid();
     const int w = plan_->full_w();
     const size_t row_bytes = static_cast<size_t>(w) * (grey_bands_ ? 1 : 3);
@@ -124,18 +131,20 @@ class SheetWriter {
 
  private:
   // Renders the rows [y0, y1) of a row of sheets band by band across the
-  // master's width, and compresses each sheet's part of every band. Bands
-  // are rendered on every thread while the previous ones are being
-  // compressed, sheet by sheet.
+  // master's width, and compresses each sheet's part of every band as a
+  // piece of its image. Bands are rendered on every thread while the pieces
+  // of the previous ones are being compressed; the pieces are joined in order
+  // on the calling thread.
   std::vector<FlateImage> prepare(const std::vector<SheetJob>& jobs, int y0, int y1) {
     const int gw = plan_->full_w();
     const int n_bands = (y1 - y0 + band_rows_ - 1) / band_rows_;
     const int per_chunk = pool_.size();
     const int n_chunks = (n_bands + per_chunk - 1) / per_chunk;
 
-    std::vector<std::unique_ptr<Deflater>> deflaters;
-    for (size_t k = 0; k < jobs.size(); ++k)
-      deflaters.push_back(std::make_unique<Deflater>(FLATE_LEVEL));
+    std::vector<Deflater> deflaters(jobs.size());
+    // Pieces of the chunk being compressed, by sheet and band.
+    std::vector<std::vector<std::vector<FlatePiece>>> pieces(
+        jobs.size(), std::vector<std::vector<FlatePiece>>(per_chunk));
     cv::Mat* buffers[2] = {&band_store_[0], &band_store_[per_chunk]};
 
     const int band_rows = band_rows_;
@@ -156,6 +165,12 @@ class SheetWriter {
             cv::Mat rows = buf.rowRange(0, nb);
             if (grey_bands_) {
               composers_[thread]->compose_grey(0, yb, gw, nb, rows);
+              // The grid in its red: right for a grey grid, and for a
+              // coloured one the band's grey is used only by sheets it does
+              // not cross (the others paint it again in colour).
+              if (plan_->has_grid_colour()) {
+                for (int r = 0; r < nb; ++r) plan_->paint_grid_row(yb + r, 0, gw, rows.ptr(r), 1);
+              }
             } else {
               composers_[thread]->compose(0, yb, gw, nb, rows);
             }
@@ -165,52 +180,74 @@ class SheetWriter {
       if (chunk > 0) {
         const int prev = chunk - 1;
         for (size_t s = 0; s < jobs.size(); ++s) {
-          tasks.push_back([&, prev, s](int) {
-            const SheetJob& j = jobs[s];
-            const int n = j.x1 - j.x0;
-            const int cn = j.grey ? 1 : 3;
-            std::vector<uint8_t> line(static_cast<size_t>(n) * cn);
-            for (int k = 0; k < per_chunk; ++k) {
-              const int b = prev * per_chunk + k;
-              if (b >= n_bands) break;
+          for (int k = 0; k < per_chunk; ++k) {
+            const int b = prev * per_chunk + k;
+            if (b >= n_bands) break;
+            tasks.push_back([&, prev, s, k, b](int thread) {
               const cv::Mat& buf = buffers[prev % 2][k];
               const auto [yb, nb] = band(b);
-              for (int r = 0; r < nb; ++r) {
-                const uint8_t* src =
-                    buf.ptr<uint8_t>(r) + static_cast<size_t>(j.x0) * buf.channels();
-                if (!grey_bands_) {
-                  // Composed in colour, grid included.
-                  deflaters[s]->add(src, static_cast<size_t>(n) * 3);
-                  continue;
-                }
-                if (j.grey) {
-                  std::memcpy(line.data(), src, n);
-                } else {
-                  for (int i = 0; i < n; ++i)
-                    line[3 * i] = line[3 * i + 1] = line[3 * i + 2] = src[i];
-                }
-                plan_->paint_grid_row(yb + r, j.x0, n, line.data(), cn);
-                deflaters[s]->add(line.data(), line.size());
-              }
-            }
-          });
+              pieces[s][k] = sheet_pieces(jobs[s], buf.rowRange(0, nb), yb, thread);
+            });
+          }
         }
       }
       pool_.run(std::move(tasks));
+      if (chunk > 0) {
+        for (size_t s = 0; s < jobs.size(); ++s) {
+          for (std::vector<FlatePiece>& band_pieces : pieces[s]) {
+            for (const FlatePiece& p : band_pieces) deflaters[s].append(p);
+            band_pieces.clear();
+          }
+        }
+      }
     }
 
     std::vector<FlateImage> images(jobs.size());
-    std::vector<TaskPool::Task> finish;
     for (size_t s = 0; s < jobs.size(); ++s) {
-      finish.push_back([&, s](int) {
-        images[s].width_px = jobs[s].x1 - jobs[s].x0;
-        images[s].height_px = y1 - y0;
-        images[s].grey = jobs[s].grey;
-        images[s].data = deflaters[s]->finish();
-      });
+      images[s].width_px = jobs[s].x1 - jobs[s].x0;
+      images[s].height_px = y1 - y0;
+      images[s].grey = jobs[s].grey;
+      images[s].data = deflaters[s].finish();
     }
-    pool_.run(std::move(finish));
     return images;
+  }
+
+  // A sheet's columns of a composed band, compressed in pieces of at most
+  // PIECE_BYTES (the buffers they need stay small). Rows that are the
+  // sheet's own whole go to the compressor as they lie; otherwise the sheet's
+  // part of every row is gathered, in colour where a coloured grid crosses a
+  // sheet of grey bands.
+  std::vector<FlatePiece> sheet_pieces(const SheetJob& j, const cv::Mat& rows, int yb, int thread) {
+    const int n = j.x1 - j.x0;
+    const bool expand = grey_bands_ && !j.grey;
+    const bool as_they_lie = !expand && n == rows.cols && rows.isContinuous();
+    const size_t row_bytes = static_cast<size_t>(n) * (j.grey ? 1 : 3);
+    const int piece_rows = static_cast<int>(std::max<size_t>(1, PIECE_BYTES / row_bytes));
+    FlateCompressor& compressor = *compressors_[thread];
+    std::vector<uint8_t>& gathered = gathered_[thread];
+    std::vector<FlatePiece> out;
+    for (int r0 = 0; r0 < rows.rows; r0 += piece_rows) {
+      const int m = std::min(piece_rows, rows.rows - r0);
+      const size_t bytes = row_bytes * static_cast<size_t>(m);
+      if (as_they_lie) {
+        out.push_back(compressor.compress(rows.ptr<uint8_t>(r0), bytes));
+        continue;
+      }
+      gathered.resize(bytes);
+      for (int r = 0; r < m; ++r) {
+        const uint8_t* src =
+            rows.ptr<uint8_t>(r0 + r) + static_cast<size_t>(j.x0) * rows.channels();
+        uint8_t* dst = gathered.data() + row_bytes * static_cast<size_t>(r);
+        if (!expand) {
+          std::memcpy(dst, src, row_bytes);
+        } else {
+          for (int i = 0; i < n; ++i) dst[3 * i] = dst[3 * i + 1] = dst[3 * i + 2] = src[i];
+          plan_->paint_grid_row(yb + r0 + r, j.x0, n, dst, 3);
+        }
+      }
+      out.push_back(compressor.compress(gathered.data(), bytes));
+    }
+    return out;
   }
 
   void draw_sheet(PdfCanvas& c, int col, int row, const FlateImage& img) {
@@ -238,9 +275,11 @@ class SheetWriter {
   std::shared_ptr<const MasterPlan> plan_;
   TaskPool& pool_;
   std::vector<std::unique_ptr<MasterComposer>> composers_;
-  std::vector<cv::Mat> band_store_;  // two sets of one band per thread
+  std::vector<std::unique_ptr<FlateCompressor>> compressors_;  // one per thread
+  std::vector<std::vector<uint8_t>> gathered_;                 // likewise
+  std::vector<cv::Mat> band_store_;                            // two sets of one band per thread
   int band_rows_ = 8;
-  bool grey_bands_ = false;  // bands composed grey, the grid drawn per sheet
+  bool grey_bands_ = false;  // bands composed grey, a coloured grid drawn per sheet
   bool numbers_ = false;
 };
 

@@ -110,8 +110,9 @@ program; GNU GPL version 2 or later.</li>
 <li><b>PoDoFo</b> — writes the PDF documents; GNU LGPL version 2 or later.</li>
 <li><b>JSON for Modern C++</b> (Niels Lohmann) — reads and writes palette and
 settings files; MIT License.</li>
-<li><b>zlib</b> (Jean-loup Gailly and Mark Adler) — compresses the sheets' images;
-zlib License.</li>
+<li><b>libdeflate</b> (Eric Biggers) — compresses the sheets' images; MIT License.</li>
+<li><b>zlib</b> (Jean-loup Gailly and Mark Adler) — checksums of the compressed
+images; zlib License.</li>
 </ul>
 <p>On macOS the screen colour picker uses the system's own colour sampler.</p>
 <p>The full licence texts come with these projects and with your operating

@@ -77,6 +77,28 @@ inline std::vector<Word> page_words(const std::string& pdf, int page) {
 
 namespace tessaro::test {
 
+// Inflates the zlib stream at the start of n bytes onto out. True when it
+// ends properly, its checksum right, with at most an end of line after it
+// (the one before "endstream").
+inline bool inflate_onto(const char* data, size_t n, std::string& out) {
+  z_stream zs{};
+  inflateInit(&zs);
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+  zs.avail_in = static_cast<uInt>(n);
+  std::string chunk(1 << 16, '\0');
+  int rc;
+  do {
+    zs.next_out = reinterpret_cast<Bytef*>(chunk.data());
+    zs.avail_out = static_cast<uInt>(chunk.size());
+    rc = inflate(&zs, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END) break;
+    out.append(chunk.data(), chunk.size() - zs.avail_out);
+  } while (rc != Z_STREAM_END && zs.avail_in > 0);
+  const bool whole = rc == Z_STREAM_END && zs.avail_in <= 2;
+  inflateEnd(&zs);
+  return whole;
+}
+
 // Every Flate stream of the file inflated and joined: the page contents with
 // their text operators, as written.
 inline std::string inflated_streams(const std::string& pdf) {
@@ -95,22 +117,41 @@ inline std::string inflated_streams(const std::string& pdf) {
     }
     const size_t end = bytes.find("endstream", start);
     if (end == std::string::npos) break;
-    z_stream zs{};
-    inflateInit(&zs);
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + start));
-    zs.avail_in = static_cast<uInt>(end - start);
-    std::string chunk(1 << 16, '\0');
-    int rc;
-    do {
-      zs.next_out = reinterpret_cast<Bytef*>(chunk.data());
-      zs.avail_out = static_cast<uInt>(chunk.size());
-      rc = inflate(&zs, Z_NO_FLUSH);
-      if (rc != Z_OK && rc != Z_STREAM_END) break;
-      out.append(chunk.data(), chunk.size() - zs.avail_out);
-    } while (rc != Z_STREAM_END && zs.avail_in > 0);
-    inflateEnd(&zs);
+    inflate_onto(bytes.data() + start, end - start, out);
     out += '\n';
     pos = end + 9;
+  }
+  return out;
+}
+
+// An image of a written PDF with its data as zlib reads it strictly: whole
+// is false unless the stream ends properly with the right checksum.
+struct ImageStream {
+  int width = 0, height = 0;
+  bool grey = false;
+  std::string data;
+  bool whole = false;
+};
+
+// The images of the file in the order written.
+inline std::vector<ImageStream> image_streams(const std::string& pdf) {
+  std::ifstream in(pdf, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<ImageStream> out;
+  for (size_t at = 0; (at = bytes.find("/Subtype/Image", at)) != std::string::npos; ++at) {
+    const size_t open = bytes.rfind("<<", at), start_kw = bytes.find("stream", at);
+    if (open == std::string::npos || start_kw == std::string::npos) break;
+    const std::string d = bytes.substr(open, start_kw - open);
+    ImageStream img;
+    std::smatch m;
+    if (std::regex_search(d, m, std::regex(R"(/Width\s+(\d+))"))) img.width = std::stoi(m[1]);
+    if (std::regex_search(d, m, std::regex(R"(/Height\s+(\d+))"))) img.height = std::stoi(m[1]);
+    img.grey = d.find("/DeviceGray") != std::string::npos;
+    size_t start = start_kw + 6;
+    start += bytes.compare(start, 2, "\r\n") == 0 ? 2 : 1;
+    const size_t end = bytes.find("endstream", start);
+    img.whole = inflate_onto(bytes.data() + start, end - start, img.data);
+    out.push_back(std::move(img));
   }
   return out;
 }

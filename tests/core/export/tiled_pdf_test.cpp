@@ -227,6 +227,68 @@ TEST(TiledPdfTest, SheetsWithoutColourAreGreyImagesOfTheSameValues) {
   }
 }
 
+TEST(TiledPdfTest, SheetImagesAreWholeZlibStreamsOfTheirWindows) {
+  // Read by zlib itself, which checks every stream's end and checksum: the
+  // sheets are compressed a band at a time and the pieces joined. Cases: a
+  // grid of sheets with tints and a red grid (sheets gathered from the bands,
+  // some expanded to colour), and a single column of sheets as wide as the
+  // master (bands compressed as they lie).
+  test::TempDir dir;
+  const cv::Mat photo = load_image(test::testdata("coffee.png"));
+  cv::Mat tall(1200, 300, CV_8U, cv::Scalar(0));
+  cv::circle(tall, {150, 300}, 120, cv::Scalar(255), 9);
+  cv::rectangle(tall, {40, 700}, {260, 1150}, cv::Scalar(255), 5);
+  const QuantizeResult qr = quantize(photo, 6);
+  struct Case {
+    const char* name;
+    std::string svg;
+    PanelLayout layout;
+    const cv::Mat* labels;
+    std::optional<double> grid_mm;
+  };
+  const Case cases[] = {
+      {"tints and grid", vectorize(preprocess(photo, PipelineParams{}), PipelineParams{}),
+       compute_layout(photo.cols, photo.rows, 30.0), &qr.labels, 250.0},
+      {"one column", vectorize(tall, PipelineParams{}), compute_layout(tall.cols, tall.rows, 60.0),
+       nullptr, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PanelLayout& l = c.layout;
+    const std::string pdf = (dir.path() / "streams.pdf").string();
+    ExportOptions opt;
+    if (c.labels) {
+      opt.qr = std::make_shared<const QuantizeResult>(qr);
+      opt.source_w_px = photo.cols;
+      opt.source_h_px = photo.rows;
+    }
+    opt.grid_spacing_mm = c.grid_mm;
+    export_tiled_pdf(c.svg, l, pdf, opt);
+    const int w = master_size_px(l.target_w_mm), h = master_size_px(l.target_h_mm);
+    const cv::Mat master = whole_master(c.svg, w, h, c.labels, 40, 0, c.grid_mm);
+    const std::vector<test::ImageStream> images = test::image_streams(pdf);
+    ASSERT_EQ(images.size(), static_cast<size_t>(l.n_sheets()));
+    for (int row = 0, k = 0; row < l.rows; ++row) {
+      for (int col = 0; col < l.cols; ++col, ++k) {
+        const RectMm t = l.tile_rect_mm(col, row);
+        const auto [x0, x1] = window_px_range(t.x, t.x + t.w, w);
+        const auto [y0, y1] = window_px_range(t.y, t.y + t.h, h);
+        cv::Mat window = master(cv::Range(y0, y1), cv::Range(x0, x1)).clone();
+        if (images[k].grey) cv::extractChannel(window, window, 0);
+        const std::string expected(reinterpret_cast<const char*>(window.data),
+                                   window.total() * window.elemSize());
+        EXPECT_TRUE(images[k].whole) << "sheet " << k;
+        EXPECT_EQ(images[k].width, x1 - x0) << "sheet " << k;
+        EXPECT_EQ(images[k].height, y1 - y0) << "sheet " << k;
+        EXPECT_TRUE(images[k].data == expected) << "sheet " << k;
+      }
+    }
+    if (!c.labels) {
+      EXPECT_EQ(l.cols, 1);
+    }
+  }
+}
+
 TEST(TiledPdfTest, EveryHoleOfABusyTraceIsOnTheSheet) {
   // 1200 x 1200 px of ink with a 12 px grid of 4 x 4 px holes: potrace writes
   // the square and its 10,000 holes as one path of some 50,000 segments.
