@@ -7,8 +7,11 @@
 // of the phase: while a step runs the window cannot repaint or answer the
 // user, so each must stay well under 100 ms. Counters: the longest step
 // (longest_step_ms), steps_over_100ms, the Qt event type of the longest step
-// (longest_event_type; -1 for a call the benchmark makes itself), the wall
-// time of the phase (done_ms) and the process's peak memory (peak_MiB).
+// (longest_event_type; -1 for a call the benchmark makes itself), the same
+// three in the GUI thread's CPU time (longest_step_cpu_ms,
+// steps_over_100ms_cpu, longest_cpu_event_type: what the step itself cost,
+// without the time it waited for a core on a busy machine), the wall time of
+// the phase (done_ms) and the process's peak memory (peak_MiB).
 //
 // Phases: a colour result received and shown (tints switched on, the run,
 // then the Tints and the Zones tab brought to the front); the zone-tone

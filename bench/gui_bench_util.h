@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QTest>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,8 +21,18 @@ namespace tessaro::bench {
 
 using Clock = std::chrono::steady_clock;
 
+// CPU time the calling thread has used, in ms.
+inline double thread_cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 // Times every event the GUI thread delivers at the outermost level (an event
-// sent from inside a handler belongs to that handler's step).
+// sent from inside a handler belongs to that handler's step), both in wall
+// time and in the GUI thread's own CPU time: on a machine that others share
+// the wall time of a step also holds the time the thread waited for a core,
+// the CPU time only the work the step did.
 class TimedApplication : public QApplication {
  public:
   using QApplication::QApplication;
@@ -34,37 +45,52 @@ class TimedApplication : public QApplication {
     }
     const int type = static_cast<int>(event->type());
     const auto start = Clock::now();
+    const double cpu_start = thread_cpu_ms();
     const bool r = QApplication::notify(receiver, event);
     --depth_;
-    record(std::chrono::duration<double, std::milli>(Clock::now() - start).count(), type);
+    record(std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+           thread_cpu_ms() - cpu_start, type);
     return r;
   }
 
   // A step the benchmark itself starts on the GUI thread (a direct call).
   void timed_step(const std::function<void()>& step) {
     const auto start = Clock::now();
+    const double cpu_start = thread_cpu_ms();
     ++depth_;
     step();
     --depth_;
-    record(std::chrono::duration<double, std::milli>(Clock::now() - start).count(), -1);
+    record(std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+           thread_cpu_ms() - cpu_start, -1);
   }
 
   void reset() {
     longest_ms = 0;
     longest_type = 0;
     over_100 = 0;
+    longest_cpu_ms = 0;
+    longest_cpu_type = 0;
+    cpu_over_100 = 0;
   }
 
   double longest_ms = 0;
   int longest_type = 0;
   int over_100 = 0;
+  double longest_cpu_ms = 0;
+  int longest_cpu_type = 0;
+  int cpu_over_100 = 0;
 
  private:
-  void record(double ms, int type) {
+  void record(double ms, double cpu_ms, int type) {
     if (ms > 100.0) ++over_100;
     if (ms > longest_ms) {
       longest_ms = ms;
       longest_type = type;
+    }
+    if (cpu_ms > 100.0) ++cpu_over_100;
+    if (cpu_ms > longest_cpu_ms) {
+      longest_cpu_ms = cpu_ms;
+      longest_cpu_type = type;
     }
   }
 
@@ -111,6 +137,9 @@ inline void finish_phase(benchmark::State& state, Clock::time_point start) {
   state.counters["longest_step_ms"] = app()->longest_ms;
   state.counters["longest_event_type"] = app()->longest_type;
   state.counters["steps_over_100ms"] = app()->over_100;
+  state.counters["longest_step_cpu_ms"] = app()->longest_cpu_ms;
+  state.counters["longest_cpu_event_type"] = app()->longest_cpu_type;
+  state.counters["steps_over_100ms_cpu"] = app()->cpu_over_100;
   state.counters["done_ms"] = done_ms;
 }
 

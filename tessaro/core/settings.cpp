@@ -274,7 +274,6 @@ Settings parse_settings(const std::string& json_text, const Settings& base,
   pn.text("orientation", g.orientation, {"portrait", "landscape"});
   std::vector<std::string> papers;
   for (const Paper& paper : PAPERS) papers.emplace_back(paper.key);
-  g.paper = A4_PAPER.key;  // A4 is written by leaving "paper" out
   pn.strict_text("paper", g.paper, papers);
   pn.decimal(controls::MARGIN, g.margin_mm, lengths);
   pn.decimal(controls::OVERLAP, g.overlap_mm, lengths);
@@ -339,7 +338,7 @@ std::string format_settings(const Settings& s) {
   ordered_json& pn = d["paneling"];
   pn["height_cm"] = g.height_cm;
   pn["orientation"] = g.orientation;
-  if (g.paper != A4_PAPER.key) pn["paper"] = g.paper;  // a file without it is A4
+  pn["paper"] = g.paper;
   pn["margin_mm"] = g.margin_mm;
   pn["overlap_mm"] = g.overlap_mm;
   pn["marks"] = g.marks;

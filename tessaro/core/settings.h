@@ -85,9 +85,10 @@ enum class LengthReading { metric, imperial, as_saved };
 // A text key with an unknown value ("mode", "orientation") keeps the base
 // value, and a "grid_color_rgb" that is not three numbers is ignored; each such
 // case adds a one-line note to *notes when notes is given. Components of the
-// grid colour are clamped to 0-255. "paper" is the exception to "only keys
-// present": a file without it means "a4", since A4 is written by leaving it
-// out; an unknown paper is refused rather than printed on the wrong sheets.
+// grid colour are clamped to 0-255. A file without "paper" keeps the base
+// paper (files written before papers could be chosen were all A4, and a
+// reader that starts from Settings{} takes them so); an unknown paper is
+// refused rather than printed on the wrong sheets.
 // Throws InvalidArgument when the text is not JSON ("invalid JSON: {why}"),
 // the top level or a section is not an object ("\"paneling\" must be an
 // object"), a value has the wrong kind ("\"color.n_colors\" must be a
@@ -107,8 +108,7 @@ Settings read_settings_file(const std::filesystem::path& path, const Settings& b
 // The settings file text: one JSON object with "version" first and the keys
 // in their fixed order, two-space indentation, non-ASCII characters as they
 // are, floats always with a fractional part (170.0), a final newline.
-// "paper" follows "orientation" when it is not "a4"; an A4 file is the same
-// as before papers could be chosen.
+// "paper" follows "orientation".
 std::string format_settings(const Settings& s);
 
 // Writes format_settings(s) to path whole: a temporary file beside it renamed

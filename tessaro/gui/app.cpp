@@ -82,8 +82,10 @@ int run_application() {
   }
 
   const QString name_text = QString::fromUtf8(APP_NAME);
+  // The display name is the application name ("Tessaro Studio") without
+  // being set: once set, Qt appends it to every window title, and the main
+  // window's title, which starts with the name, would show it twice.
   QApplication::setApplicationName(name_text);
-  QApplication::setApplicationDisplayName(name_text);
   QApplication::setOrganizationName(name_text);
 
   const QString icon_path = resource_file("icon.png");

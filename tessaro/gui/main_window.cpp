@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -22,6 +23,7 @@
 #include "tessaro/core/paths.h"
 #include "tessaro/gui/dialogs/dialogs.h"
 #include "tessaro/gui/groups/settings_row.h"
+#include "tessaro/gui/views/control_widgets.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/form_rows.h"
 #include "tessaro/gui/views/grid_overlay_view.h"
@@ -221,6 +223,7 @@ QWidget* MainWindow::build_sidebar() {
   }
   v->addStretch(1);
   scroll->setWidget(content);
+  wheel_only_with_focus(content, scroll);
   return scroll;
 }
 
@@ -261,6 +264,17 @@ QWidget* MainWindow::build_tabs() {
   view_grid = new GridOverlayView;
   view_grid->set_placeholder(QString());
   tabs->addTab(view_grid, QStringLiteral("A4 grid"));
+
+  // Ctrl+Tab and Ctrl+Shift+Tab turn the tabs from anywhere in the window,
+  // not only once a preview has the focus.
+  const auto turn_tabs = [this](int by) {
+    const int n = tabs->count();
+    if (n > 0) tabs->setCurrentIndex((tabs->currentIndex() + by + n) % n);
+  };
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this), &QShortcut::activated, this,
+          [turn_tabs] { turn_tabs(1); });
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), this),
+          &QShortcut::activated, this, [turn_tabs] { turn_tabs(-1); });
 
   connect(view_src, &CropView::crop_changed, this, &MainWindow::on_crop_changed);
   connect(view_src, &CropView::crop_preview, this, &MainWindow::on_crop_preview);

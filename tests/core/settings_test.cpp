@@ -31,6 +31,7 @@ TEST(SettingsTest, DefaultsAreTheControlsInitialValues) {
   "paneling": {
     "height_cm": 170.0,
     "orientation": "portrait",
+    "paper": "a4",
     "margin_mm": 5.0,
     "overlap_mm": 12.0,
     "marks": true,
@@ -337,15 +338,15 @@ TEST(SettingsTest, FileErrorsNameTheFileAndLeaveTheOldFile) {
   EXPECT_EQ(test::slurp(path), format_settings(Settings{}));
 }
 
-TEST(SettingsTest, PaperRoundTripAndAFileWithoutItIsA4) {
+TEST(SettingsTest, PaperRoundTripAndAFileWithoutItKeepsThePaper) {
   test::TempDir dir;
   const fs::path path = dir.path() / "paper.json";
-  for (const char* paper : {"letter", "a3"}) {
+  for (const char* paper : {"a4", "letter", "a3"}) {
     Settings s;
     s.paneling.paper = paper;
     write_settings_file(path, s);
     const std::string text = test::slurp(path);
-    // Right after the orientation.
+    // Right after the orientation, A4 included.
     EXPECT_NE(text.find("\"orientation\": \"portrait\",\n    \"paper\": \"" + std::string(paper) +
                         "\",\n    \"margin_mm\""),
               std::string::npos)
@@ -353,14 +354,13 @@ TEST(SettingsTest, PaperRoundTripAndAFileWithoutItIsA4) {
     EXPECT_EQ(read_settings_file(path).paneling.paper, paper);
   }
 
-  // A4 is written by leaving the key out: the file is the one written before
-  // papers could be chosen, and it reads back as A4 over any other paper.
+  // A file that names only some keys changes only those: without "paper" the
+  // base paper stays; read on its own (as tessaro-cli reads it) that is A4,
+  // as every file written before papers could be chosen meant.
   Settings letter;
   letter.paneling.paper = "letter";
-  write_settings_file(path, Settings{});
-  EXPECT_EQ(test::slurp(path).find("paper"), std::string::npos);
-  EXPECT_EQ(read_settings_file(path, letter).paneling.paper, "a4");
-  EXPECT_EQ(parse_settings(R"({"paneling": {"height_cm": 60}})", letter).paneling.paper, "a4");
+  EXPECT_EQ(parse_settings(R"({"paneling": {"height_cm": 60}})", letter).paneling.paper, "letter");
+  EXPECT_EQ(parse_settings(R"({"paneling": {"height_cm": 60}})").paneling.paper, "a4");
   EXPECT_EQ(parse_settings(R"({"paneling": {"paper": "a4"}})", letter).paneling.paper, "a4");
 
   // A paper that is not one of the three is refused, naming the key; nothing

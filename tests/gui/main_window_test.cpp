@@ -2,14 +2,18 @@
 // preview, and a per-user directory that cannot be created.
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -17,8 +21,21 @@
 #include "gui/gui_test_util.h"
 #include "tessaro/core/paths.h"
 #include "tessaro/gui/app.h"
+#include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/user_files.h"
 #include "tessaro/gui/views/crop_view.h"
+
+namespace {
+
+// One notch of the mouse wheel (down) over the middle of w.
+void wheel_down_over(QWidget* w) {
+  const QPointF at(w->width() / 2.0, w->height() / 2.0);
+  QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &wheel);
+}
+
+}  // namespace
 
 using namespace tessaro;
 
@@ -106,6 +123,123 @@ class MainWindowTest : public QObject {
     QVERIFY(scroll->width() >= SIDEBAR_MIN_WIDTH_PX);
     QVERIFY(scroll->viewport()->width() >= content->minimumSizeHint().width());
     QCOMPARE(content->width(), scroll->viewport()->width());  // nothing cut off on the right
+  }
+
+  // Scrolling the sidebar with the wheel never changes a control that slides
+  // under the pointer; a control with the keyboard focus takes the wheel.
+  void wheel_scrolls_the_sidebar_past_unfocused_controls() {
+    auto w = test::make_window(std::make_shared<test::FakeDialogs>(), QSize(900, 560));
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    auto* scroll = qobject_cast<QAbstractScrollArea*>(
+        w->grp_source->parentWidget()->parentWidget()->parentWidget());
+    QVERIFY(scroll != nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    QVERIFY2(bar->maximum() > 0, "the sidebar must be taller than its view here");
+    w->btn_help->setFocus();
+
+    PanelingGroup& g = *w->paneling;
+    QSpinBox* spn_turdsize = w->spn_turdsize;
+    const QList<QWidget*> controls = {g.spn_width, g.spn_margin,     spn_turdsize, g.cmb_orient,
+                                      g.cmb_paper, w->sld_threshold, w->sld_blur,  g.cmb_units};
+    const auto values = [&] {
+      return QList<QVariant>{g.spn_width->value(),        g.spn_margin->value(),
+                             spn_turdsize->value(),       g.cmb_orient->currentIndex(),
+                             g.cmb_paper->currentIndex(), w->sld_threshold->value(),
+                             w->sld_blur->value(),        g.cmb_units->currentIndex()};
+    };
+    const QList<QVariant> before = values();
+    for (QWidget* c : controls) {
+      bar->setValue(0);
+      wheel_down_over(c);
+      QCOMPARE(values(), before);
+      QVERIFY2(bar->value() > 0, c->metaObject()->className());
+      QVERIFY(!c->hasFocus());  // the wheel gives no focus either
+    }
+
+    // With the focus (a click or Tab), the control takes the wheel.
+    g.spn_margin->setFocus();
+    QVERIFY(g.spn_margin->hasFocus());
+    bar->setValue(0);
+    wheel_down_over(g.spn_margin);
+    QCOMPARE(g.spn_margin->value(), before[1].toDouble() - 1.0);
+    QCOMPARE(bar->value(), 0);
+  }
+
+  // Ctrl+Tab and Ctrl+Shift+Tab turn the preview tabs wherever the focus is.
+  void ctrl_tab_turns_the_tabs_from_the_sidebar() {
+    auto w = test::make_window(std::make_shared<test::FakeDialogs>());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QWidget* in_sidebar = w->paneling->spn_height;
+    in_sidebar->setFocus();
+    QVERIFY(in_sidebar->hasFocus());
+    QCOMPARE(w->tabs->currentIndex(), 0);
+    QTest::keyClick(in_sidebar, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(w->tabs->currentIndex(), 1);
+    QTest::keyClick(in_sidebar, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(w->tabs->currentIndex(), 2);
+    // Shift+Tab arrives as Backtab.
+    QTest::keyClick(in_sidebar, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(w->tabs->currentIndex(), 1);
+    QTest::keyClick(in_sidebar, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(in_sidebar, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(w->tabs->currentIndex(), 4);  // round from the first to the last
+    QVERIFY(in_sidebar->hasFocus());
+    // From a preview it turns them once per press, as before.
+    w->view_grid->setFocus();
+    QTest::keyClick(w->view_grid, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(w->tabs->currentIndex(), 0);
+  }
+
+  // On a desktop the title bar shows the title once: once the application's
+  // display name is set, Qt's desktop platforms add it to every title. Seen
+  // as the desktop sees it: the program itself on an X server of its own.
+  void title_bar_shows_the_name_once() {
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    const QString xwininfo = QStandardPaths::findExecutable("xwininfo");
+    const QString program = QStringLiteral(TESSARO_BINARY_DIR "/tessaro-studio");
+    if (xvfb.isEmpty() || xwininfo.isEmpty() || !QFile::exists(program)) {
+      QSKIP("needs Xvfb, xwininfo and the built program");
+    }
+    QProcess server;
+    server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    QVERIFY(server.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return server.canReadLine(); }, 120000));
+    const QString display = ":" + QString::fromLatin1(server.readLine()).trimmed();
+
+    QTemporaryDir config;
+    QProcess studio;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("XDG_CONFIG_HOME", config.path());
+    studio.setProcessEnvironment(env);
+    studio.start(program, {});
+    QVERIFY(studio.waitForStarted());
+
+    // The line of the window tree that names the main window.
+    QString line;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          QProcess tree;
+          tree.start(xwininfo, {"-display", display, "-root", "-tree"});
+          tree.waitForFinished(-1);
+          for (const QString& l : QString::fromUtf8(tree.readAllStandardOutput()).split('\n')) {
+            if (l.contains("Turn your Photos into Painting Guide")) line = l;
+          }
+          return !line.isEmpty();
+        },
+        120000);
+    studio.kill();
+    studio.waitForFinished(-1);
+    server.terminate();
+    server.waitForFinished(-1);
+    QVERIFY(shown);
+    // 0x... "{title}": ("{class}" "{class}") ...
+    const QString title = line.section('"', 1, 1);
+    QVERIFY2(title.endsWith("Turn your Photos into Painting Guide"), qPrintable(line));
+    QCOMPARE(title.count("Tessaro Studio"), 1);
   }
 
   void drop_on_any_preview_loads_the_photo() {

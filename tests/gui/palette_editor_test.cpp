@@ -2,6 +2,7 @@
 // read-back) and the screen pick: the eyedropper on a synthetic capture and
 // the system-sampler path with a stand-in sampler.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLineEdit>
@@ -18,6 +19,8 @@
 #include "tessaro/gui/dialogs/eyedropper.h"
 #include "tessaro/gui/dialogs/mac_color_sampler.h"
 #include "tessaro/gui/dialogs/palette_editor.h"
+#include "tessaro/gui/views/symbol_icons.h"
+#include "tessaro/gui/views/tints_group.h"
 
 using namespace tessaro;
 
@@ -69,6 +72,23 @@ PaletteEditorDialog::PickServices overlay_only(ScreenCapture cap) {
   s.capture = [cap] { return cap; };
   s.sampler_available = [] { return false; };
   return s;
+}
+
+// The palette editor as "Edit…" runs it: modal, in exec(). The scenario runs
+// inside the editor's event loop; whatever it leaves open is closed after it,
+// so a failed check cannot keep exec() waiting. Returns whether it ran.
+bool with_modal_editor(MainWindow& w, const std::function<void(PaletteEditorDialog&)>& scenario) {
+  bool ran = false;
+  QTimer::singleShot(0, &w, [&] {
+    auto* ed = qobject_cast<PaletteEditorDialog*>(QApplication::activeModalWidget());
+    if (ed == nullptr) return;
+    ran = true;
+    scenario(*ed);
+    if (ed->eyedropper()) ed->eyedropper()->close();
+    if (ed->isVisible()) ed->done(QDialog::Rejected);
+  });
+  w.tints->btn_palette_edit->click();
+  return ran;
 }
 
 }  // namespace
@@ -237,6 +257,55 @@ class PaletteEditorTest : public QObject {
     QCOMPARE(dropper.loupe_origin(QPoint(100, 399)).y(), 399 - 202);
   }
 
+  // The symbols many desktops have no font for are drawn from the program's
+  // own icons; the texts stay whole for accessibility and the settings.
+  void symbols_are_drawn_from_icons() {
+    for (const char* text : {"\U0001F5D1", "\u2316 Pick from screen\u2026", "\U0001F4C1 Mine",
+                             "\u23CD Mine (edited)"}) {
+      const QImage icon = symbol_icon(QString::fromUtf8(text)).pixmap(16, 16).toImage();
+      QVERIFY2(!icon.isNull(), text);
+      int painted = 0;
+      for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x) painted += qAlpha(icon.pixel(x, y)) > 0;
+      QVERIFY2(painted > 20, text);
+    }
+    QVERIFY(symbol_icon("Generic multi-brand (30)").isNull());
+    QCOMPARE(without_symbol(QString::fromUtf8("\U0001F4C1 Mine")), QString("Mine"));
+    QCOMPARE(without_symbol("Custom (empty)"), QString("Custom (empty)"));
+
+    test::FakeDialogs d;
+    PaletteEditorDialog ed(two_paints(), d);
+    QCOMPARE(ed.btn_pick->text(), QString::fromUtf8("Pick from screen\u2026"));
+    QCOMPARE(ed.btn_pick->accessibleName(), QString::fromUtf8("\u2316 Pick from screen\u2026"));
+    QVERIFY(!ed.btn_pick->icon().isNull());
+    QVERIFY(ed.btn_pick->toolTip().startsWith("Click anywhere on screen"));
+
+    SymbolComboBox combo;
+    combo.addItem(QString::fromUtf8("\U0001F4C1 Mine"));
+    QCOMPARE(combo.currentText(), QString::fromUtf8("\U0001F4C1 Mine"));
+    combo.resize(200, 24);
+    QVERIFY(!combo.grab().isNull());  // paints with the icon
+  }
+
+  void caption_fits_its_box() {
+    ScreenEyedropper dropper(synthetic_capture(800, 600, 1.0, Qt::white));
+    const QFontMetrics metrics(dropper.caption_font());
+    QVERIFY(dropper.caption_font().bold());
+    QCOMPARE(dropper.caption_font().pointSize(), 9);
+    for (const QPoint at : {QPoint(100, 100), QPoint(700, 500), QPoint(0, 0), QPoint(799, 0)}) {
+      QCOMPARE(dropper.caption(at), QString("RGB 255, 255, 255   #FFFFFF"));
+      const QRect box = dropper.caption_rect(at);
+      QVERIFY(metrics.horizontalAdvance(dropper.caption(at)) <= box.width());
+      QVERIFY(box.width() >= ScreenEyedropper::LOUPE_PX);
+      QCOMPARE(box.top(), dropper.loupe_origin(at).y() + ScreenEyedropper::LOUPE_PX);
+      QCOMPARE(box.height(), ScreenEyedropper::CAPTION_H_PX);
+      QVERIFY(dropper.rect().contains(box));  // never off the screen
+    }
+    // Away from the edges it is centred under the loupe.
+    const QRect box = dropper.caption_rect(QPoint(300, 300));
+    QVERIFY(qAbs(box.center().x() - (dropper.loupe_origin(QPoint(300, 300)).x() + 80)) <= 1);
+  }
+
   void colours_are_read_in_device_pixels() {
     ScreenEyedropper dropper(synthetic_capture(100, 80, 2.0, Qt::gray, true));
     QCOMPARE(dropper.size(), QSize(100, 80));
@@ -312,6 +381,67 @@ class PaletteEditorTest : public QObject {
     QVERIFY(ed.eyedropper() == nullptr);
     QCOMPARE(ed.windowOpacity(), 1.0);
     QCOMPARE(ed.table->rowCount(), 2);
+  }
+
+  // The window runs the editor modally; the loupe it opens must still follow
+  // the mouse and pick, and Escape in the loupe ends only the pick. Input goes
+  // through the loupe's window as the desktop delivers it, and the key to
+  // whichever window has the focus.
+  void pick_through_the_modal_editor() {
+    auto dialogs = std::make_shared<test::FakeDialogs>();
+    std::unique_ptr<MainWindow> w = test::make_window(dialogs);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    w->tints->chk_color_enable->setChecked(true);
+    const size_t before = w->palette().paints.size();
+
+    QColor picked;
+    const bool ran = with_modal_editor(*w, [&](PaletteEditorDialog& ed) {
+      QVERIFY(ed.isModal());
+      ed.btn_add->click();  // a row named "New": the edit to keep
+      const int rows = ed.table->rowCount();
+
+      ed.btn_pick->click();
+      QVERIFY(QTest::qWaitFor([&] { return ed.eyedropper() != nullptr; }, 5000));
+      ScreenEyedropper* dropper = ed.eyedropper();
+      QVERIFY(QTest::qWaitForWindowExposed(dropper));
+      QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+      QVERIFY(ed.eyedropper() == nullptr);
+      QVERIFY(ed.isVisible());
+      QCOMPARE(ed.windowOpacity(), 1.0);
+      QCOMPARE(ed.table->rowCount(), rows);
+      QCOMPARE(ed.table->item(rows - 1, 0)->text(), QString("New"));
+
+      // Escape while the pick waits to start ends the pick, not the editor.
+      ed.btn_pick->click();
+      QVERIFY(ed.picking());
+      QTest::keyClick(&ed, Qt::Key_Escape);
+      QVERIFY(ed.isVisible());
+      QVERIFY(!ed.picking());
+      QCOMPARE(ed.windowOpacity(), 1.0);
+
+      ed.btn_pick->click();
+      QVERIFY(QTest::qWaitFor([&] { return ed.eyedropper() != nullptr; }, 5000));
+      dropper = ed.eyedropper();
+      QVERIFY(QTest::qWaitForWindowExposed(dropper));
+      QWindow* loupe = dropper->windowHandle();
+      const QPoint at(37, 41);
+      QTest::mouseMove(loupe, at);
+      QTRY_COMPARE(dropper->cursor_pos(), at);
+      picked = dropper->color_at(at);
+      QTest::mouseClick(loupe, Qt::LeftButton, Qt::NoModifier, at);
+      QVERIFY(ed.eyedropper() == nullptr);
+      QCOMPARE(ed.table->rowCount(), rows + 1);
+      QCOMPARE(ed.table->item(rows, 3)->background().color(), picked);
+      ed.table->item(rows, 0)->setText("Picked");
+      ed.buttons->button(QDialogButtonBox::Ok)->click();
+    });
+    QVERIFY(ran);
+    if (QTest::currentTestFailed()) return;
+    const Palette& p = w->palette();
+    QCOMPARE(p.paints.size(), before + 2);
+    QCOMPARE(p.paints[before].name, std::string("New"));
+    QVERIFY((p.paints[before + 1].rgb == Rgb{picked.red(), picked.green(), picked.blue()}));
   }
 
   void message_boxes_show_names_as_text() {

@@ -172,6 +172,10 @@ class SettingsTest : public QObject {
       init();
       w_->load_image_path(test::testdata("coffee.png"));  // 600 x 400: width follows
       QVERIFY(test::wait_idle(*w_));
+      // A paper other than A4 chosen: a file that does not name one keeps it.
+      QComboBox* paper = w_->paneling->cmb_paper;
+      paper->setCurrentIndex(paper->findData(QStringLiteral("letter")));
+      QCOMPARE(w_->collect_settings().paneling.paper, std::string("letter"));
       const QString layout_before = w_->paneling->lbl_layout_info->text();
       Settings expected = w_->collect_settings();
       expected.paneling.height_cm = 60.0;

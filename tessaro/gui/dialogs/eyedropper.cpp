@@ -1,6 +1,7 @@
 #include "tessaro/gui/dialogs/eyedropper.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -76,6 +77,22 @@ QString ScreenEyedropper::caption(QPoint cursor) const {
       .arg(c.name(QColor::HexRgb).toUpper());
 }
 
+QFont ScreenEyedropper::caption_font() const {
+  QFont f = font();
+  f.setPointSize(9);
+  f.setBold(true);
+  return f;
+}
+
+QRect ScreenEyedropper::caption_rect(QPoint cursor) const {
+  const QPoint o = loupe_origin(cursor);
+  const int text_w = QFontMetrics(caption_font()).horizontalAdvance(caption(cursor));
+  const int w = std::max(LOUPE_PX, text_w + 2 * CAPTION_PAD_PX);
+  int x = o.x() + (LOUPE_PX - w) / 2;
+  x = std::clamp(x, 0, std::max(0, width() - w));
+  return QRect(x, o.y() + LOUPE_PX, w, CAPTION_H_PX);
+}
+
 void ScreenEyedropper::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.drawPixmap(rect(), capture_.pixmap);
@@ -85,11 +102,13 @@ void ScreenEyedropper::paintEvent(QPaintEvent*) {
 void ScreenEyedropper::paint_loupe(QPainter& painter) {
   const QPoint o = loupe_origin(cursor_);
   const int dx = o.x(), dy = o.y();
+  const QRect caption_box = caption_rect(cursor_);
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.setPen(QPen(Qt::black, 2));
   painter.setBrush(QColor(20, 20, 20, 230));
-  painter.drawRect(dx - 1, dy - 1, LOUPE_PX + 2, LOUPE_PX + CAPTION_H_PX + 2);
+  painter.drawRect(dx - 1, dy - 1, LOUPE_PX + 2, LOUPE_PX + 2);
+  painter.drawRect(caption_box.adjusted(-1, 0, 1, 1));
 
   painter.drawImage(QRect(dx, dy, LOUPE_PX, LOUPE_PX), capture_.image, source_rect(cursor_));
 
@@ -101,14 +120,16 @@ void ScreenEyedropper::paint_loupe(QPainter& painter) {
     painter.drawLine(c.x(), c.y() - arm, c.x(), c.y() + arm);
   }
 
-  QFont font = painter.font();
-  font.setPointSize(9);
-  font.setBold(true);
-  painter.setFont(font);
+  painter.setFont(caption_font());
   painter.setPen(QColor(240, 240, 240));
-  painter.drawText(QRect(dx, dy + LOUPE_PX, LOUPE_PX, CAPTION_H_PX), Qt::AlignCenter,
-                   caption(cursor_));
+  painter.drawText(caption_box, Qt::AlignCenter, caption(cursor_));
   painter.restore();
+}
+
+void ScreenEyedropper::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Escape reaches the picker wherever the desktop left the focus.
+  grabKeyboard();
 }
 
 void ScreenEyedropper::mouseMoveEvent(QMouseEvent* event) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPixmap>
 #include <QPoint>
@@ -40,10 +41,13 @@ class ScreenEyedropper : public QWidget {
   static constexpr int SOURCE_PX = LOUPE_PX / ZOOM;  // 16 logical pixels magnified
   static constexpr int MARGIN_PX = 20;
   static constexpr int CAPTION_H_PX = 22;
+  static constexpr int CAPTION_PAD_PX = 6;  // each side of a caption wider than the loupe
 
   // A frameless, always-on-top tool window covering capture.geometry, with
   // a cross cursor, mouse tracking and keyboard focus; the cursor starts at
-  // its centre. It deletes itself when closed.
+  // its centre. It deletes itself when closed. Started from a modal dialog
+  // (the palette editor), parent must be that dialog: a window of its own
+  // would be blocked by it and get no mouse move, click or key.
   explicit ScreenEyedropper(ScreenCapture capture, QWidget* parent = nullptr);
 
   // The captured pixel under a logical position: device coordinates are
@@ -56,6 +60,11 @@ class ScreenEyedropper : public QWidget {
   QPoint loupe_origin(QPoint cursor) const;
   // "RGB {r}, {g}, {b}   #RRGGBB" of the colour under cursor.
   QString caption(QPoint cursor) const;
+  // The caption's font (bold, 9 pt) and the box it is centred in: below the
+  // loupe, as wide as the loupe or, for a wider text, as the text plus a
+  // small margin, centred under the loupe and kept on the widget.
+  QFont caption_font() const;
+  QRect caption_rect(QPoint cursor) const;
 
   QPoint cursor_pos() const { return cursor_; }
   double ratio() const { return capture_.ratio; }
@@ -67,6 +76,7 @@ class ScreenEyedropper : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

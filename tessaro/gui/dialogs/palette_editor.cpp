@@ -17,6 +17,7 @@
 
 #include "tessaro/gui/dialogs/dialogs.h"
 #include "tessaro/gui/user_files.h"
+#include "tessaro/gui/views/symbol_icons.h"
 
 namespace tessaro {
 
@@ -93,7 +94,8 @@ PaletteEditorDialog::PaletteEditorDialog(const Palette& palette, Dialogs& dialog
 
   auto* button_row = new QHBoxLayout;
   btn_add = new QPushButton(QStringLiteral("+ Add"));
-  btn_pick = new QPushButton(QStringLiteral("\u2316 Pick from screen\u2026"));
+  btn_pick = new QPushButton;
+  set_symbol_text(btn_pick, QStringLiteral("\u2316 Pick from screen\u2026"));
   btn_pick->setToolTip(QString::fromUtf8(PICK_TOOLTIP));
   btn_remove = new QPushButton(QStringLiteral("\u2212 Remove"));
   btn_new = new QPushButton(QStringLiteral("\u270E New empty palette"));
@@ -266,7 +268,22 @@ void PaletteEditorDialog::pick_from_screen() {
   }
 }
 
+void PaletteEditorDialog::reject() {
+  if (!pick_pending_) {
+    QDialog::reject();
+    return;
+  }
+  if (eyedropper_) {
+    eyedropper_->close();  // answers "canceled"
+  } else if (!sampler_running_) {
+    on_pick_canceled();  // not started yet: the timer finds nothing to do
+  }
+  // The system sampler answers for itself; it has its own Escape.
+}
+
 void PaletteEditorDialog::launch_mac_sampler() {
+  if (!pick_pending_ || sampler_running_) return;
+  sampler_running_ = true;
   QPointer<PaletteEditorDialog> self(this);
   services_.sampler_pick([self](std::optional<Rgb> rgb) {
     if (!self) return;
@@ -279,7 +296,9 @@ void PaletteEditorDialog::launch_mac_sampler() {
 }
 
 void PaletteEditorDialog::launch_eyedropper() {
-  auto* overlay = new ScreenEyedropper(services_.capture());
+  if (!pick_pending_ || eyedropper_) return;
+  // A window of the editor's own, so the modal editor does not block it.
+  auto* overlay = new ScreenEyedropper(services_.capture(), this);
   eyedropper_ = overlay;
   connect(overlay, &ScreenEyedropper::picked, this, &PaletteEditorDialog::on_picked);
   connect(overlay, &ScreenEyedropper::canceled, this, &PaletteEditorDialog::on_pick_canceled);
@@ -297,6 +316,7 @@ void PaletteEditorDialog::restore_editor() {
 void PaletteEditorDialog::on_picked(const QColor& color) {
   eyedropper_ = nullptr;
   pick_pending_ = false;
+  sampler_running_ = false;
   restore_editor();
   append_row(AcrylicPaint{"", "", "", {color.red(), color.green(), color.blue()}});
   open_name_editor(table->rowCount() - 1);
@@ -305,6 +325,7 @@ void PaletteEditorDialog::on_picked(const QColor& color) {
 void PaletteEditorDialog::on_pick_canceled() {
   eyedropper_ = nullptr;
   pick_pending_ = false;
+  sampler_running_ = false;
   restore_editor();
 }
 

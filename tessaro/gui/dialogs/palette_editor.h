@@ -55,6 +55,12 @@ class PaletteEditorDialog : public QDialog {
 
   // The running overlay of a screen pick, or null.
   ScreenEyedropper* eyedropper() const { return eyedropper_; }
+  // Whether a screen pick is under way (from the click until its answer).
+  bool picking() const { return pick_pending_; }
+
+  // Cancel and Escape: while a screen pick is under way they end the pick
+  // only (the edited rows stay); otherwise they close the editor.
+  void reject() override;
 
   QLineEdit* ed_name = nullptr;
   QTableWidget* table = nullptr;
@@ -91,7 +97,8 @@ class PaletteEditorDialog : public QDialog {
   Dialogs& dialogs_;
   PickServices services_;
   QPointer<ScreenEyedropper> eyedropper_;
-  bool pick_pending_ = false;  // between the click and the picker's start
+  bool pick_pending_ = false;     // from the click until the pick's answer
+  bool sampler_running_ = false;  // the system sampler is showing
 };
 
 }  // namespace tessaro

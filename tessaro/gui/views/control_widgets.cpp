@@ -1,10 +1,38 @@
 #include "tessaro/gui/views/control_widgets.h"
 
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
+#include <QEvent>
+#include <QPointer>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QWheelEvent>
 
 namespace tessaro {
+
+namespace {
+
+// Hands the wheel of a control without focus to the scroll area.
+class WheelToArea : public QObject {
+ public:
+  WheelToArea(QAbstractScrollArea* area) : QObject(area), area_(area) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Wheel) return false;
+    auto* control = qobject_cast<QWidget*>(watched);
+    if (control == nullptr || control->hasFocus() || !area_) return false;
+    QCoreApplication::sendEvent(area_->viewport(), event);
+    return true;
+  }
+
+ private:
+  QPointer<QAbstractScrollArea> area_;
+};
+
+}  // namespace
 
 void apply_control_range(QDoubleSpinBox* spin, const ControlSpec& spec) {
   spin->setDecimals(spec.decimals);
@@ -29,6 +57,22 @@ void apply_control(QSlider* slider, const ControlSpec& spec) {
   slider->setRange(spec.lo_int(), spec.hi_int());
   slider->setSingleStep(static_cast<int>(spec.step));
   slider->setValue(spec.initial_int());
+}
+
+void wheel_only_with_focus(QWidget* root, QAbstractScrollArea* area) {
+  auto* filter = new WheelToArea(area);
+  QList<QWidget*> controls;
+  for (QAbstractSpinBox* w : root->findChildren<QAbstractSpinBox*>()) controls << w;
+  for (QComboBox* w : root->findChildren<QComboBox*>()) controls << w;
+  for (QAbstractSlider* w : root->findChildren<QAbstractSlider*>()) {
+    if (qobject_cast<QScrollBar*>(w) == nullptr) controls << w;
+  }
+  for (QWidget* w : controls) {
+    // The wheel no longer gives the focus (spin boxes and drop-downs take it
+    // from the wheel by default).
+    if (w->focusPolicy() == Qt::WheelFocus) w->setFocusPolicy(Qt::StrongFocus);
+    w->installEventFilter(filter);
+  }
 }
 
 }  // namespace tessaro

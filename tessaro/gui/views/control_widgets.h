@@ -5,9 +5,11 @@
 
 #include "tessaro/core/controls.h"
 
+class QAbstractScrollArea;
 class QDoubleSpinBox;
 class QSlider;
 class QSpinBox;
+class QWidget;
 
 namespace tessaro {
 
@@ -18,5 +20,12 @@ void apply_control_range(QDoubleSpinBox* spin, const ControlSpec& spec);
 void apply_control(QDoubleSpinBox* spin, const ControlSpec& spec);
 void apply_control(QSpinBox* spin, const ControlSpec& spec);
 void apply_control(QSlider* slider, const ControlSpec& spec);
+
+// Spin boxes, sliders and drop-downs inside root take the mouse wheel only
+// while they have the keyboard focus (a click or Tab gives it to them, the
+// wheel does not); otherwise the wheel scrolls area, so scrolling a long
+// column of controls never changes a value that slides under the pointer.
+// Covers the controls root holds when called.
+void wheel_only_with_focus(QWidget* root, QAbstractScrollArea* area);
 
 }  // namespace tessaro

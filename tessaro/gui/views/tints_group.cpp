@@ -12,6 +12,7 @@
 #include "tessaro/gui/views/control_widgets.h"
 #include "tessaro/gui/views/form_rows.h"
 #include "tessaro/gui/views/help_icon.h"
+#include "tessaro/gui/views/symbol_icons.h"
 
 namespace tessaro {
 
@@ -49,7 +50,7 @@ TintsGroup::TintsGroup(QFormLayout* form) {
   form->addRow(label_with_help(QStringLiteral("min region area"), QStringLiteral("ctrl_min_area")),
                spn_min_area);
 
-  cmb_palette = new QComboBox;
+  cmb_palette = new SymbolComboBox;
   cmb_palette->setToolTip(QStringLiteral(
       "Set of acrylic tubes used for matching. Imported palettes are saved under your user data "
       "folder and reappear at next launch."));
@@ -66,7 +67,8 @@ TintsGroup::TintsGroup(QFormLayout* form) {
   btn_palette_load->setToolTip(QStringLiteral(
       "Load a palette JSON file. A copy is saved to your user data folder so it shows up in the "
       "dropdown on next launch."));
-  btn_palette_delete = new QPushButton(QString::fromUtf8("\U0001F5D1"));
+  btn_palette_delete = new QPushButton;
+  set_symbol_text(btn_palette_delete, QString::fromUtf8("\U0001F5D1"));
   btn_palette_delete->setFixedWidth(32);
   btn_palette_delete->setToolTip(QStringLiteral(
       "Delete the currently selected user palette from disk. Only enabled for palettes you have "
