@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -25,11 +26,13 @@
 #include "tessaro/core/colorize/controlled.h"
 #include "tessaro/core/errors.h"
 #include "tessaro/core/guide_job.h"
+#include "tessaro/core/message_text.h"
 #include "tessaro/core/palette/builtin_palettes.h"
 #include "tessaro/core/palette/palette_library.h"
 #include "tessaro/core/paneling.h"
 #include "tessaro/core/paths.h"
 #include "tessaro/core/pipeline.h"
+#include "tessaro/core/platform/process.h"
 #include "tessaro/core/settings.h"
 #include "tessaro/core/user_message.h"
 
@@ -45,9 +48,11 @@ std::atomic<bool> g_cancel{false};
 volatile std::sig_atomic_t g_signal = 0;
 
 // A first Ctrl+C (or a polite kill) asks the run to stop and clean up; a
-// second one ends the program at once, after removing the temporary files.
+// second one, of any of the three, ends the program at once, after ending
+// potrace and removing every temporary file and folder.
 extern "C" void on_stop_signal(int sig) {
   if (g_signal != 0) {
+    platform::end_children_and_temp_folders_now();
     remove_temp_files_now();
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
@@ -67,7 +72,11 @@ void install_stop_handlers() {
   // One handler at a time: a second signal waits until the first has been noted.
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&sa.sa_mask, sig);
   sa.sa_flags = SA_RESTART;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+  // A signal ignored at start (under nohup, or in the background of a
+  // script) stays ignored.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    if (!platform::signal_ignored(sig)) sigaction(sig, &sa, nullptr);
+  }
 }
 
 void stop_if_cancelled() {
@@ -85,8 +94,8 @@ Settings load_settings(const Options& o, std::vector<std::string>& notes) {
     // Lengths as the window that saved the file had them, in whichever units
     // it showed.
     return read_settings_file(path, Settings{}, &notes, LengthReading::as_saved);
-  } catch (const FileNotFound&) {
-    throw UsageError("cannot read settings file " + path.string());
+  } catch (const FileNotFound& e) {
+    throw UsageError(e.what());
   } catch (const InvalidArgument& e) {
     throw UsageError(std::string("settings file ") + e.what());
   }
@@ -97,7 +106,12 @@ Settings load_settings(const Options& o, std::vector<std::string>& notes) {
 Palette resolve_palette(const std::string& text, Progress& progress) {
   try {
     return palette_by_display_name(text);
-  } catch (const InvalidArgument&) {
+  } catch (const FileNotFound& e) {
+    throw UsageError("palette \"" + text + "\": " + e.what());
+  } catch (const InvalidArgument& e) {
+    // A stored palette that exists but is refused is no reason to use another.
+    if (std::string(e.what()).rfind("unknown palette: ", 0) != 0)
+      throw UsageError("palette \"" + text + "\": " + e.what());
     progress.line("tessaro-cli: warning: no palette \"" + text + "\"; using \"" +
                   BUILTIN_DISPLAY_NAMES[0] + "\"");
     return BUILTIN_PALETTES[0].make();
@@ -163,8 +177,14 @@ void check_output(const std::string& path, const char* option, const Options& o)
   fs::path p(path);
   fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
   std::error_code ec;
-  if (!fs::is_directory(dir, ec))
+  if (path.size() >= PATH_MAX)
+    throw UsageError(std::string(option) + ": the path is too long (" +
+                     std::to_string(path.size()) + " bytes)");
+  if (!fs::is_directory(dir, ec)) {
+    if (ec == std::errc::filename_too_long)
+      throw UsageError(std::string(option) + ": the path is too long");
     throw UsageError(std::string(option) + ": no folder " + dir.string());
+  }
   try {
     check_output_target(path);
   } catch (const InvalidArgument& e) {
@@ -233,7 +253,7 @@ int run(const Options& o, Progress& progress) {
   std::string damage;
   try {
     StderrMuted muted;
-    source = load_image(o.photo, &damage);
+    source = load_image(o.photo, &damage, &g_cancel);
   } catch (const FileNotFound& e) {
     throw UsageError(e.what());
   } catch (const InvalidArgument& e) {
@@ -265,6 +285,8 @@ int run(const Options& o, Progress& progress) {
   progress.update(0.3, "Tracing outlines\u2026");
   std::string svg = vectorize(mask, s.pipeline, &g_cancel);
   stop_if_cancelled();
+  // Written now, renamed with the PDF: neither file replaces its old one
+  // unless both are complete.
   if (svg_file) svg_file->write(svg);
 
   std::shared_ptr<const ColorResult> colour;
@@ -299,11 +321,8 @@ int run(const Options& o, Progress& progress) {
   };
   progress.stage(ends.colour, 1.0, "");
   pdf_probe.discard();
-  run_guide_job(job, o.pdf, report, &g_cancel);
-  if (svg_file) {
-    svg_file->commit();
-    progress.line("SVG saved: " + o.svg);
-  }
+  run_guide_job(job, o.pdf, report, &g_cancel, svg_file ? &*svg_file : nullptr);
+  if (svg_file) progress.line("SVG saved: " + o.svg);
   progress.finish_line();
   return 0;
 }
@@ -314,11 +333,17 @@ int run(const Options& o, Progress& progress) {
 int main(int argc, char** argv) {
   using namespace tessaro;
   using namespace tessaro::cli;
+  // Before anything opens a file: none may take a standard stream's number.
+  platform::open_closed_standard_streams();
+  // Progress into a closed pipe, or a file over the size limit, must fail as
+  // a write, not end the run with its temporary files left.
+  platform::ignore_write_signals();
   Options o;
   try {
     o = parse_arguments(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "tessaro-cli: %s (see tessaro-cli --help)\n", e.what());
+    std::fprintf(stderr, "tessaro-cli: %s (see tessaro-cli --help)\n",
+                 escape_for_terminal(e.what()).c_str());
     return 2;
   }
   if (o.help) {
@@ -338,14 +363,14 @@ int main(int argc, char** argv) {
       status = run(o, progress);
     } catch (const UsageError& e) {
       progress.finish_line();
-      std::fprintf(stderr, "tessaro-cli: %s\n", e.what());
+      std::fprintf(stderr, "tessaro-cli: %s\n", escape_for_terminal(e.what()).c_str());
       status = 2;
     } catch (const std::exception& e) {
       progress.finish_line();
       if (g_signal != 0 || dynamic_cast<const Cancelled*>(&e)) {
         std::fprintf(stderr, "tessaro-cli: interrupted; nothing written\n");
       } else {
-        std::fprintf(stderr, "tessaro-cli: %s\n", user_message(e).c_str());
+        std::fprintf(stderr, "tessaro-cli: %s\n", escape_for_terminal(user_message(e)).c_str());
       }
       status = 1;
     }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "tessaro/core/message_text.h"
+
 namespace tessaro::cli {
 
 namespace {
@@ -43,7 +45,7 @@ void Progress::update(double fraction, const std::string& message) {
 void Progress::line(const std::string& text) {
   if (mode_ == Mode::Quiet) return;
   finish_line();
-  std::fprintf(out_, "%s\n", text.c_str());
+  std::fprintf(out_, "%s\n", escape_for_terminal(text).c_str());
   std::fflush(out_);
 }
 
@@ -61,13 +63,14 @@ void Progress::show(double whole, const std::string& message) {
   const bool same_kind = is_page_message(message) && is_page_message(last_message_);
   if (mode_ == Mode::Lines) {
     if (same_kind && percent == last_percent_) return;
-    std::fprintf(out_, "%3d%%  %s\n", percent, message.c_str());
+    std::fprintf(out_, "%3d%%  %s\n", percent, escape_for_terminal(message).c_str());
   } else {
     const int filled = percent * BAR_CELLS / 100;
     std::string bar(static_cast<size_t>(filled), '#');
     bar.append(static_cast<size_t>(BAR_CELLS - filled), '-');
     // \r returns to the line's start, \033[K clears what a longer text left.
-    std::fprintf(out_, "\r[%s] %3d%%  %s\033[K", bar.c_str(), percent, shorten(message).c_str());
+    std::fprintf(out_, "\r[%s] %3d%%  %s\033[K", bar.c_str(), percent,
+                 escape_for_terminal(shorten(message)).c_str());
     bar_open_ = true;
   }
   std::fflush(out_);

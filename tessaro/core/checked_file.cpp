@@ -136,6 +136,7 @@ struct CheckedFile::Impl {
   std::uint64_t file_pos = 0;  // the descriptor's offset
   std::uint64_t length = 0;
   bool failed = false;
+  bool prepared = false;  // synced and closed; only the rename is left
   bool committed = false;
 
   [[noreturn]] void fail_and_discard(int err) {
@@ -173,7 +174,21 @@ struct CheckedFile::Impl {
   }
 
   void usable() const {
-    if (failed || committed || fd < 0) fail(path, EBADF);
+    if (failed || committed || prepared || fd < 0) fail(path, EBADF);
+  }
+
+  void prepare() {
+    usable();
+    flush();
+    int err = injected(WriteStep::Sync);
+    if (!err && ::fsync(fd) != 0) err = errno;
+    if (err) fail_and_discard(err);
+    err = injected(WriteStep::Close);
+    const int closing = fd;
+    fd = -1;
+    if (::close(closing) != 0 && errno != EINTR && !err) err = errno;
+    if (err) fail_and_discard(err);
+    prepared = true;
   }
 };
 
@@ -194,9 +209,11 @@ CheckedFile::CheckedFile(const std::string& path) : impl_(std::make_unique<Impl>
   if (name_max <= 0) name_max = NAME_MAX;
   if (long(name.size()) > name_max) fail(path, ENAMETOOLONG);
 
-  // "." + name + ".XXXXXX.part", the name shortened to keep within the limit.
-  const size_t room = size_t(name_max) > 13 ? size_t(name_max) - 13 : 1;
+  // "." + name + ".tessaro-XXXXXX.part", the name shortened to keep within the limit.
+  constexpr size_t ADDED = 21;
+  const size_t room = size_t(name_max) > ADDED ? size_t(name_max) - ADDED : 1;
   const std::string stem = name.substr(0, std::min(name.size(), room));
+  // The name says which program left it, should a killed run leave it behind.
   static std::atomic<unsigned> counter{0};
   static const char ALPHABET[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -208,7 +225,8 @@ CheckedFile::CheckedFile(const std::string& path) : impl_(std::make_unique<Impl>
       tag += ALPHABET[seed % 36];
       seed /= 36;
     }
-    const std::string temp = (dir == "/" ? std::string() : dir) + "/." + stem + "." + tag + ".part";
+    const std::string temp =
+        (dir == "/" ? std::string() : dir) + "/." + stem + ".tessaro-" + tag + ".part";
     int err = injected(WriteStep::Open);
     int fd = -1;
     const int slot = publish_temp(temp);
@@ -275,19 +293,13 @@ size_t CheckedFile::read(void* data, size_t n) {
   }
 }
 
+void CheckedFile::prepare() { impl_->prepare(); }
+
 void CheckedFile::commit() {
   Impl& d = *impl_;
-  d.usable();
-  d.flush();
-  int err = injected(WriteStep::Sync);
-  if (!err && ::fsync(d.fd) != 0) err = errno;
-  if (err) d.fail_and_discard(err);
-  err = injected(WriteStep::Close);
-  const int fd = d.fd;
-  d.fd = -1;
-  if (::close(fd) != 0 && errno != EINTR && !err) err = errno;
-  if (err) d.fail_and_discard(err);
-  err = injected(WriteStep::Rename);
+  if (!d.prepared) d.prepare();
+  if (d.failed || d.committed) fail(d.path, EBADF);
+  int err = injected(WriteStep::Rename);
   if (!err && ::rename(d.temp.c_str(), d.target.c_str()) != 0) err = errno;
   if (err) d.fail_and_discard(err);
   d.committed = true;
@@ -307,6 +319,32 @@ void CheckedFile::discard() noexcept {
 
 const std::string& CheckedFile::path() const { return impl_->path; }
 const std::string& CheckedFile::temp_path() const { return impl_->temp; }
+
+void commit_together(CheckedFile& first, CheckedFile& second) {
+  try {
+    first.prepare();
+    second.prepare();
+  } catch (...) {
+    first.discard();
+    second.discard();
+    throw;
+  }
+  try {
+    first.commit();
+  } catch (...) {
+    second.discard();
+    throw;
+  }
+  try {
+    second.commit();
+  } catch (const IoError& e) {
+    std::string reason = e.what();
+    const std::string prefix = "cannot write " + second.path() + ": ";
+    if (reason.rfind(prefix, 0) == 0) reason.erase(0, prefix.size());
+    throw IoError(first.path() + " was saved, but " + second.path() + " was not: " + reason + "; " +
+                  second.path() + " is as it was");
+  }
+}
 
 void write_file_whole(const std::string& path, std::string_view bytes) {
   CheckedFile file(path);

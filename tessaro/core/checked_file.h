@@ -2,6 +2,8 @@
 // each write, sync and close is checked, and only a complete file is renamed
 // over the target. A failed or abandoned write leaves the old file as it was
 // and no temporary file behind. Every file the program saves goes through here.
+// The temporary file is ".{name}.tessaro-{6 letters}.part" in the target's
+// folder; only a program killed outright (kill -9, a power cut) leaves one.
 // Paths are bytes as the system takes them (UTF-8 or not). One thread per object.
 #pragma once
 
@@ -46,6 +48,9 @@ class CheckedFile {
   // Reads back up to n bytes at position(); returns the count, 0 at the end.
   // Throws IoError("cannot write {path}: {reason}").
   size_t read(void* data, size_t n);
+  // Flushes, syncs and closes the temporary file without renaming it, so that
+  // commit() has only the rename left. Throws IoError like commit().
+  void prepare();
   // Throws IoError("cannot write {path}: {reason}"), the temporary file removed.
   void commit();
   // Gives up: removes the temporary file. Safe to call more than once.
@@ -59,6 +64,14 @@ class CheckedFile {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// Commits two files as one: both are written whole and synced before either
+// is renamed, and second is renamed only once first is in place. A failure
+// before the first rename leaves both targets as they were and throws the
+// failing file's IoError. When only second's rename fails, throws
+// IoError("{first} was saved, but {second} was not: {reason}; {second} is as
+// it was").
+void commit_together(CheckedFile& first, CheckedFile& second);
 
 // Refuses a target that exists and is not a regular file: a folder, a FIFO, a
 // device such as /dev/null. A symbolic link to a regular file is accepted.

@@ -54,8 +54,9 @@ GuideJob make_guide_job(const Settings& s, int crop_w_px, int crop_h_px, std::st
 
 void run_guide_job(const GuideJob& job, const std::string& pdf_path,
                    std::function<void(double, const std::string&)> progress,
-                   const std::atomic<bool>* cancel) {
+                   const std::atomic<bool>* cancel, CheckedFile* saved_with) {
   ExportOptions eo = job.export_options;
+  eo.saved_with = saved_with;
   eo.progress_cb = std::move(progress);
   eo.cancel = cancel;
   export_tiled_pdf(job.svg_text, job.layout, pdf_path, eo);

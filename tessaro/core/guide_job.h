@@ -56,8 +56,9 @@ GuideJob make_guide_job(const Settings& s, int crop_w_px, int crop_h_px, std::st
 // Writes the job's PDF to pdf_path (see export_tiled_pdf for the messages,
 // the progress reports and what a failure or cancel leaves behind).
 // progress may be empty; cancel may be null and must outlive the call.
+// saved_with, when given, is committed together with the PDF (ExportOptions).
 void run_guide_job(const GuideJob& job, const std::string& pdf_path,
                    std::function<void(double, const std::string&)> progress = {},
-                   const std::atomic<bool>* cancel = nullptr);
+                   const std::atomic<bool>* cancel = nullptr, CheckedFile* saved_with = nullptr);
 
 }  // namespace tessaro

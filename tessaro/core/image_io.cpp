@@ -173,24 +173,35 @@ cv::Mat to_8bit(const cv::Mat& img) {
       img.convertTo(out, CV_8U, 1.0, 128.0);
       break;
     case CV_16U:
-    case CV_16S: {
+    case CV_16S:
+    case CV_32S: {
       // Many files keep 10-, 12- or 8-bit data in 16-bit samples. Take the
       // bits actually used (up to the highest set bit of the largest sample)
       // and keep their top 8, truncating; full 16-bit data keeps its high byte.
-      const int offset = img.depth() == CV_16S ? 32768 : 0;
+      // 32-bit data is taken the same way, from 0 or, with negative samples,
+      // from its lowest value.
       cv::Mat wide;
-      img.convertTo(wide, CV_32S, 1.0, offset);
+      int64_t offset = 0;
+      if (img.depth() == CV_32S) {
+        wide = img;
+        double lo = 0;
+        cv::minMaxLoc(img.reshape(1), &lo, nullptr);
+        if (lo < 0) offset = -int64_t(lo);
+      } else {
+        img.convertTo(wide, CV_32S, 1.0, img.depth() == CV_16S ? 32768 : 0);
+      }
       double hi = 0;
       cv::minMaxLoc(wide.reshape(1), nullptr, &hi);
+      const int64_t top = int64_t(hi) + offset;
       int bits = 0;
-      while (bits < 16 && (1 << bits) <= static_cast<int>(hi)) ++bits;
+      while (bits < 33 && (int64_t(1) << bits) <= top) ++bits;
       const int shift = std::max(0, bits - 8);
       out.create(img.size(), CV_MAKETYPE(CV_8U, img.channels()));
       const int n = img.cols * img.channels();
       for (int y = 0; y < img.rows; ++y) {
         const int32_t* s = wide.ptr<int32_t>(y);
         uint8_t* d = out.ptr<uint8_t>(y);
-        for (int i = 0; i < n; ++i) d[i] = static_cast<uint8_t>(s[i] >> shift);
+        for (int i = 0; i < n; ++i) d[i] = static_cast<uint8_t>((int64_t(s[i]) + offset) >> shift);
       }
       break;
     }
@@ -223,10 +234,40 @@ cv::Mat to_8bit(const cv::Mat& img) {
 
 namespace {
 
+// Width and height of IFD0 in a BigTIFF structure: 8-byte offsets and counts,
+// 20-byte entries.
+std::optional<cv::Size> bigtiff_size(const uint8_t* data, size_t size) {
+  if (size < 16) return std::nullopt;
+  Reader r{data, size, data[0] == 'I'};
+  if (r.u16(4) != 8 || r.u16(6) != 0) return std::nullopt;
+  const auto u64 = [&r](size_t off) {
+    const uint64_t a = r.u32(off), b = r.u32(off + 4);
+    return r.little ? (b << 32) | a : (a << 32) | b;
+  };
+  const uint64_t ifd = u64(8);
+  if (ifd > size || !r.ok(size_t(ifd), 8)) return std::nullopt;
+  const uint64_t count = u64(size_t(ifd));
+  long long w = -1, h = -1;
+  for (uint64_t i = 0; i < count && i < 4096; ++i) {
+    const size_t entry = size_t(ifd) + 8 + size_t(i) * 20;
+    if (!r.ok(entry, 20)) break;
+    const uint16_t tag = r.u16(entry), type = r.u16(entry + 2);
+    const uint64_t v = type == 3   ? r.u16(entry + 12)
+                       : type == 4 ? r.u32(entry + 12)
+                                   : u64(entry + 12);
+    const long long clipped = (long long)std::min<uint64_t>(v, INT32_MAX);
+    if (tag == 256) w = clipped;
+    if (tag == 257) h = clipped;
+  }
+  if (w < 0 || h < 0) return std::nullopt;
+  return cv::Size(int(w), int(h));
+}
+
 // Width and height of IFD0 in a TIFF structure.
 std::optional<cv::Size> tiff_size(const uint8_t* data, size_t size) {
   if (size < 8) return std::nullopt;
   Reader r{data, size, data[0] == 'I'};
+  if (r.u16(2) == 43) return bigtiff_size(data, size);
   if (r.u16(2) != 42) return std::nullopt;
   const size_t ifd = r.u32(4);
   if (!r.ok(ifd, 2)) return std::nullopt;
@@ -294,6 +335,32 @@ std::optional<cv::Size> declared_size(const std::vector<uint8_t>& b) {
   if (b.size() >= 8 && ((b[0] == 'I' && b[1] == 'I') || (b[0] == 'M' && b[1] == 'M'))) {
     return tiff_size(b.data(), b.size());
   }
+  if (b.size() >= 26 && b[0] == 'B' && b[1] == 'M') {
+    const Reader r{b.data(), b.size(), true};
+    const uint32_t header = r.u32(14);
+    if (header == 12) return cv::Size(r.u16(18), r.u16(20));  // the oldest header: 16-bit sizes
+    if (header < 40) return std::nullopt;
+    // A negative height stores the rows top-down.
+    const long long w = int32_t(r.u32(18)), h = int32_t(r.u32(22));
+    if (w <= 0 || h == 0) return std::nullopt;
+    const long long ah = h < 0 ? -h : h;
+    return cv::Size(int(std::min<long long>(w, INT32_MAX)),
+                    int(std::min<long long>(ah, INT32_MAX)));
+  }
+  return std::nullopt;
+}
+
+std::optional<PhotoFormat> photo_format(const std::vector<uint8_t>& b) {
+  const auto starts = [&b](const char* sig, size_t n) {
+    return b.size() >= n && std::memcmp(b.data(), sig, n) == 0;
+  };
+  if (starts("\x89PNG\r\n\x1a\n", 8)) return PhotoFormat::png;
+  if (starts("\xFF\xD8\xFF", 3)) return PhotoFormat::jpeg;
+  if (starts("BM", 2) && b.size() >= 26) return PhotoFormat::bmp;
+  if (starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) || starts("MM\0+", 4))
+    return PhotoFormat::tiff;
+  if (b.size() >= 16 && starts("RIFF", 4) && std::memcmp(&b[8], "WEBP", 4) == 0)
+    return PhotoFormat::webp;
   return std::nullopt;
 }
 
@@ -329,33 +396,70 @@ bool jpeg_cut_short(const std::vector<uint8_t>& b) {
   return true;
 }
 
+const char* const UNSUPPORTED = "only PNG, JPEG, BMP, TIFF and WebP images can be loaded";
+
 [[noreturn]] void unreadable(const std::string& path, const std::string& reason) {
   throw FileNotFound("cannot read the photo " + path + ": " + reason);
 }
 
-std::vector<uint8_t> read_bytes(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// "1.5 GB", "800 MB": a file's size as a user reads it.
+std::string size_text(uint64_t bytes) {
+  char buf[32];
+  if (bytes >= (uint64_t(1) << 30))
+    std::snprintf(buf, sizeof buf, "%.1f GB", double(bytes) / double(uint64_t(1) << 30));
+  else
+    std::snprintf(buf, sizeof buf, "%.0f MB", double(bytes) / double(1 << 20));
+  return buf;
+}
+
+void refuse_kind(const std::string& path, const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) unreadable(path, "it is a folder");
+  if (!S_ISREG(st.st_mode)) unreadable(path, "it is not a regular file");
+  if (uint64_t(st.st_size) > MAX_PHOTO_FILE_BYTES) {
+    unreadable(path, "the file is " + size_text(uint64_t(st.st_size)) +
+                         ", more than the 1 GB a photo file may have");
+  }
+}
+
+// The file's bytes. Only a regular file is opened (a FIFO would block in
+// open(), a device never end); reading stops at the size limit and when
+// *cancel is set, and a file that is no photo is refused by its first bytes.
+std::vector<uint8_t> read_bytes(const std::string& path, const std::atomic<bool>* cancel) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) unreadable(path, std::strerror(errno));
+  refuse_kind(path, st);
+  // Non-blocking, should the name be swapped for a FIFO after the look.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) unreadable(path, std::strerror(errno));
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  struct stat st {};
   if (::fstat(fd, &st) != 0) unreadable(path, std::strerror(errno));
-  if (S_ISDIR(st.st_mode)) unreadable(path, "it is a folder");
+  refuse_kind(path, st);
   std::vector<uint8_t> bytes;
-  if (S_ISREG(st.st_mode)) bytes.reserve(static_cast<size_t>(st.st_size));
-  uint8_t chunk[1 << 16];
+  bytes.reserve(static_cast<size_t>(st.st_size));
+  std::vector<uint8_t> chunk(size_t(1) << 20);
+  bool sniffed = false;
   for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (cancel && cancel->load()) throw Cancelled("cancelled");
+    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       unreadable(path, std::strerror(errno));
     }
     if (n == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + n);
+    bytes.insert(bytes.end(), chunk.data(), chunk.data() + n);
+    if (bytes.size() > MAX_PHOTO_FILE_BYTES) {
+      unreadable(path, "the file is more than the 1 GB a photo file may have");
+    }
+    if (!sniffed && bytes.size() >= 64) {
+      sniffed = true;
+      if (!photo_format(bytes)) unreadable(path, UNSUPPORTED);
+    }
   }
   if (bytes.empty()) unreadable(path, "the file is empty");
+  if (!photo_format(bytes)) unreadable(path, UNSUPPORTED);
   return bytes;
 }
 
@@ -442,21 +546,26 @@ void check_photo_size(const std::string& path, long long width_px, long long hei
                         " megapixels a photo may have");
 }
 
-cv::Mat read_image_file(const std::string& path, std::string* damage) {
-  const std::vector<uint8_t> bytes = read_bytes(path);
-  if (const std::optional<cv::Size> size = declared_size(bytes))
-    check_photo_size(path, size->width, size->height);
+cv::Mat read_image_file(const std::string& path, std::string* damage,
+                        const std::atomic<bool>* cancel) {
+  const std::vector<uint8_t> bytes = read_bytes(path, cancel);
+  // The size is known before the decoder allocates anything for it.
+  const std::optional<cv::Size> size = declared_size(bytes);
+  if (!size) unreadable(path, "its header gives no picture size");
+  check_photo_size(path, size->width, size->height);
+  if (cancel && cancel->load()) throw Cancelled("cancelled");
   cv::Mat decoded;
   std::string warnings;
   try {
     StderrCapture capture;
     decoded = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
     warnings = capture.text();
-  } catch (const cv::Exception& e) {
-    unreadable(path, e.err.empty() ? e.msg : e.err);
+  } catch (const cv::Exception&) {
+    // The decoder's own text names its internal checks, not the file's fault.
+    unreadable(path, "the image data is damaged or incomplete");
   }
   if (decoded.empty() || decoded.dims != 2)
-    unreadable(path, "not an image in a format that can be read");
+    unreadable(path, "the image data is damaged or incomplete");
   check_photo_size(path, decoded.cols, decoded.rows);
   if (damage) {
     *damage = damage_of(warnings);

@@ -17,4 +17,9 @@ std::string clip_for_message(const std::string& text, size_t max_bytes = 80);
 // prefix, and the input it quotes ("last read: '...'") clipped.
 std::string json_error_text(const std::string& parser_message);
 
+// text as a terminal may show it: every byte that is not part of a valid UTF-8
+// character, and every control character but the tab, written as "\xNN", so a
+// file name can neither garble the terminal nor send it commands.
+std::string escape_for_terminal(const std::string& text);
+
 }  // namespace tessaro

@@ -25,6 +25,7 @@
 #include "tessaro/core/errors.h"
 #include "tessaro/core/image_io.h"
 #include "tessaro/core/paths.h"
+#include "tessaro/core/platform/process.h"
 
 extern char** environ;
 
@@ -35,19 +36,22 @@ namespace fs = std::filesystem;
 namespace {
 
 // A fresh directory under the system temporary directory, removed with
-// everything in it when the object goes away.
+// everything in it when the object goes away, or by a signal handler that
+// ends the program at once.
 class TempDir {
  public:
   TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "tessaro-trace-XXXXXX").string();
+    std::string tmpl = platform::temp_folder() + "/tessaro-trace-XXXXXX";
     if (::mkdtemp(tmpl.data()) == nullptr) {
       throw IoError(std::string("cannot create a temporary directory: ") + std::strerror(errno));
     }
     path_ = tmpl;
+    slot_ = platform::remember_temp_folder(tmpl);
   }
   ~TempDir() {
     std::error_code ec;
     fs::remove_all(path_, ec);
+    platform::forget_temp_folder(slot_);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -55,6 +59,7 @@ class TempDir {
 
  private:
   fs::path path_;
+  int slot_ = -1;
 };
 
 cv::Mat grey_of(const cv::Mat& img) {
@@ -139,24 +144,49 @@ int run_program(const std::string& program, const std::vector<std::string>& args
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_file.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // The program gets the signals this one ignores for its own writes back.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t own;
+  sigemptyset(&own);
+  sigaddset(&own, SIGPIPE);
+  sigaddset(&own, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attr, &own);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  const int rc = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc = ::posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
   if (rc != 0) {
     throw FileNotFound("cannot start " + program + ": " + std::strerror(rc));
   }
+  // Until it is reaped, a signal handler that ends this program at once ends
+  // the child too. It is forgotten before it is reaped, so the handler never
+  // kills a process that has taken over its number.
+  const int slot = platform::remember_child(pid);
+  const auto reap = [pid, slot](int* status) {
+    platform::forget_child(slot);
+    while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
+    }
+  };
   int status = 0;
   for (int idle_ms = 1;;) {
-    const pid_t done = ::waitpid(pid, &status, cancel ? WNOHANG : 0);
-    if (done == pid) break;
-    if (done < 0) {
+    siginfo_t info{};
+    const int got = ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT | (cancel ? WNOHANG : 0));
+    if (got == 0 && info.si_pid == pid) {
+      reap(&status);
+      break;
+    }
+    if (got < 0) {
       if (errno == EINTR) continue;
-      throw ToolFailed("cannot wait for " + program + ": " + std::strerror(errno));
+      const int err = errno;
+      ::kill(pid, SIGKILL);
+      reap(&status);
+      throw ToolFailed("cannot wait for " + program + ": " + std::strerror(err));
     }
     if (cancel->load()) {
       ::kill(pid, SIGKILL);
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
+      reap(&status);
       throw Cancelled("cancelled");
     }
     // Short waits at first, so a quick trace returns at once; never above 20 ms.
@@ -207,8 +237,8 @@ std::vector<std::string> potrace_arguments(const PipelineParams& p, const std::s
           in_pbm};
 }
 
-cv::Mat load_image(const std::string& path, std::string* damage) {
-  return read_image_file(path, damage);
+cv::Mat load_image(const std::string& path, std::string* damage, const std::atomic<bool>* cancel) {
+  return read_image_file(path, damage, cancel);
 }
 
 cv::Mat preprocess(const cv::Mat& img_bgr, const PipelineParams& p) {

@@ -34,7 +34,9 @@ struct PipelineParams {
 // damage: as read_image_file says (image_io.h). Throws FileNotFound("cannot
 // read the photo {path}: {reason}") when the file cannot be read or decoded,
 // InvalidArgument above MAX_PHOTO_PIXELS.
-cv::Mat load_image(const std::string& path, std::string* damage = nullptr);
+// cancel: as read_image_file says.
+cv::Mat load_image(const std::string& path, std::string* damage = nullptr,
+                   const std::atomic<bool>* cancel = nullptr);
 
 // Ink mask of the same size as img_bgr: CV_8UC1, 255 = ink, 0 = paper.
 // img_bgr: 1, 3 or 4 channels of CV_8U. Alpha 0 counts as white paper.

@@ -17,6 +17,7 @@
 #include "tessaro/core/errors.h"
 #include "tessaro/core/message_text.h"
 #include "tessaro/core/paneling.h"
+#include "tessaro/core/platform/files.h"
 
 namespace tessaro {
 
@@ -312,13 +313,13 @@ Settings parse_settings(const std::string& json_text, const Settings& base,
 
 Settings read_settings_file(const fs::path& path, const Settings& base,
                             std::vector<std::string>* notes, LengthReading lengths) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) throw FileNotFound(path.string());
-  std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) throw FileNotFound(path.string());
+  const platform::WholeFile file =
+      platform::read_whole_file(path.string(), MAX_SETTINGS_FILE_BYTES);
+  if (file.too_large) throw InvalidArgument(path.string() + " is " + file.problem);
+  if (!file.problem.empty())
+    throw FileNotFound("cannot read settings file " + path.string() + ": " + file.problem);
   try {
-    return parse_settings(text, base, notes, lengths);
+    return parse_settings(file.bytes, base, notes, lengths);
   } catch (const InvalidArgument& e) {
     throw InvalidArgument(path.filename().string() + ": " + e.what());
   }

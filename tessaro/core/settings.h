@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -98,9 +99,15 @@ Settings parse_settings(const std::string& json_text, const Settings& base = Set
                         std::vector<std::string>* notes = nullptr,
                         LengthReading lengths = LengthReading::metric);
 
+// A settings file is a few hundred bytes; anything above this is not one.
+inline constexpr std::uint64_t MAX_SETTINGS_FILE_BYTES = std::uint64_t(1) << 20;
+
 // Reads a settings file (UTF-8) and applies it as parse_settings does.
-// Throws FileNotFound(path) when the file cannot be read, and InvalidArgument
-// with the message "{file name}: {why}" when its content is refused.
+// Throws FileNotFound("cannot read settings file {path}: {reason}") when the
+// file cannot be read (reason: the system's, or "not a regular file" for a
+// FIFO or a device), InvalidArgument("{path} is too large ({n} bytes)") above
+// MAX_SETTINGS_FILE_BYTES, and InvalidArgument with the message "{file name}:
+// {why}" when its content is refused.
 Settings read_settings_file(const std::filesystem::path& path, const Settings& base = Settings{},
                             std::vector<std::string>* notes = nullptr,
                             LengthReading lengths = LengthReading::metric);

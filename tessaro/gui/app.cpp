@@ -6,11 +6,15 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QSplashScreen>
 #include <QTimer>
+#include <csignal>
 #include <memory>
 
+#include "tessaro/core/checked_file.h"
 #include "tessaro/core/paths.h"
+#include "tessaro/core/platform/process.h"
 #include "tessaro/gui/main_window.h"
 
 namespace tessaro {
@@ -69,7 +73,20 @@ std::unique_ptr<QSplashScreen> show_splash(const QString& banner_path) {
 
 }  // namespace
 
+void close_on_quit_signals(MainWindow& window) {
+  const int fd = platform::route_signals_to_pipe({SIGTERM, SIGINT, SIGHUP}, remove_temp_files_now);
+  if (fd < 0) return;
+  auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &window);
+  QObject::connect(notifier, &QSocketNotifier::activated, &window, [notifier, &window] {
+    notifier->setEnabled(false);
+    window.close_for_signal();
+  });
+}
+
 int run_application() {
+  // Before anything opens a file: none may take a standard stream's number.
+  platform::open_closed_standard_streams();
+  platform::ignore_write_signals();
   // The program takes no options: only its name reaches the application.
   static int argc = 1;
   static char name[] = "tessaro-studio";
@@ -95,6 +112,7 @@ int run_application() {
   apply_application_look(*app);
 
   MainWindow window;
+  close_on_quit_signals(window);
   if (!icon_path.isEmpty()) window.setWindowIcon(QIcon(icon_path));
   window.show();
   if (splash) {

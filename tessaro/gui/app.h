@@ -8,6 +8,8 @@ class QApplication;
 
 namespace tessaro {
 
+class MainWindow;
+
 // The compact style sheet applied to the whole application.
 extern const char* const COMPACT_QSS;
 
@@ -22,6 +24,13 @@ int banner_display_width(int banner_w_px, std::optional<int> available_width_px)
 
 // The 11-point application font, then COMPACT_QSS over it.
 void apply_application_look(QApplication& app);
+
+// SIGTERM, SIGINT and SIGHUP (each unless ignored at start) close window as
+// closing it does: an export is cancelled and its file removed, the settings
+// are saved (a failure is told on standard error, as nobody may be there to
+// answer a box). A second signal before the window is gone ends the program
+// at once, its temporary files removed. Call once.
+void close_on_quit_signals(MainWindow& window);
 
 // The whole start-up; returns the event loop's exit code.
 int run_application();

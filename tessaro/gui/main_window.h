@@ -100,6 +100,11 @@ class MainWindow : public QMainWindow {
   // results are dropped), so no worker outlives the window its signals reach.
   ~MainWindow() override;
 
+  // Closes the window as the user would, for a signal from the system: a
+  // settings file that cannot be written is told on standard error instead
+  // of in a box nobody may be there to answer.
+  void close_for_signal();
+
   // ---- Frame widgets ----
   QPushButton* btn_help = nullptr;
   QLabel* lbl_file = nullptr;
@@ -361,6 +366,7 @@ class MainWindow : public QMainWindow {
   // building the window, written when it closes.
   void auto_load_settings();
   void save_settings_on_close();
+  bool closing_for_signal_ = false;
 
   // Calls into features that join later (main_window_hooks.cpp): each is
   // called at its moment already and does nothing, or only the part that

@@ -170,6 +170,10 @@ void MainWindow::load_palette_json() {
 
   fs::path stored = to_path(chosen);
   if (!same_folder(stored.parent_path(), *dir)) {
+    // Beside a stored palette of the same name in a file of another name, the
+    // copy gets a name of its own: two entries alike could not be told apart.
+    const std::string own_name = palette_slug(loaded.name) + ".json";
+    loaded.name = unused_palette_name(loaded.name, *dir, *dir / fs::u8path(own_name));
     stored = *dir / fs::u8path(palette_slug(loaded.name) + ".json");
     std::error_code ec;
     if (fs::exists(stored, ec)) {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <cstdio>
 #include <exception>
 #include <string>
 #include <system_error>
@@ -173,13 +174,51 @@ void MainWindow::auto_load_settings() {
   }
 }
 
+void MainWindow::close_for_signal() {
+  closing_for_signal_ = true;
+  close();
+}
+
+// The old file stays as it was when the new one cannot be written (it is
+// written whole or not at all); the user hears of it and may save elsewhere.
 void MainWindow::save_settings_on_close() {
+  const Settings s = collect_settings();
   const std::optional<fs::path> path = usable_settings_path();
-  if (!path) return;
-  try {
-    write_settings_file(*path, collect_settings());
-  } catch (const std::exception&) {
-    // Closing is never held up by a settings file that cannot be written.
+  QString why;
+  QString where = path ? path_text(*path) : QStringLiteral("your user data folder");
+  if (!path) {
+    why = QStringLiteral("the user data folder cannot be created");
+  } else {
+    try {
+      write_settings_file(*path, s);
+      return;
+    } catch (const std::exception& e) {
+      why = QString::fromStdString(e.what());
+    }
+  }
+  if (closing_for_signal_) {
+    std::fprintf(stderr, "tessaro-studio: settings not saved: %s\n", why.toLocal8Bit().constData());
+    return;
+  }
+  for (;;) {
+    const bool elsewhere = dialogs_->question(
+        this, QStringLiteral("Settings not saved"),
+        QStringLiteral("Your settings could not be saved to %1:\n%2\n\nChoose another place to "
+                       "save them? (No closes without saving them.)")
+            .arg(where, why));
+    if (!elsewhere) return;
+    const QString chosen = dialogs_->save_file_name(
+        this, QStringLiteral("Save settings"),
+        path ? path_text(*path) : QStringLiteral("settings.json"), QStringLiteral("JSON (*.json)"));
+    if (chosen.isEmpty()) return;
+    try {
+      check_output_target(to_path(chosen).string());
+      write_settings_file(to_path(chosen), s);
+      return;
+    } catch (const std::exception& e) {
+      where = chosen;
+      why = QString::fromStdString(e.what());
+    }
   }
 }
 

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,17 +78,32 @@ std::vector<std::string> pdf_page_texts(const fs::path& pdf) {
   return pages;
 }
 
+// How a child starts beyond its arguments: as a shell would start it under
+// nohup, with a stream closed, or under a file size limit.
+struct Launch {
+  std::vector<int> closed;           // standard descriptors closed at start
+  std::vector<int> ignored;          // signals ignored at start
+  rlim_t file_size = RLIM_INFINITY;  // RLIMIT_FSIZE, bytes
+  std::vector<std::string> env;      // extra NAME=value
+  // A folder covered, for the child only, by an 8 KB tmpfs: a full disk.
+  // A child that cannot mount one exits with NO_SMALL_DISK.
+  std::string small_disk;
+  static constexpr int NO_SMALL_DISK = 99;
+};
+
 // tessaro-cli as a child process with its standard error in a pipe, in an
 // environment whose per-user data directory is a fresh folder.
 class Cli {
  public:
-  Cli(const std::vector<std::string>& args, const fs::path& config_home) {
+  Cli(const std::vector<std::string>& args, const fs::path& config_home,
+      const Launch& launch = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       std::string kv = *e;
       if (kv.rfind("XDG_CONFIG_HOME=", 0) != 0) env.push_back(kv);
     }
     env.push_back("XDG_CONFIG_HOME=" + config_home.string());
+    env.insert(env.end(), launch.env.begin(), launch.env.end());
     std::vector<char*> envp, argv;
     for (std::string& kv : env) envp.push_back(kv.data());
     envp.push_back(nullptr);
@@ -95,17 +113,30 @@ class Cli {
     argv.push_back(nullptr);
 
     int out_pipe[2], err_pipe[2];
-    EXPECT_EQ(::pipe(out_pipe), 0);
-    EXPECT_EQ(::pipe(err_pipe), 0);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, out_pipe[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, err_pipe[1], 2);
-    posix_spawn_file_actions_addclose(&fa, out_pipe[0]);
-    posix_spawn_file_actions_addclose(&fa, err_pipe[0]);
-    EXPECT_EQ(::posix_spawn(&pid_, TESSARO_CLI, &fa, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&fa);
+    EXPECT_EQ(::pipe2(out_pipe, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(err_pipe, O_CLOEXEC), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // Only async-signal-safe calls between fork and exec.
+      const int null_fd = ::open("/dev/null", O_RDONLY);
+      ::dup2(null_fd, 0);
+      ::dup2(out_pipe[1], 1);
+      ::dup2(err_pipe[1], 2);
+      if (null_fd > 2) ::close(null_fd);
+      for (int fd : launch.closed) ::close(fd);
+      for (int sig : launch.ignored) ::signal(sig, SIG_IGN);
+      const rlimit limit{launch.file_size, launch.file_size};
+      if (launch.file_size != RLIM_INFINITY) ::setrlimit(RLIMIT_FSIZE, &limit);
+      if (!launch.small_disk.empty() &&
+          (::unshare(CLONE_NEWNS) != 0 ||
+           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+           ::mount("tmpfs", launch.small_disk.c_str(), "tmpfs", 0, "size=8k") != 0)) {
+        ::_exit(Launch::NO_SMALL_DISK);
+      }
+      ::execve(TESSARO_CLI, argv.data(), envp.data());
+      ::_exit(127);
+    }
+    EXPECT_GT(pid_, 0);
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
     out_fd_ = out_pipe[0];
@@ -129,6 +160,11 @@ class Cli {
   }
 
   void signal(int sig) { ::kill(pid_, sig); }
+  // Stops reading standard error, as "| head" does once it has its lines.
+  void close_stderr() {
+    ::close(err_fd_);
+    err_fd_ = -1;
+  }
 
   // Reads everything and reaps the child; the wait status is kept in status.
   void finish() {
@@ -688,6 +724,163 @@ TEST_F(CliTest, InterruptDuringTracingStopsPromptly) {
   EXPECT_TRUE(WIFSIGNALED(cli_->status) && WTERMSIG(cli_->status) == SIGINT) << cli_->err;
   EXPECT_TRUE(files_in(out_dir()).empty());
   EXPECT_LT(seconds, 10.0);  // a generous bound on a loaded machine; the benchmark measures it
+}
+
+// With room for the PDF but not for the SVG (a small disk of its own),
+// neither old file is replaced.
+TEST_F(CliTest, NeitherOutputIsReplacedUnlessBothAreWritten) {
+  const fs::path small = out_dir() / "small";
+  fs::create_directory(small);
+  const fs::path pdf = out_dir() / "g.pdf", svg = small / "g.svg";
+  test::spit(pdf, "old guide");
+  Launch launch;
+  launch.small_disk = small.string();
+  cli_ = std::make_unique<Cli>(std::vector<std::string>{test::testdata("coffee.png"), "--pdf",
+                                                        pdf.string(), "--svg", svg.string()},
+                               config_.path(), launch);
+  cli_->finish();
+  if (cli_->exited_with(Launch::NO_SMALL_DISK)) GTEST_SKIP() << "no tmpfs can be mounted here";
+  EXPECT_TRUE(cli_->exited_with(1)) << cli_->status << cli_->err;
+  EXPECT_NE(
+      cli_->err.find("tessaro-cli: cannot write " + svg.string() + ": No space left on device"),
+      std::string::npos)
+      << cli_->err;
+  EXPECT_EQ(test::slurp(pdf), "old guide");
+  EXPECT_EQ(files_in(out_dir()), (std::vector<std::string>{"g.pdf", "small"}));
+}
+
+// A file over the size limit fails as a write, with a message and no
+// temporary file; progress into a pipe nobody reads any more is no reason to
+// stop.
+TEST_F(CliTest, FileSizeLimitAndClosedPipeLeaveNoTemporaryFile) {
+  const fs::path pdf = out_dir() / "o.pdf", svg = out_dir() / "o.svg";
+  const std::vector<std::string> args{test::testdata("coffee.png"), "--pdf", pdf.string(), "--svg",
+                                      svg.string()};
+  Launch limited;
+  limited.file_size = 200 * 1024;
+  cli_ = std::make_unique<Cli>(args, config_.path(), limited);
+  cli_->finish();
+  EXPECT_TRUE(cli_->exited_with(1)) << cli_->status << cli_->err;
+  EXPECT_NE(cli_->err.find("File too large"), std::string::npos) << cli_->err;
+  EXPECT_TRUE(files_in(out_dir()).empty());
+
+  cli_ = std::make_unique<Cli>(args, config_.path());
+  ASSERT_TRUE(cli_->wait_for_stderr("Loading")) << cli_->err;
+  cli_->close_stderr();
+  cli_->finish();
+  EXPECT_TRUE(cli_->exited_with(0)) << cli_->status;
+  EXPECT_EQ(files_in(out_dir()), (std::vector<std::string>{"o.pdf", "o.svg"}));
+}
+
+// With standard error (and output) closed at start, progress goes nowhere
+// rather than into the files being written.
+TEST_F(CliTest, ClosedStandardStreamsKeepTheFilesClean) {
+  const fs::path ref = out_dir() / "ref.svg";
+  Cli& plain = run({test::testdata("horse.png"), "--pdf", (out_dir() / "ref.pdf").string(), "--svg",
+                    ref.string(), "--quiet"});
+  ASSERT_TRUE(plain.exited_with(0)) << plain.err;
+  for (const std::vector<int>& closed : {std::vector<int>{2}, std::vector<int>{1, 2}}) {
+    const fs::path pdf = out_dir() / "a.pdf", svg = out_dir() / "a.svg";
+    Launch launch;
+    launch.closed = closed;
+    cli_ = std::make_unique<Cli>(std::vector<std::string>{test::testdata("horse.png"), "--pdf",
+                                                          pdf.string(), "--svg", svg.string()},
+                                 config_.path(), launch);
+    cli_->finish();
+    EXPECT_TRUE(cli_->exited_with(0)) << closed.size();
+    EXPECT_EQ(test::slurp(svg), test::slurp(ref)) << closed.size();
+    const std::string pdf_bytes = test::slurp(pdf);
+    for (const char* progress : {"Page ", "Tracing", "Loading"})
+      EXPECT_EQ(pdf_bytes.find(progress), std::string::npos) << progress;
+    EXPECT_EQ(shell("pdftotext '" + pdf.string() + "' /dev/null 2>&1"), "");
+  }
+}
+
+// Started with SIGHUP ignored (nohup) or SIGINT ignored (a script's "&"), the
+// run does not stop for them.
+TEST_F(CliTest, SignalsIgnoredAtStartStayIgnored) {
+  for (int sig : {SIGHUP, SIGINT}) {
+    const fs::path pdf = out_dir() / "g.pdf";
+    Launch launch;
+    launch.ignored = {sig};
+    cli_ = std::make_unique<Cli>(
+        std::vector<std::string>{test::testdata("coffee.png"), "--pdf", pdf.string()},
+        config_.path(), launch);
+    ASSERT_TRUE(cli_->wait_for_stderr("Tracing")) << cli_->err;
+    cli_->signal(sig);
+    cli_->finish();
+    EXPECT_TRUE(cli_->exited_with(0)) << sig << " " << cli_->status << cli_->err;
+    EXPECT_GT(pdf_pages(pdf), 0) << sig;
+  }
+}
+
+// Processes whose command line names the folder: a potrace left behind.
+std::vector<pid_t> processes_naming(const std::string& folder) {
+  std::vector<pid_t> found;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string cmdline = test::slurp(e.path() / "cmdline");
+    if (cmdline.find(folder) != std::string::npos) found.push_back(pid_t(std::stoi(name)));
+  }
+  return found;
+}
+
+// SIGINT and then SIGTERM while potrace runs: the second ends the program at
+// once, and potrace and its temporary folder go with it.
+TEST_F(CliTest, TwoSignalsWhileTracingLeaveNoPotraceAndNoFolder) {
+  test::TempDir tmp;
+  const std::string settings = settings_file(R"({"pipeline": {"mode": "edges"}})").string();
+  Launch launch;
+  launch.env = {"TMPDIR=" + tmp.path().string()};
+  cli_ = std::make_unique<Cli>(
+      std::vector<std::string>{test::testdata("wood-l.webp"), "--pdf",
+                               (out_dir() / "g.pdf").string(), "--settings", settings},
+      config_.path(), launch);
+  ASSERT_TRUE(cli_->wait_for_stderr("Tracing")) << cli_->err;
+  // potrace starts once the mask is written: its command line names the folder.
+  while (processes_naming(tmp.path().string()).empty())
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  cli_->signal(SIGINT);
+  cli_->signal(SIGTERM);
+  cli_->finish();
+  EXPECT_TRUE(WIFSIGNALED(cli_->status)) << cli_->err;
+  EXPECT_TRUE(processes_naming(tmp.path().string()).empty());
+  EXPECT_TRUE(files_in(tmp.path()).empty());
+  EXPECT_TRUE(files_in(out_dir()).empty());
+}
+
+// The settings file is read only when it is a regular file of a settings
+// file's size, and a failure says why.
+TEST_F(CliTest, SettingsFileProblemsAreNamed) {
+  const fs::path huge = settings_file("{}", "huge.json");
+  fs::resize_file(huge, 64 << 20);
+  const fs::path fifo = config_.path() / "fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {"/dev/zero", "cannot read settings file /dev/zero: not a regular file"},
+      {fifo.string(), "cannot read settings file " + fifo.string() + ": not a regular file"},
+      {huge.string(), "settings file " + huge.string() + " is too large (67108864 bytes)"},
+  };
+  for (const auto& [path, message] : cases) {
+    Cli& c = run({test::testdata("coffee.png"), "--pdf", (out_dir() / "g.pdf").string(),
+                  "--settings", path});
+    EXPECT_TRUE(c.exited_with(2)) << path;
+    EXPECT_EQ(c.err, "tessaro-cli: " + message + "\n");
+  }
+}
+
+// Paths the system cannot take and names that are not UTF-8 are told plainly.
+TEST_F(CliTest, LongPathsAndRawBytesAreToldPlainly) {
+  const std::string long_path = "/" + std::string(5000, 'd') + "/g.pdf";
+  Cli& c = run({test::testdata("coffee.png"), "--pdf", long_path});
+  EXPECT_TRUE(c.exited_with(2));
+  EXPECT_EQ(c.err, "tessaro-cli: --pdf: the path is too long (5007 bytes)\n");
+  const std::string raw = (out_dir() / "caf\xe9\x1b[2J.png").string();
+  Cli& r = run({raw, "--pdf", (out_dir() / "g.pdf").string()});
+  EXPECT_TRUE(r.exited_with(2));
+  EXPECT_NE(r.err.find("caf\\xe9\\x1b[2J.png"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
 }
 
 }  // namespace

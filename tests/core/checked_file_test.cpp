@@ -93,6 +93,65 @@ TEST(CheckedFile, AbandonedOrFailedFileLeavesNothing) {
   EXPECT_TRUE(names_in(dir.path()).empty());
 }
 
+// Two files saved as one (a PDF and its SVG): a fault before the first
+// rename keeps both old files; once the first is in place, a failed second
+// rename says so and names both.
+TEST(CheckedFile, FilesCommittedTogetherChangeBothOrNeither) {
+  struct Case {
+    WriteStep step;
+    int nth;
+    bool first_saved;
+  };
+  const Case cases[] = {{WriteStep::Write, 2, false},
+                        {WriteStep::Sync, 2, false},
+                        {WriteStep::Close, 2, false},
+                        {WriteStep::Rename, 1, false},
+                        {WriteStep::Rename, 2, true}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    const fs::path pdf = dir.path() / "g.pdf", svg = dir.path() / "g.svg";
+    spit(pdf, "old pdf");
+    spit(svg, "old svg");
+    FaultGuard guard;
+    CheckedFile first(pdf.string()), second(svg.string());
+    first.write(std::string(70000, 'p'));  // one write now, one at the commit
+    second.write("new svg");               // buffered until the commit
+    inject_write_fault(c.step, c.nth, ENOSPC);
+    try {
+      commit_together(first, second);
+      ADD_FAILURE() << "no failure for step " << int(c.step);
+    } catch (const IoError& e) {
+      const std::string failed =
+          c.step == WriteStep::Rename && c.nth == 1 ? pdf.string() : svg.string();
+      if (c.first_saved) {
+        EXPECT_EQ(std::string(e.what()), pdf.string() + " was saved, but " + svg.string() +
+                                             " was not: No space left on device; " + svg.string() +
+                                             " is as it was");
+      } else {
+        EXPECT_EQ(std::string(e.what()), "cannot write " + failed + ": No space left on device");
+      }
+    }
+    EXPECT_EQ(slurp(pdf), c.first_saved ? std::string(70000, 'p') : "old pdf") << int(c.step);
+    EXPECT_EQ(slurp(svg), "old svg");
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"g.pdf", "g.svg"})) << int(c.step);
+  }
+  TempDir dir;
+  CheckedFile first((dir.path() / "a").string()), second((dir.path() / "b").string());
+  first.write("A");
+  second.write("B");
+  commit_together(first, second);
+  EXPECT_EQ(slurp(dir.path() / "a") + slurp(dir.path() / "b"), "AB");
+}
+
+// A file left by a killed run says which program left it.
+TEST(CheckedFile, TemporaryFileNameNamesTheProgram) {
+  TempDir dir;
+  CheckedFile f((dir.path() / "guide.pdf").string());
+  const std::string name = fs::path(f.temp_path()).filename().string();
+  EXPECT_EQ(name.rfind(".guide.pdf.tessaro-", 0), 0u) << name;
+  EXPECT_EQ(name.size(), std::string(".guide.pdf.tessaro-123456.part").size()) << name;
+}
+
 TEST(CheckedFile, FailedWriteThrowsAtOnceAndRefusesCommit) {
   TempDir dir;
   const fs::path target = dir.path() / "a.svg";

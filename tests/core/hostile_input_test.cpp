@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -66,6 +67,23 @@ TEST(HostileJsonTest, LongNamesAndEchoedInputAreCutInMessages) {
   EXPECT_EQ(clip_for_message("short"), "short");
 }
 
+// Names from the file system reach the terminal as readable text: bytes that
+// are not UTF-8, and control characters, are shown as escapes.
+TEST(HostileTextTest, TerminalTextEscapesBytesThatAreNotUtf8) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"caf\xC3\xA9 \xF0\x9F\x93\x81.png", "caf\xC3\xA9 \xF0\x9F\x93\x81.png"},
+      {"bad\xE9.png", "bad\\xe9.png"},
+      {"cut\xE2\x82", "cut\\xe2\\x82"},
+      {"over\xC0\xAFlong", "over\\xc0\\xaflong"},
+      {"esc\x1B[2Jx\tok", "esc\\x1b[2Jx\tok"},
+      {"c1\xC2\x9B"
+       "31m",
+       "c1\\xc2\\x9b31m"},
+      {"surrogate\xED\xA0\x80", "surrogate\\xed\\xa0\\x80"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(escape_for_terminal(in), out) << out;
+}
+
 TEST(HostileJsonTest, DeepNestingIsRefusedOrReadWithoutOverflow) {
   const int depth = 200000;
   const std::string nested = std::string(depth, '[') + std::string(depth, ']');
@@ -76,18 +94,30 @@ TEST(HostileJsonTest, DeepNestingIsRefusedOrReadWithoutOverflow) {
   EXPECT_THROW(parse_settings(in_settings), InvalidArgument);
 }
 
-TEST(HostileJsonTest, PaletteOf50MegabytesLoads) {
+// A palette is read only from a regular file of at most 8 MB and may hold at
+// most 10,000 paints: a huge file, a device or a FIFO would stall every run,
+// and the mix search grows with the square of the paints.
+TEST(HostileJsonTest, PalettesBeyondTheLimitsAreRefusedClearly) {
+  TempDir tmp;
   std::string text = R"({"name": "Big", "paints": [)";
-  const std::string paint =
-      R"({"name": "Paint with a long name for the size", "rgb": [10, 20, 30]},)";
-  while (text.size() < 50u << 20) text += paint;
+  const std::string paint = R"({"name": "P", "rgb": [10, 20, 30]},)";
+  for (int k = 0; k < 10001; ++k) text += paint;
   text.back() = ']';
   text += "}";
-  TempDir tmp;
-  spit(tmp.path() / "big.json", text);
-  const Palette p = Palette::load(tmp.path() / "big.json");
-  EXPECT_GT(p.paints.size(), 500000u);
-  EXPECT_EQ(p.name, "Big");
+  spit(tmp.path() / "many.json", text);
+  EXPECT_EQ(message_of<InvalidArgument>([&] { Palette::load(tmp.path() / "many.json"); }),
+            "palette file: 10001 paints, more than the 10000 a palette may have");
+  const fs::path huge = tmp.path() / "huge.json";
+  spit(huge, "{}");
+  fs::resize_file(huge, 108u << 20);
+  EXPECT_EQ(message_of<InvalidArgument>([&] { Palette::load(huge); }),
+            "huge.json: a palette file of at most 8 MB is read; this one is 113246208 bytes");
+  const fs::path fifo = tmp.path() / "fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const fs::path& p : {fs::path("/dev/zero"), fifo}) {
+    EXPECT_EQ(message_of<FileNotFound>([&] { Palette::load(p); }),
+              "cannot read " + p.string() + ": not a regular file");
+  }
 }
 
 TEST(HostileImageTest, TinyEmptyAndDeepImages) {

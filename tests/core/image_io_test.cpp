@@ -1,7 +1,11 @@
 #include "tessaro/core/image_io.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <atomic>
+#include <climits>
+#include <cstring>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
 
@@ -219,6 +223,149 @@ TEST(ImageIoTest, OrientationTable) {
 TEST(ImageIoTest, CameraPhotoWithoutOrientationIsUnchanged) {
   const cv::Mat img = load_image(test::testdata("TwoWings.jpg"));
   EXPECT_EQ(img.size(), cv::Size(2560, 1600));
+}
+
+}  // namespace
+}  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+std::string read_failure(const std::string& path, const std::atomic<bool>* cancel = nullptr) {
+  try {
+    read_image_file(path, nullptr, cancel);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "accepted";
+}
+
+// Only a regular file of at most 1 GB is read: a device would be read until
+// memory runs out, a FIFO with no writer blocks in open().
+TEST(ImageIoTest, OnlyRegularFilesOfBoundedSizeAreRead) {
+  test::TempDir tmp;
+  const fs::path fifo = tmp.path() / "pipe.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {std::string("/dev/zero"), fifo.string()}) {
+    EXPECT_EQ(read_failure(path), "cannot read the photo " + path + ": it is not a regular file");
+  }
+  const fs::path huge = tmp.path() / "huge.tif";
+  { std::ofstream{huge}; }
+  fs::resize_file(huge, (std::uintmax_t(3) << 30) + (std::uintmax_t(1) << 29));  // sparse
+  EXPECT_EQ(read_failure(huge.string()),
+            "cannot read the photo " + huge.string() +
+                ": the file is 3.5 GB, more than the 1 GB a photo file may have");
+  std::atomic<bool> cancel{true};
+  EXPECT_EQ(read_failure(test::testdata("coffee.png"), &cancel), "cancelled");
+}
+
+// Formats beyond the five are refused by their first bytes, whatever their
+// name says, before any decoder sees them; a decoder's failure is told in the
+// user's words.
+TEST(ImageIoTest, OnlyTheFivePhotoFormatsReachTheDecoder) {
+  test::TempDir tmp;
+  const std::string pad(64, '\0');
+  const std::pair<const char*, std::string> others[] = {
+      {"ppm.png", "P6\n2 2\n255\n" + std::string(12, '\x7f') + pad},
+      {"hdr.png", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 2\n" + pad},
+      {"pfm.png", "PF\n2 2\n-1.0\n" + pad},
+      {"sun.png", std::string("\x59\xa6\x6a\x95", 4) + pad},
+      {"jp2.png", std::string("\0\0\0\x0cjP  \r\n\x87\n", 12) + pad},
+      {"raster.png",
+       "<VRTDataset rasterXSize=\"1\" rasterYSize=\"1\"><VRTRasterBand>"
+       "<SourceFilename>/etc/passwd</SourceFilename></VRTRasterBand></VRTDataset>"},
+  };
+  for (const auto& [name, bytes] : others) {
+    const fs::path p = tmp.path() / name;
+    test::spit(p, bytes);
+    EXPECT_EQ(read_failure(p.string()),
+              "cannot read the photo " + p.string() +
+                  ": only PNG, JPEG, BMP, TIFF and WebP images can be loaded");
+  }
+  // A PNG whose header is sound and whose data is not.
+  std::vector<uint8_t> png;
+  cv::imencode(".png", cv::Mat(16, 16, CV_8UC3, cv::Scalar(1, 2, 3)), png);
+  std::string broken(png.begin(), png.begin() + 33);
+  broken += std::string(200, '\x55');
+  const fs::path bad = tmp.path() / "bad.png";
+  test::spit(bad, broken);
+  EXPECT_EQ(read_failure(bad.string()),
+            "cannot read the photo " + bad.string() + ": the image data is damaged or incomplete");
+  for (const char* name : {"coffee.png", "TwoWings.jpg", "wood-l.webp", "chessboard_GRAY_U16.tif"})
+    EXPECT_NO_THROW(read_image_file(test::testdata(name))) << name;
+}
+
+void put_le(std::string& s, size_t at, uint64_t v, int bytes) {
+  for (int k = 0; k < bytes; ++k) s[at + size_t(k)] = char((v >> (8 * k)) & 0xff);
+}
+
+// Headers that declare 20000 × 10000 px (200 MP) over a few bytes of data.
+std::string rle_bmp_200mp() {
+  std::string b(54 + 1024 + 64, '\0');
+  b[0] = 'B', b[1] = 'M';
+  put_le(b, 2, b.size(), 4);
+  put_le(b, 10, 54 + 1024, 4);  // pixel data after the colour table
+  put_le(b, 14, 40, 4);
+  put_le(b, 18, 20000, 4);
+  put_le(b, 22, 10000, 4);
+  put_le(b, 26, 1, 2);    // planes
+  put_le(b, 28, 8, 2);    // bits per pixel
+  put_le(b, 30, 1, 4);    // BI_RLE8
+  put_le(b, 46, 256, 4);  // colours
+  return b;
+}
+
+std::string bigtiff_200mp() {
+  std::string b(16 + 8 + 2 * 20 + 8 + 64, '\0');
+  b[0] = 'I', b[1] = 'I';
+  put_le(b, 2, 43, 2);
+  put_le(b, 4, 8, 2);
+  put_le(b, 8, 16, 8);  // IFD0
+  put_le(b, 16, 2, 8);  // two entries
+  const auto entry = [&b](size_t at, uint16_t tag, uint32_t value) {
+    put_le(b, at, tag, 2);
+    put_le(b, at + 2, 4, 2);  // LONG
+    put_le(b, at + 4, 1, 8);
+    put_le(b, at + 12, value, 4);
+  };
+  entry(24, 256, 20000);
+  entry(44, 257, 10000);
+  return b;
+}
+
+TEST(ImageIoTest, EveryFormatIsCheckedForSizeBeforeDecoding) {
+  test::TempDir tmp;
+  for (const auto& [name, bytes] :
+       {std::pair{"rle.bmp", rle_bmp_200mp()}, std::pair{"big.tif", bigtiff_200mp()}}) {
+    const fs::path p = tmp.path() / name;
+    test::spit(p, bytes);
+    EXPECT_EQ(read_failure(p.string()), "the photo " + p.string() +
+                                            " is 20000\u00d710000 px, more than the 150 "
+                                            "megapixels a photo may have");
+  }
+  std::vector<uint8_t> bmp;
+  cv::imencode(".bmp", cv::Mat(7, 9, CV_8UC3, cv::Scalar(1, 2, 3)), bmp);
+  EXPECT_EQ(declared_size(bmp), cv::Size(9, 7));
+}
+
+// 32-bit integer samples are brought to 8 bits like 16-bit ones, not taken as
+// 0.0-1.0 and printed blank.
+TEST(ImageIoTest, ThirtyTwoBitIntegerSamplesKeepTheirPicture) {
+  cv::Mat wide(2, 3, CV_32SC1);
+  const int32_t values[] = {0, 1 << 20, 2 << 20, 3 << 20, (1 << 24) - 1, 1 << 23};
+  std::memcpy(wide.data, values, sizeof values);
+  const cv::Mat out = to_8bit(wide);
+  ASSERT_EQ(out.type(), CV_8UC1);
+  EXPECT_EQ(out.at<uint8_t>(0, 0), 0);
+  EXPECT_EQ(out.at<uint8_t>(1, 1), 255);
+  EXPECT_EQ(out.at<uint8_t>(0, 1), 16);
+  EXPECT_EQ(out.at<uint8_t>(1, 2), 128);
+  cv::Mat negative(1, 2, CV_32SC1);
+  negative.at<int32_t>(0, 0) = INT32_MIN;
+  negative.at<int32_t>(0, 1) = INT32_MAX;
+  const cv::Mat n8 = to_8bit(negative);
+  EXPECT_EQ(n8.at<uint8_t>(0, 0), 0);
+  EXPECT_EQ(n8.at<uint8_t>(0, 1), 255);
 }
 
 }  // namespace

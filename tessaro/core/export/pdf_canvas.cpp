@@ -492,7 +492,7 @@ void PdfCanvas::image(int handle, double x, double y, double w, double h) {
   });
 }
 
-void PdfCanvas::commit() {
+void PdfCanvas::commit(CheckedFile* saved_with) {
   Impl& d = *impl_;
   try {
     d.guarded([&] {
@@ -504,7 +504,10 @@ void PdfCanvas::commit() {
     });
     d.images.clear();
     d.doc.reset();
-    d.file->commit();
+    if (saved_with)
+      commit_together(*d.file, *saved_with);
+    else
+      d.file->commit();
   } catch (...) {
     d.abandon();
     throw;

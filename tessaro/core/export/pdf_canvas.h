@@ -19,6 +19,8 @@
 
 namespace tessaro {
 
+class CheckedFile;
+
 inline constexpr double PT_PER_MM = 72.0 / 25.4;
 
 enum class PdfFontFace { Helvetica, HelveticaBold, HelveticaOblique };
@@ -80,9 +82,10 @@ class PdfCanvas {
   // Places an added image with its lower-left corner at (x, y), stretched to w × h.
   void image(int handle, double x, double y, double w, double h);
 
-  // Finishes the document and renames it over the target.
-  // Throws IoError("cannot write {path}: {reason}").
-  void commit();
+  // Finishes the document and renames it over the target; with saved_with,
+  // the two are committed together (commit_together, checked_file.h).
+  // Throws IoError("cannot write {path}: {reason}") and commit_together's.
+  void commit(CheckedFile* saved_with = nullptr);
 
  private:
   struct Impl;

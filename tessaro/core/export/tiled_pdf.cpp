@@ -346,7 +346,7 @@ void export_tiled_pdf(const std::string& svg_text, const PanelLayout& layout,
     draw_legend_pages(canvas, *opt.qr, *opt.matches, regions, layout.paper_size());
   }
   check_cancel(opt);
-  canvas.commit();
+  canvas.commit(opt.saved_with);
   report(opt, 1.0, "PDF saved: " + pdf_path);
 }
 

@@ -23,6 +23,8 @@
 
 namespace tessaro {
 
+class CheckedFile;
+
 // The colour data is shared read-only, never pointed at: an export on a
 // worker thread keeps it alive while the window replaces its own results.
 struct ExportOptions {
@@ -45,6 +47,10 @@ struct ExportOptions {
   // Checked between sheets and within each sheet's preparation. The flag
   // belongs to whoever runs the export and must outlive the call.
   const std::atomic<bool>* cancel = nullptr;
+  // A file saved together with the PDF (commit_together, checked_file.h):
+  // written whole before either is renamed, renamed after the PDF. Owned by
+  // the caller; none by default.
+  CheckedFile* saved_with = nullptr;
 };
 
 // Writes the PDF to pdf_path through a temporary file beside it that is

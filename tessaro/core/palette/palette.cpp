@@ -10,6 +10,7 @@
 #include "tessaro/core/checked_file.h"
 #include "tessaro/core/errors.h"
 #include "tessaro/core/message_text.h"
+#include "tessaro/core/platform/files.h"
 
 namespace tessaro {
 
@@ -108,6 +109,11 @@ Palette Palette::from_dict(const nlohmann::json& value) {
   const auto paints_it = value.find("paints");
   if (paints_it == value.end()) return pal;
   if (!paints_it->is_array()) throw InvalidArgument("palette file: \"paints\" is not a list");
+  if (paints_it->size() > MAX_PALETTE_PAINTS) {
+    throw InvalidArgument("palette file: " + std::to_string(paints_it->size()) +
+                          " paints, more than the " + std::to_string(MAX_PALETTE_PAINTS) +
+                          " a palette may have");
+  }
   for (size_t k = 0; k < paints_it->size(); ++k) {
     const nlohmann::json& obj = (*paints_it)[k];
     if (!obj.is_object()) {
@@ -142,10 +148,15 @@ void Palette::save(const fs::path& path) const {
 }
 
 Palette Palette::load(const fs::path& path) {
-  QFile file(QString::fromStdString(path.string()));
-  if (!file.open(QIODevice::ReadOnly)) throw FileNotFound(path.string());
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) throw FileNotFound(path.string());
+  const platform::WholeFile file = platform::read_whole_file(path.string(), MAX_PALETTE_FILE_BYTES);
+  if (file.too_large) {
+    throw InvalidArgument(path.filename().string() + ": a palette file of at most " +
+                          std::to_string(MAX_PALETTE_FILE_BYTES >> 20) +
+                          " MB is read; this one is " + std::to_string(file.size) + " bytes");
+  }
+  if (!file.problem.empty())
+    throw FileNotFound("cannot read " + path.string() + ": " + file.problem);
+  const QByteArray bytes = QByteArray::fromRawData(file.bytes.data(), qsizetype(file.bytes.size()));
   const std::string name = path.filename().string();
   if (bytes.startsWith("\xEF\xBB\xBF")) {
     throw InvalidArgument(name + ": not a palette file (starts with a byte-order mark)");

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <opencv2/core.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -83,6 +84,11 @@ struct ModulatorSplit {
   std::vector<int> modulators;  // whites, blacks and greys
 };
 
+// The most paints a palette may have (the mix search grows with their square)
+// and the largest palette file read: a full palette file is well below both.
+inline constexpr size_t MAX_PALETTE_PAINTS = 10'000;
+inline constexpr std::uint64_t MAX_PALETTE_FILE_BYTES = std::uint64_t(8) << 20;
+
 struct Palette {
   std::string name = "Custom";
   std::vector<AcrylicPaint> paints;
@@ -100,16 +106,20 @@ struct Palette {
   // object", "palette file: paint 3 is not an object", "palette file: paint 3
   // \"Blu\" has no \"rgb\"", "palette file: paint 3 \"Blu\" has an invalid
   // \"rgb\" (need three whole numbers 0-255)", "palette file: paint 3 has a
-  // \"name\" that is not a text", "palette file: \"paints\" is not a list".
+  // \"name\" that is not a text", "palette file: \"paints\" is not a list",
+  // "palette file: 20000 paints, more than the 10000 a palette may have".
   static Palette from_dict(const nlohmann::json& value);
 
   // Writes the palette file whole (temporary file beside it, then renamed):
   // UTF-8, two-space indent, non-ASCII as itself, no line end after the last
   // brace. Throws IoError("cannot write {path}: {reason}").
   void save(const std::filesystem::path& path) const;
-  // Reads a palette file. Throws FileNotFound(path) when it cannot be read,
-  // InvalidArgument("{file}: {parser message}") for text that is not UTF-8
-  // JSON, and the errors of from_dict.
+  // Reads a palette file. Throws FileNotFound("cannot read {path}: {reason}")
+  // when it cannot be read (a FIFO or a device: "not a regular file"),
+  // InvalidArgument("{file}: a palette file of at most 8 MB is read; this one
+  // is {n} bytes") above MAX_PALETTE_FILE_BYTES, InvalidArgument("{file}:
+  // {parser message}") for text that is not UTF-8 JSON, and the errors of
+  // from_dict.
   static Palette load(const std::filesystem::path& path);
 
   // The paint nearest to target. Throws InvalidArgument("palette is empty").

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <set>
 #include <system_error>
 
 #include "tessaro/core/errors.h"
@@ -84,16 +85,45 @@ std::vector<PaletteChoice> palette_choices(const fs::path& dir) {
   return out;
 }
 
+std::string unused_palette_name(const std::string& name, const fs::path& dir,
+                                const fs::path& except) {
+  std::set<std::string> taken;
+  std::error_code ec;
+  for (const fs::path& file : user_palette_files(dir)) {
+    if (fs::equivalent(file, except, ec)) continue;
+    try {
+      taken.insert(Palette::load(file).name);
+    } catch (const std::exception&) {
+      // Not listed, so its name is free.
+    }
+  }
+  std::string out = name;
+  for (int n = 2; taken.count(out) != 0; ++n) out = name + " (" + std::to_string(n) + ")";
+  return out;
+}
+
 Palette palette_by_display_name(const std::string& display_name, const fs::path& dir) {
   for (size_t k = 0; k < BUILTIN_PALETTES.size(); ++k) {
     if (display_name == BUILTIN_DISPLAY_NAMES[k]) return BUILTIN_PALETTES[k].make();
   }
   const std::string prefix = USER_PREFIX;
   if (display_name.compare(0, prefix.size(), prefix) == 0) {
+    // The file the window stores a palette of that name in is read first, and
+    // alone when it holds that palette; a file it cannot read is reported,
+    // not passed over for another palette.
+    const std::string name = display_name.substr(prefix.size());
+    const fs::path own = dir / fs::u8path(palette_slug(name) + ".json");
+    std::error_code ec;
+    if (fs::is_regular_file(own, ec)) {
+      Palette pal = Palette::load(own);
+      if (pal.name == name) return pal;
+    }
+    // A file placed by hand under another name.
     for (const fs::path& file : user_palette_files(dir)) {
+      if (file == own) continue;
       try {
         Palette pal = Palette::load(file);
-        if (prefix + pal.name == display_name) return pal;
+        if (pal.name == name) return pal;
       } catch (const std::exception&) {
       }
     }

@@ -41,9 +41,19 @@ std::vector<std::filesystem::path> user_palette_files(const std::filesystem::pat
 // (unreadable files are skipped silently).
 std::vector<PaletteChoice> palette_choices(const std::filesystem::path& dir);
 
+// name, or when a stored file of dir other than except already holds a
+// palette of that name, the first of "{name} (2)", "{name} (3)", ... that none
+// holds: a palette imported beside a hand-placed one of the same name gets a
+// name of its own, so its entry can be told apart and chosen.
+std::string unused_palette_name(const std::string& name, const std::filesystem::path& dir,
+                                const std::filesystem::path& except);
+
 // The palette a caption names: a fresh built-in for a built-in caption, else
-// the first stored file of dir (or of paths::palette_dir()) whose entry is
-// "📁 {name}" with that text. Throws InvalidArgument("unknown palette: {text}").
+// the stored palette of that name in dir (or paths::palette_dir()): the file
+// palette_slug(name) + ".json" when it holds that name, else the first other
+// stored file that does. Throws InvalidArgument("unknown palette: {text}"),
+// and Palette::load's errors when the file of that name cannot be read or is
+// refused (too large, too many paints).
 Palette palette_by_display_name(const std::string& display_name);
 Palette palette_by_display_name(const std::string& display_name, const std::filesystem::path& dir);
 

@@ -298,4 +298,34 @@ TEST(PaletteLibraryTest, ChoicesAndLookupByCaption) {
 }
 
 }  // namespace
+// A run with a stored palette reads that palette's own file only: a huge or
+// broken file beside it costs nothing, and a second file holding the same
+// name does not decide which palette is used.
+TEST(PaletteLibraryTest, StoredPaletteIsReadFromItsOwnFile) {
+  test::TempDir tmp;
+  Palette reds;
+  reds.name = "Studio reds";
+  reds.paints = {{"Rosso", "", "", {200, 0, 0}}};
+  reds.save(tmp.path() / "Studio_reds.json");
+  Palette impostor = reds;
+  impostor.paints[0].rgb = {0, 0, 200};
+  impostor.save(tmp.path() / "0-first.json");  // sorts before the palette's own file
+  write_file(tmp.path() / "1-huge.json", "{}");
+  std::filesystem::resize_file(tmp.path() / "1-huge.json", 64u << 20);
+  EXPECT_EQ(palette_by_display_name("\U0001F4C1 Studio reds", tmp.path()), reds);
+  // Its own file refused: said, not replaced by another palette.
+  write_file(tmp.path() / "Studio_reds.json", "not json");
+  EXPECT_THROW(palette_by_display_name("\U0001F4C1 Studio reds", tmp.path()), InvalidArgument);
+
+  // Imported beside a hand-placed file of the same name, a palette gets a
+  // name of its own.
+  EXPECT_EQ(unused_palette_name("Studio reds", tmp.path(), tmp.path() / "Studio_reds.json"),
+            "Studio reds (2)");
+  impostor.name = "Studio reds (2)";
+  impostor.save(tmp.path() / "2-second.json");
+  EXPECT_EQ(unused_palette_name("Studio reds", tmp.path(), tmp.path() / "Studio_reds.json"),
+            "Studio reds (3)");
+  EXPECT_EQ(unused_palette_name("Blues", tmp.path(), tmp.path() / "Blues.json"), "Blues");
+}
+
 }  // namespace tessaro
