@@ -25,6 +25,7 @@
 #include "tessaro/core/colorize/controlled.h"
 #include "tessaro/core/errors.h"
 #include "tessaro/core/guide_job.h"
+#include "tessaro/core/outline_band.h"
 #include "tessaro/core/palette/builtin_palettes.h"
 #include "tessaro/core/palette/palette_library.h"
 #include "tessaro/core/paneling.h"
@@ -266,6 +267,11 @@ int run(const Options& o, Progress& progress) {
   std::string svg = vectorize(mask, s.pipeline, &g_cancel);
   stop_if_cancelled();
   if (svg_file) svg_file->write(svg);
+  // Judged as the window judges its preview; the export goes on regardless.
+  const std::string ink =
+      ink_warning(outline_ink(svg, mask.cols, mask.rows, layout.target_w_mm, s.solid_as_outline_mm),
+                  o.outline_tone, s.solid_as_outline_mm, s.pipeline);
+  if (!ink.empty()) progress.line("tessaro-cli: warning: " + ink);
 
   std::shared_ptr<const ColorResult> colour;
   if (tints) {
