@@ -1,6 +1,7 @@
 // The tiled PDF export of the 16.8-megapixel photo with outlines and a
 // 16-tint colour result: marks, grid, region numbers, preview and legend, at
-// 170 cm (63 sheets) and 600 cm of height; and a generated busy picture.
+// 170 cm (63 sheets) and 600 cm of height, with solid areas printed solid and
+// as 0.6 mm outlines; and a generated busy picture.
 #include <malloc.h>
 #include <chrono>
 
@@ -23,7 +24,7 @@ using tessaro::bench::reset_peak_rss;
 using tessaro::bench::rss_mib;
 using Clock = std::chrono::steady_clock;
 
-void BM_Export_Wood(benchmark::State& state, double height_cm) {
+void BM_Export_Wood(benchmark::State& state, double height_cm, double band_mm) {
   const cv::Mat img = tessaro::load_image(tessaro::bench::testdata("wood-l.webp"));
   const std::string svg = tessaro::vectorize(tessaro::preprocess(img, {}), {});
   tessaro::ColorRunParams cp;
@@ -40,6 +41,7 @@ void BM_Export_Wood(benchmark::State& state, double height_cm) {
   opt.source_h_px = colour.source_h_px;
   opt.draw_numbers = opt.add_legend_page = opt.add_preview_page = true;
   opt.grid_spacing_mm = 100.0;
+  opt.solid_as_outline_mm = band_mm;
 
   // The set-up's own peak is not the export's: hand its freed memory back and
   // start the count afresh from what the inputs hold.
@@ -99,11 +101,19 @@ void BM_Export_Busy(benchmark::State& state) {
   if (fresh_peak) state.counters["export_peak_MiB"] = rss_mib("VmHWM");
 }
 
-BENCHMARK_CAPTURE(BM_Export_Wood, 170cm, 170.0)
+BENCHMARK_CAPTURE(BM_Export_Wood, 170cm, 170.0, 0.0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
-BENCHMARK_CAPTURE(BM_Export_Wood, 600cm, 600.0)
+BENCHMARK_CAPTURE(BM_Export_Wood, 170cm_outline_band, 170.0, 0.6)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Export_Wood, 600cm, 600.0, 0.0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Export_Wood, 600cm_outline_band, 600.0, 0.6)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

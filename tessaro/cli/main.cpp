@@ -27,6 +27,7 @@
 #include "tessaro/core/errors.h"
 #include "tessaro/core/guide_job.h"
 #include "tessaro/core/message_text.h"
+#include "tessaro/core/outline_band.h"
 #include "tessaro/core/palette/builtin_palettes.h"
 #include "tessaro/core/palette/palette_library.h"
 #include "tessaro/core/paneling.h"
@@ -288,6 +289,11 @@ int run(const Options& o, Progress& progress) {
   // Written now, renamed with the PDF: neither file replaces its old one
   // unless both are complete.
   if (svg_file) svg_file->write(svg);
+  // Judged as the window judges its preview; the export goes on regardless.
+  const std::string ink =
+      ink_warning(outline_ink(svg, mask.cols, mask.rows, layout.target_w_mm, s.solid_as_outline_mm),
+                  o.outline_tone.value_or(s.look.outline_tone), s.solid_as_outline_mm, s.pipeline);
+  if (!ink.empty()) progress.line("tessaro-cli: warning: " + ink);
 
   std::shared_ptr<const ColorResult> colour;
   if (tints) {

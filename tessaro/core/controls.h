@@ -53,6 +53,9 @@ inline constexpr ControlSpec CANNY_HIGH{"canny_high", 0, 255, 0, 1, 180, ""};
 inline constexpr ControlSpec TURDSIZE{"turdsize", 0, 200, 0, 1, 4, ""};
 inline constexpr ControlSpec ALPHAMAX{"alphamax", 0.0, 1.34, 2, 0.05, 1.0, ""};
 inline constexpr ControlSpec OPTTOLERANCE{"opttolerance", 0.0, 2.0, 2, 0.05, 0.2, ""};
+// Width of the band that solid ink areas keep along their edges, in mm on
+// the canvas; 0 prints them solid.
+inline constexpr ControlSpec SOLID_AS_OUTLINE{"solid_as_outline_mm", 0.0, 5.0, 1, 0.1, 0.6, " mm"};
 
 // "3. A4 paneling": metric (cm / mm) and imperial (in) forms.
 inline constexpr LengthControlSpec HEIGHT{{"height_cm", 5.0, 600.0, 2, 1.0, 170.0, " cm"},

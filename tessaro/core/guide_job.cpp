@@ -46,6 +46,7 @@ GuideJob make_guide_job(const Settings& s, int crop_w_px, int crop_h_px, std::st
   }
   eo.boundary_grey = tones.boundary_grey;
   eo.outline_grey = tones.outline_grey;
+  eo.solid_as_outline_mm = s.solid_as_outline_mm;
   if (pn.grid_enabled) eo.grid_spacing_mm = pn.grid_spacing_mm;
   for (int i = 0; i < 3; ++i)
     eo.grid_color_rgb[i] = static_cast<uint8_t>(std::clamp(pn.grid_color_rgb[i], 0, 255));

@@ -45,7 +45,8 @@ ColorRunParams color_run_params(const ColorSettings& c);
 // The job for an export of svg_text over a crop of crop_w_px × crop_h_px.
 // The colour layer is on when s.color.enable is set and colour is given; its
 // PDF check boxes then choose numbers, preview page and legend, otherwise they
-// are ignored. The grid is passed only when s.paneling.grid_enabled.
+// are ignored. The grid is passed only when s.paneling.grid_enabled. Solid
+// areas print as outlines of s.solid_as_outline_mm.
 // Throws InvalidArgument with the messages of compute_layout, and
 // InvalidArgument("the tints were computed for another crop") when colour
 // describes an image of another size than the crop.

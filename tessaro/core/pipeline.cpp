@@ -86,12 +86,14 @@ cv::Mat grey_of(const cv::Mat& img) {
   return grey;
 }
 
-cv::Mat silhouette_mask(const cv::Mat& grey, const PipelineParams& p) {
+cv::Mat silhouette_mask(const cv::Mat& grey, const PipelineParams& p, int* level) {
   cv::Mat mask;
-  if (p.threshold < 0) {
-    cv::threshold(grey, mask, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+  if (p.auto_threshold || p.threshold < 0) {
+    const double otsu = cv::threshold(grey, mask, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    if (level) *level = static_cast<int>(otsu);
   } else {
     cv::threshold(grey, mask, p.threshold, 255, cv::THRESH_BINARY);
+    if (level) *level = p.threshold;
   }
   if (!p.invert) cv::bitwise_not(mask, mask);
   return mask;
@@ -241,7 +243,7 @@ cv::Mat load_image(const std::string& path, std::string* damage, const std::atom
   return read_image_file(path, damage, cancel);
 }
 
-cv::Mat preprocess(const cv::Mat& img_bgr, const PipelineParams& p) {
+cv::Mat preprocess(const cv::Mat& img_bgr, const PipelineParams& p, int* threshold_used) {
   if (p.mode != "outline" && p.mode != "edges" && p.mode != "combined") {
     throw InvalidArgument("unknown mode: " + p.mode);
   }
@@ -252,10 +254,11 @@ cv::Mat preprocess(const cv::Mat& img_bgr, const PipelineParams& p) {
     cv::bilateralFilter(grey, smoothed, d, 50, 50);
     grey = smoothed;
   }
-  if (p.mode == "outline") return silhouette_mask(grey, p);
+  if (threshold_used) *threshold_used = -1;
+  if (p.mode == "outline") return silhouette_mask(grey, p, threshold_used);
   if (p.mode == "edges") return edge_mask(grey, p);
   cv::Mat mask;
-  cv::bitwise_or(silhouette_mask(grey, p), edge_mask(grey, p), mask);
+  cv::bitwise_or(silhouette_mask(grey, p, threshold_used), edge_mask(grey, p), mask);
   return mask;
 }
 

@@ -18,6 +18,7 @@ struct PipelineParams {
   std::string mode = "combined";                      // "outline", "edges" or "combined"
   int blur = controls::BLUR.initial_int();            // bilateral strength; 0 = off
   int threshold = controls::THRESHOLD.initial_int();  // grey level 0-255; negative = Otsu
+  bool auto_threshold = false;                        // Otsu's level, whatever threshold says
   int canny_low = controls::CANNY_LOW.initial_int();
   int canny_high = controls::CANNY_HIGH.initial_int();
   bool invert = false;                              // true for a light subject on a dark background
@@ -40,8 +41,11 @@ cv::Mat load_image(const std::string& path, std::string* damage = nullptr,
 
 // Ink mask of the same size as img_bgr: CV_8UC1, 255 = ink, 0 = paper.
 // img_bgr: 1, 3 or 4 channels of CV_8U. Alpha 0 counts as white paper.
+// threshold_used, when given, receives the grey level the silhouette was cut
+// at (Otsu's with auto_threshold or a negative threshold), or -1 in the
+// "edges" mode, which has none.
 // Throws InvalidArgument("unknown mode: {mode}").
-cv::Mat preprocess(const cv::Mat& img_bgr, const PipelineParams& p);
+cv::Mat preprocess(const cv::Mat& img_bgr, const PipelineParams& p, int* threshold_used = nullptr);
 
 // Traces the mask with potrace (paths::potrace_binary()) and returns the SVG
 // text. Throws FileNotFound when potrace cannot be started or writes no output,

@@ -260,6 +260,7 @@ Settings parse_settings(const std::string& json_text, const Settings& base,
   PipelineParams& p = s.pipeline;
   pl.text("mode", p.mode, {"combined", "outline", "edges"});
   pl.integer(controls::THRESHOLD, p.threshold);
+  pl.boolean("auto_threshold", p.auto_threshold);
   pl.integer(controls::BLUR, p.blur);
   pl.integer(controls::CANNY_LOW, p.canny_low);
   pl.integer(controls::CANNY_HIGH, p.canny_high);
@@ -267,6 +268,7 @@ Settings parse_settings(const std::string& json_text, const Settings& base,
   pl.integer(controls::TURDSIZE, p.turdsize);
   pl.decimal(controls::ALPHAMAX, p.alphamax);
   pl.decimal(controls::OPTTOLERANCE, p.opttolerance);
+  pl.decimal(controls::SOLID_AS_OUTLINE, s.solid_as_outline_mm);
   pl.boolean("autorun", s.autorun);
 
   SectionReader pn(root, "paneling", &local_notes);
@@ -331,11 +333,18 @@ std::string format_settings(const Settings& s) {
   const ColorSettings& c = s.color;
   ordered_json d;
   d["version"] = SETTINGS_VERSION;
-  d["pipeline"] = {
-      {"mode", p.mode},           {"threshold", p.threshold},   {"blur", p.blur},
-      {"canny_low", p.canny_low}, {"canny_high", p.canny_high}, {"invert", p.invert},
-      {"turdsize", p.turdsize},   {"alphamax", p.alphamax},     {"opttolerance", p.opttolerance},
-      {"autorun", s.autorun}};
+  d["pipeline"] = {{"mode", p.mode},
+                   {"threshold", p.threshold},
+                   {"auto_threshold", p.auto_threshold},
+                   {"blur", p.blur},
+                   {"canny_low", p.canny_low},
+                   {"canny_high", p.canny_high},
+                   {"invert", p.invert},
+                   {"turdsize", p.turdsize},
+                   {"alphamax", p.alphamax},
+                   {"opttolerance", p.opttolerance},
+                   {"solid_as_outline_mm", s.solid_as_outline_mm},
+                   {"autorun", s.autorun}};
   ordered_json& pn = d["paneling"];
   pn["height_cm"] = g.height_cm;
   pn["orientation"] = g.orientation;

@@ -58,6 +58,9 @@ struct Settings {
   // mode, invert and the controls of the outline group (controls.h);
   // edge_dilate is not stored and keeps its default.
   PipelineParams pipeline;
+  // Of the line-art section too: solid ink areas printed as a band of this
+  // width along their edges (mm on the canvas; 0 = solid).
+  double solid_as_outline_mm = controls::SOLID_AS_OUTLINE.initial;
   bool autorun = true;
   PanelingSettings paneling;
   ColorSettings color;

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "tessaro/core/outline_band.h"
 #include "tessaro/core/palette/palette.h"
 #include "tessaro/core/pipeline.h"
 #include "tessaro/core/settings.h"
@@ -149,6 +150,9 @@ class MainWindow : public QMainWindow {
   QComboBox* cmb_mode = nullptr;
   QSlider* sld_threshold = nullptr;
   QLabel* lbl_threshold = nullptr;
+  // "auto" beside the threshold slider: Otsu's level, which the label then
+  // shows after each trace ("threshold: auto (97)").
+  QCheckBox* chk_auto_threshold = nullptr;
   QSlider* sld_blur = nullptr;
   QLabel* lbl_blur = nullptr;
   QSlider* sld_canny_low = nullptr;
@@ -159,6 +163,9 @@ class MainWindow : public QMainWindow {
   QSpinBox* spn_turdsize = nullptr;
   QDoubleSpinBox* spn_alphamax = nullptr;
   QDoubleSpinBox* spn_opttol = nullptr;
+  // Solid ink areas printed as a band of this width along their edges (mm
+  // on the canvas; 0 = solid). Shown at scale in the Vector and A4 grid tabs.
+  QDoubleSpinBox* spn_solid_outline = nullptr;
   QCheckBox* chk_autorun = nullptr;
   QPushButton* btn_process = nullptr;
 
@@ -176,6 +183,10 @@ class MainWindow : public QMainWindow {
   const std::string& svg() const { return svg_; }
   // The SVG rendered at preview size (RGBA, untinted) and the shown pixmap.
   const cv::Mat& svg_preview_rgba() const { return svg_preview_rgba_; }
+  // Shares of the subject the outlines shown cover with ink (outline_ink),
+  // and the warning they earn (ink_warning), empty when none.
+  const OutlineInk& ink_shown() const { return ink_shown_; }
+  const QString& ink_warning_shown() const { return ink_warning_shown_; }
   const QPixmap& svg_preview_px() const { return svg_preview_px_; }
   // The last line-art worker, and whether a run is going on (from its start
   // until its end has been handled here).
@@ -218,9 +229,9 @@ class MainWindow : public QMainWindow {
   // The line-art parameters shown by the group's controls.
   PipelineParams current_params() const;
   // Sets the line-art controls from p as a user would (signals not blocked):
-  // mode (an unknown text keeps the selection), threshold, blur, Canny low
-  // and high, invert, speckle size, corner smoothing, curve tolerance. The
-  // sliders and spin boxes clamp to their ranges.
+  // mode (an unknown text keeps the selection), threshold and its "auto"
+  // box, blur, Canny low and high, invert, speckle size, corner smoothing,
+  // curve tolerance. The sliders and spin boxes clamp to their ranges.
   void set_params(const PipelineParams& p);
 
   // ---- Settings (main_window_settings.cpp) ----
@@ -311,14 +322,20 @@ class MainWindow : public QMainWindow {
   void on_image_load_failed(const QString& path, const QString& message);
   void on_load_thread_finished();
   void on_pipeline_done(const cv::Mat& binary, const std::string& svg, const cv::Mat& preview_rgba,
-                        const QString& render_error);
+                        const QString& render_error, int threshold_used);
   void on_pipeline_fail(const QString& report);
   void on_pipeline_thread_finished();
   void on_outline_grey_changed(int value);
   // keep_view: the outlines shown are the same, in another tone or with
   // another grid, so the views keep their zoom.
   void render_outline_preview(bool keep_view);
-
+  void update_threshold_label();
+  // The band of solid areas in px of a preview raster w px wide.
+  double preview_band_px(int preview_w_px) const;
+  // The threshold label's text; the status line's warning when the ink of
+  // the outlines shown earns one, else "Ready." (replacing only "Ready." or
+  // an earlier warning unless after_trace).
+  void show_ink_warning(bool after_trace);
   // "4. Tints & acrylics", the colour runs, Zones and Tints tabs
   // (main_window_tints.cpp).
   void build_tints_group();
@@ -387,6 +404,11 @@ class MainWindow : public QMainWindow {
   std::string svg_;
   cv::Mat svg_preview_rgba_;
   QPixmap svg_preview_px_;
+  bool running_auto_threshold_ = false;  // the run going on uses Otsu's level
+  std::optional<int> otsu_level_;        // and the level it picked
+  double shown_band_px_ = 0.0;           // the band of the outlines shown, preview px
+  OutlineInk ink_shown_;
+  QString ink_warning_shown_;
 
   QPointer<ImageLoadWorker> load_worker_;
   std::optional<QString> pending_load_;

@@ -2,6 +2,7 @@
 // and the SVG save. An export never pairs outlines or tints with a crop they
 // were not computed for: it waits for runs still going and refuses results a
 // failed run left behind.
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -120,6 +121,7 @@ void MainWindow::try_start_export() {
   Settings s;
   s.paneling = paneling->values();
   s.color = color_settings();
+  s.solid_as_outline_mm = spn_solid_outline->value();
   GuideJob job;
   try {
     job = make_guide_job(s, dims->width(), dims->height(), svg_, std::move(colour),

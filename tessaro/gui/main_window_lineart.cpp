@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -15,8 +16,10 @@
 #include <exception>
 #include <opencv2/imgproc.hpp>
 
+#include "tessaro/core/outline_band.h"
 #include "tessaro/core/render.h"
 #include "tessaro/gui/dialogs/dialogs.h"
+#include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/main_window.h"
 #include "tessaro/gui/views/control_widgets.h"
 #include "tessaro/gui/views/crop_view.h"
@@ -68,7 +71,20 @@ void MainWindow::build_outline_group(QGroupBox* group) {
     row.slider = s.slider;
     row.label = s.label;
     s.slider->setToolTip(QString::fromUtf8(row.tooltip));
-    form->addRow(dyn_label_with_help(s.label, QString::fromUtf8(row.topic)), s.slider);
+    QWidget* field = s.slider;
+    if (&row.spec == &controls::THRESHOLD) {
+      chk_auto_threshold = new QCheckBox(QStringLiteral("auto"));
+      chk_auto_threshold->setToolTip(
+          QStringLiteral("Let the photo choose the threshold: the level that best splits its "
+                         "dark and light parts (Otsu's method)"));
+      field = new QWidget;
+      auto* line = new QHBoxLayout(field);
+      line->setContentsMargins(0, 0, 0, 0);
+      line->setSpacing(4);
+      line->addWidget(s.slider, 1);
+      line->addWidget(chk_auto_threshold);
+    }
+    form->addRow(dyn_label_with_help(s.label, QString::fromUtf8(row.topic)), field);
   }
 
   chk_invert = new QCheckBox(QStringLiteral("invert (light subject on dark background)"));
@@ -92,6 +108,15 @@ void MainWindow::build_outline_group(QGroupBox* group) {
   form->addRow(label_with_help(QStringLiteral("potrace opttol"), QStringLiteral("ctrl_potrace")),
                spn_opttol);
 
+  spn_solid_outline = new QDoubleSpinBox;
+  apply_control(spn_solid_outline, controls::SOLID_AS_OUTLINE);
+  spn_solid_outline->setToolTip(
+      QStringLiteral("Print solid ink areas as a band of this width along their edges, so a dark "
+                     "silhouette becomes its outline (0 = solid)"));
+  form->addRow(label_with_help(QStringLiteral("solid areas as outlines"),
+                               QStringLiteral("ctrl_solid_outline")),
+               spn_solid_outline);
+
   chk_autorun = new QCheckBox(QStringLiteral("auto-reprocess on changes"));
   chk_autorun->setChecked(true);
   chk_autorun->setToolTip(
@@ -112,10 +137,25 @@ void MainWindow::build_outline_group(QGroupBox* group) {
     QLabel* label = row.label;
     const QString name = QString::fromUtf8(row.name);
     connect(row.slider, &QSlider::valueChanged, this, [this, label, name](int value) {
-      label->setText(slider_text(name, value));
+      if (label == lbl_threshold) {
+        update_threshold_label();
+      } else {
+        label->setText(slider_text(name, value));
+      }
       schedule();
     });
   }
+  connect(chk_auto_threshold, &QCheckBox::toggled, this, [this] {
+    otsu_level_.reset();
+    update_threshold_label();
+    update_mode_enables();
+    schedule();
+  });
+  // The band changes what the sheets print, not the trace.
+  connect(spn_solid_outline, &QDoubleSpinBox::valueChanged, this, [this] {
+    render_outline_preview(true);
+    show_ink_warning(false);
+  });
   connect(chk_invert, &QCheckBox::toggled, this, [this] { schedule(); });
   connect(spn_turdsize, &QSpinBox::valueChanged, this, [this] { schedule(); });
   connect(spn_alphamax, &QDoubleSpinBox::valueChanged, this, [this] { schedule(); });
@@ -144,6 +184,7 @@ PipelineParams MainWindow::current_params() const {
   p.mode = cmb_mode->currentText().toStdString();
   p.blur = sld_blur->value();
   p.threshold = sld_threshold->value();
+  p.auto_threshold = chk_auto_threshold->isChecked();
   p.canny_low = sld_canny_low->value();
   p.canny_high = sld_canny_high->value();
   p.invert = chk_invert->isChecked();
@@ -158,6 +199,7 @@ void MainWindow::set_params(const PipelineParams& p) {
       cmb_mode->findText(QString::fromStdString(p.mode), Qt::MatchExactly | Qt::MatchCaseSensitive);
   if (mode >= 0) cmb_mode->setCurrentIndex(mode);
   sld_threshold->setValue(p.threshold);
+  chk_auto_threshold->setChecked(p.auto_threshold);
   sld_blur->setValue(p.blur);
   sld_canny_low->setValue(p.canny_low);
   sld_canny_high->setValue(p.canny_high);
@@ -237,8 +279,9 @@ void MainWindow::update_mode_enables() {
   const QString mode = cmb_mode->currentText();
   const bool threshold_on = mode == "outline" || mode == "combined";
   const bool canny_on = mode == "edges" || mode == "combined";
-  sld_threshold->setEnabled(threshold_on);
+  sld_threshold->setEnabled(threshold_on && !chk_auto_threshold->isChecked());
   lbl_threshold->setEnabled(threshold_on);
+  chk_auto_threshold->setEnabled(threshold_on);
   for (QWidget* w :
        {static_cast<QWidget*>(sld_canny_low), static_cast<QWidget*>(lbl_canny_low),
         static_cast<QWidget*>(sld_canny_high), static_cast<QWidget*>(lbl_canny_high)}) {
@@ -259,6 +302,7 @@ void MainWindow::run_pipeline() {
   status_msg->setText(QStringLiteral("Processing\u2026"));
   btn_process->setEnabled(false);
   const PipelineParams params = current_params();
+  running_auto_threshold_ = params.auto_threshold;
 
   if (proc_worker_) {
     // Its end has been handled already; only its last instructions may be
@@ -291,17 +335,24 @@ void MainWindow::on_pipeline_thread_finished() {
 QSize MainWindow::preview_size(int w, int h) { return preview_size_for(w, h, PREVIEW_MAX_SIDE_PX); }
 
 void MainWindow::on_pipeline_done(const cv::Mat& binary, const std::string& svg,
-                                  const cv::Mat& preview_rgba, const QString& render_error) {
+                                  const cv::Mat& preview_rgba, const QString& render_error,
+                                  int threshold_used) {
   binary_ = binary;
   svg_ = svg;
   outline_source_ = running_outline_;
+  if (running_auto_threshold_ && threshold_used >= 0) {
+    otsu_level_ = threshold_used;
+  } else {
+    otsu_level_.reset();
+  }
+  update_threshold_label();
   if (!render_error.isEmpty()) {
     status_msg->setText(QStringLiteral("SVG render error: ") + render_error);
   } else {
     try {
       svg_preview_rgba_ = preview_rgba;
       render_outline_preview(false);
-      status_msg->setText(QStringLiteral("Ready."));
+      show_ink_warning(true);
     } catch (const std::exception& e) {
       status_msg->setText(QStringLiteral("SVG render error: ") + QString::fromStdString(e.what()));
     }
@@ -318,11 +369,43 @@ void MainWindow::on_pipeline_fail(const QString& report) {
 void MainWindow::on_outline_grey_changed(int value) {
   lbl_outline_grey->setText(QString::number(value));
   render_outline_preview(true);
+  show_ink_warning(false);
+}
+
+void MainWindow::update_threshold_label() {
+  if (!chk_auto_threshold->isChecked()) {
+    lbl_threshold->setText(slider_text(QStringLiteral("threshold"), sld_threshold->value()));
+  } else if (otsu_level_) {
+    lbl_threshold->setText(QStringLiteral("threshold: auto (%1)").arg(*otsu_level_));
+  } else {
+    lbl_threshold->setText(QStringLiteral("threshold: auto"));
+  }
+}
+
+double MainWindow::preview_band_px(int preview_w_px) const {
+  return spn_solid_outline->value() * paneling->preview_px_per_mm(preview_w_px);
+}
+
+void MainWindow::show_ink_warning(bool after_trace) {
+  const QString text =
+      svg_preview_rgba_.empty()
+          ? QString()
+          : QString::fromStdString(ink_warning(ink_shown_, sld_outline_grey->value(),
+                                               spn_solid_outline->value(), current_params()));
+  const QString now = status_msg->text();
+  const bool ours = now == QStringLiteral("Ready.") || now == ink_warning_shown_;
+  ink_warning_shown_ = text;
+  if (after_trace || ours) status_msg->setText(text.isEmpty() ? QStringLiteral("Ready.") : text);
 }
 
 void MainWindow::render_outline_preview(bool keep_view) {
   if (svg_preview_rgba_.empty()) return;
-  cv::Mat tinted = tint_svg_render(svg_preview_rgba_, sld_outline_grey->value());
+  // The outlines as the sheets print them: solid areas hollowed at the
+  // preview's scale.
+  cv::Mat shown = svg_preview_rgba_.clone();
+  shown_band_px_ = preview_band_px(shown.cols);
+  ink_shown_ = hollow_outline_render(shown, shown_band_px_);
+  cv::Mat tinted = tint_svg_render(shown, sld_outline_grey->value());
   draw_grid_on_preview(tinted);
   svg_preview_px_ = array_to_qpixmap(tinted);
   if (keep_view) {

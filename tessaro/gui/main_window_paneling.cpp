@@ -13,8 +13,15 @@ void MainWindow::build_paneling_group() {
   paneling = new PanelingGroup(*dialogs_);
   grp_paneling = paneling;
   form_paneling = paneling->form;
-  connect(paneling, &PanelingGroup::layout_updated, this,
-          [this] { view_grid->set_layout(paneling->layout()); });
+  connect(paneling, &PanelingGroup::layout_updated, this, [this] {
+    view_grid->set_layout(paneling->layout());
+    // The band of solid areas is shown at the preview's scale, which follows
+    // the subject's size.
+    if (!svg_preview_rgba_.empty() && preview_band_px(svg_preview_rgba_.cols) != shown_band_px_) {
+      render_outline_preview(true);
+      show_ink_warning(false);
+    }
+  });
   connect(paneling, &PanelingGroup::grid_changed, this, [this] { render_outline_preview(true); });
 }
 

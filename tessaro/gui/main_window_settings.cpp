@@ -3,6 +3,7 @@
 // read when the window is built and written when it closes. tessaro-cli reads
 // that same file when it is given no --settings.
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -75,6 +76,7 @@ std::string read_settings_text(const fs::path& path) {
 Settings MainWindow::collect_settings() const {
   Settings s;
   s.pipeline = current_params();
+  s.solid_as_outline_mm = spn_solid_outline->value();
   s.autorun = chk_autorun->isChecked();
   s.paneling = paneling->values();
   s.color = tints->values();
@@ -85,6 +87,7 @@ Settings MainWindow::collect_settings() const {
 
 void MainWindow::apply_settings(const Settings& s) {
   set_params(s.pipeline);
+  spn_solid_outline->setValue(s.solid_as_outline_mm);
   chk_autorun->setChecked(s.autorun);
   paneling->set_values(s.paneling);
   tints->set_values(s.color);

@@ -511,8 +511,9 @@ SheetTones sheet_tones(const fs::path& pdf, int sheets, const fs::path& dir) {
 
 TEST_F(CliTest, TonesLightenOutlinesAndZoneBoundaries) {
   const std::string photo = test::testdata("coffee.png");
-  // The dark cup and table fill the sheets with black outlines by default.
-  fs::path lines = settings_file(R"({"paneling": {"height_cm": 30}})", "lines.json");
+  // The dark cup and table fill the sheets with black when printed solid.
+  fs::path lines = settings_file(
+      R"({"pipeline": {"solid_as_outline_mm": 0}, "paneling": {"height_cm": 30}})", "lines.json");
   fs::path zones = settings_file(R"json({
     "pipeline": {"mode": "outline", "threshold": 255, "invert": true},
     "paneling": {"height_cm": 13},
@@ -646,6 +647,45 @@ TEST_F(CliTest, DamagedPhotoIsWorkedOnWithAWarning) {
   EXPECT_NE(r.err.find("tessaro-cli: warning: the photo is damaged: Premature end of JPEG file"),
             std::string::npos)
       << r.err;
+}
+
+// The same warnings as the window's status line, after the trace; the guide
+// is written all the same.
+TEST_F(CliTest, WarnsOfAGuideTooDarkOrTooLightAndWritesItAnyway) {
+  cv::Mat night(400, 600, CV_8UC3, cv::Scalar::all(10));
+  cv::circle(night, {450, 100}, 60, cv::Scalar::all(230), cv::FILLED);
+  const fs::path black = config_.path() / "night.png", blank = config_.path() / "blank.png";
+  cv::imwrite(black.string(), night);
+  cv::imwrite(blank.string(), cv::Mat(400, 600, CV_8UC3, cv::Scalar::all(240)));
+  struct Case {
+    std::string photo;
+    const char* settings;
+    const char* warning;  // "" for none
+  };
+  const Case cases[] = {
+      {black.string(), R"({"pipeline": {"solid_as_outline_mm": 0}, "paneling": {"height_cm": 20}})",
+       "% of the subject prints as ink: try the \"edges\" mode, a lighter outline tone or solid "
+       "areas as outlines\n"},
+      {blank.string(), R"({"paneling": {"height_cm": 20}})",
+       "tessaro-cli: warning: 0.0 % of the subject prints as ink: try a higher threshold, the "
+       "\"auto\" threshold, the \"edges\" mode or invert\n"},
+      {test::testdata("wood-l.webp"),
+       R"({"pipeline": {"mode": "edges"}, "paneling": {"height_cm": 20}})", ""},
+  };
+  for (const Case& c : cases) {
+    const fs::path pdf = out_dir() / "guide.pdf";
+    fs::remove(pdf);
+    Cli& r =
+        run({c.photo, "--pdf", pdf.string(), "--settings", settings_file(c.settings).string()});
+    EXPECT_TRUE(r.exited_with(0)) << c.photo << r.err;
+    EXPECT_GT(pdf_pages(pdf), 0) << c.photo;
+    if (*c.warning) {
+      EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("tessaro-cli: warning: "), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.err.find("prints as ink"), std::string::npos) << r.err;
+    }
+  }
 }
 
 // Once the PDF and SVG are in place the run has succeeded, whatever signal

@@ -59,6 +59,25 @@ TEST(PreprocessTest, NegativeThresholdUsesOtsu) {
   EXPECT_EQ(mask.at<uint8_t>(5, 2), 0);
 }
 
+TEST(PreprocessTest, AutoThresholdUsesOtsuAndSaysWhichLevel) {
+  // Greys 90 and 160: Otsu cuts at 90, where 128 would too; at 30 nothing is ink.
+  cv::Mat img(20, 20, CV_8UC1, cv::Scalar(90));
+  img(cv::Rect(0, 0, 10, 20)).setTo(160);
+  PipelineParams p = outline_params(30);
+  p.auto_threshold = true;
+  int level = 0;
+  const cv::Mat mask = preprocess(img, p, &level);
+  EXPECT_EQ(level, 90);
+  EXPECT_EQ(cv::countNonZero(mask != preprocess(img, outline_params(-1))), 0);
+  EXPECT_EQ(mask.at<uint8_t>(5, 15), 255);
+  p.auto_threshold = false;
+  preprocess(img, p, &level);
+  EXPECT_EQ(level, 30);
+  p.mode = "edges";
+  preprocess(img, p, &level);
+  EXPECT_EQ(level, -1);  // no silhouette, no level
+}
+
 TEST(PreprocessTest, TransparentPixelsArePaper) {
   cv::Mat img(10, 10, CV_8UC4, cv::Scalar(0, 0, 0, 0));  // black but fully transparent
   img(cv::Rect(0, 0, 5, 10)).setTo(cv::Scalar(0, 0, 0, 255));

@@ -19,6 +19,7 @@ TEST(SettingsTest, DefaultsAreTheControlsInitialValues) {
   "pipeline": {
     "mode": "combined",
     "threshold": 128,
+    "auto_threshold": false,
     "blur": 3,
     "canny_low": 80,
     "canny_high": 180,
@@ -26,6 +27,7 @@ TEST(SettingsTest, DefaultsAreTheControlsInitialValues) {
     "turdsize": 4,
     "alphamax": 1.0,
     "opttolerance": 0.2,
+    "solid_as_outline_mm": 0.6,
     "autorun": true
   },
   "paneling": {
@@ -135,7 +137,8 @@ TEST(SettingsTest, TonesAreKeptInTheLookSection) {
 TEST(SettingsTest, ConversionsAndClampingFollowTheControls) {
   Settings s = parse_settings(R"({
     "pipeline": {"threshold": 300, "blur": -4, "canny_low": 127.9, "canny_high": -0.5,
-                 "turdsize": 1e9, "alphamax": 2.0, "opttolerance": 0.123, "invert": 1},
+                 "turdsize": 1e9, "alphamax": 2.0, "opttolerance": 0.123, "invert": 1,
+                 "solid_as_outline_mm": 0.66},
     "paneling": {"height_cm": 0.5, "margin_mm": 4.567, "overlap_mm": 99,
                  "grid_spacing_mm": 123.46, "grid_color_rgb": [300, -5, 7.9]},
     "color": {"n_colors": 40, "min_area_px": 799.99, "enable": 0}
@@ -148,6 +151,7 @@ TEST(SettingsTest, ConversionsAndClampingFollowTheControls) {
   EXPECT_DOUBLE_EQ(s.pipeline.alphamax, 1.34);
   EXPECT_DOUBLE_EQ(s.pipeline.opttolerance, 0.12);  // two decimals, as the spin box
   EXPECT_TRUE(s.pipeline.invert);
+  EXPECT_DOUBLE_EQ(s.solid_as_outline_mm, 0.7);  // one decimal
   EXPECT_DOUBLE_EQ(s.paneling.height_cm, 5.0);
   EXPECT_DOUBLE_EQ(s.paneling.margin_mm, 4.57);
   EXPECT_DOUBLE_EQ(s.paneling.overlap_mm, 50.0);
@@ -274,6 +278,8 @@ TEST(SettingsTest, FileRoundTripKeepsEveryValueAndText) {
   s.pipeline.mode = "edges";
   s.pipeline.threshold = 17;
   s.pipeline.alphamax = 0.35;
+  s.pipeline.auto_threshold = true;
+  s.solid_as_outline_mm = 0.0;
   s.autorun = false;
   s.paneling.height_cm = 66.93 * 2.54;  // as the window saves after showing inches
   s.paneling.orientation = "landscape";
@@ -300,6 +306,8 @@ TEST(SettingsTest, FileRoundTripKeepsEveryValueAndText) {
   EXPECT_EQ(back.pipeline.mode, "edges");
   EXPECT_EQ(back.pipeline.threshold, 17);
   EXPECT_DOUBLE_EQ(back.pipeline.alphamax, 0.35);
+  EXPECT_TRUE(back.pipeline.auto_threshold);
+  EXPECT_EQ(back.solid_as_outline_mm, 0.0);
   EXPECT_FALSE(back.autorun);
   EXPECT_DOUBLE_EQ(back.paneling.height_cm, 170.0);
   EXPECT_EQ(back.paneling.orientation, "landscape");

@@ -13,7 +13,10 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <filesystem>
+
 #include "gui/gui_test_util.h"
+#include "tessaro/core/paths.h"
 #include "tessaro/gui/dialogs/help_dialog.h"
 #include "tessaro/gui/help/help_content.h"
 #include "tessaro/gui/views/help_icon.h"
@@ -86,7 +89,9 @@ class HelpTest : public QObject {
   void every_topic_has_a_page_under_its_title() {
     int listed = 0;
     QSet<QString> seen;
-    const QSet<QString> allowed = {"h1", "h2", "p", "ul", "ol", "li", "b", "i", "a", "br", "code"};
+    const QSet<QString> allowed = {"h1", "h2", "p", "ul", "ol",   "li",
+                                   "b",  "i",  "a", "br", "code", "img"};
+    const QRegularExpression img(QStringLiteral("<img src=\"([^\"]*)\""));
     const QRegularExpression tag(QStringLiteral("</?([a-zA-Z0-9]+)"));
     const QRegularExpression href(QStringLiteral("href=\"([^\"]*)\""));
     for (const HelpCategory& cat : SIDEBAR) {
@@ -110,6 +115,12 @@ class HelpTest : public QObject {
           QVERIFY2(allowed.contains(name), qPrintable(qs(id) + ": <" + name + ">"));
         }
         QCOMPARE(html.count(QStringLiteral("<h1>")), 1);
+        // Pictures come from the help folder's img/.
+        for (auto m = img.globalMatch(html); m.hasNext();) {
+          const std::filesystem::path file =
+              paths::help_dir() / "img" / m.next().captured(1).toStdString();
+          QVERIFY2(std::filesystem::is_regular_file(file), file.string().c_str());
+        }
         for (auto m = href.globalMatch(html); m.hasNext();) {
           const QUrl url(m.next().captured(1));
           if (url.scheme() == "topic") {
@@ -122,7 +133,7 @@ class HelpTest : public QObject {
         }
       }
     }
-    QCOMPARE(listed, 46);
+    QCOMPARE(listed, 48);
     QCOMPARE(size_t(listed), TOPICS.size());
     QStringList titles;
     for (const HelpCategory& cat : SIDEBAR) titles << qs(cat.title);

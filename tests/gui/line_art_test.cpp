@@ -17,10 +17,15 @@
 #include <cerrno>
 #include <csignal>
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "gui/gui_test_util.h"
+#include "tessaro/core/outline_band.h"
 #include "tessaro/core/paths.h"
 #include "tessaro/core/pipeline.h"
+#include "tessaro/gui/groups/export_group.h"
+#include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/views/crop_view.h"
 
 using namespace tessaro;
@@ -48,6 +53,7 @@ class LineArtTest : public QObject {
   Q_OBJECT
 
   QTemporaryDir config_;
+  QTemporaryDir photos_;
   std::shared_ptr<test::FakeDialogs> dialogs_;
   std::unique_ptr<MainWindow> w_;
 
@@ -99,11 +105,13 @@ class LineArtTest : public QObject {
 
     const QImage vec = w_->view_vec->pixmap().toImage().convertToFormat(QImage::Format_Grayscale8);
     QCOMPARE(vec.size(), QSize(600, 400));
-    int dark = 0;
+    // At 170 cm the dark cup's 0.6 mm outline is a fraction of a preview
+    // pixel: grey, not black.
+    int drawn = 0;
     for (int y = 0; y < vec.height(); ++y) {
-      for (int x = 0; x < vec.width(); ++x) dark += qGray(vec.pixel(x, y)) < 64;
+      for (int x = 0; x < vec.width(); ++x) drawn += qGray(vec.pixel(x, y)) < 200;
     }
-    QVERIFY2(dark > 1000, "outlines drawn");
+    QVERIFY2(drawn > 1000, "outlines drawn");
     QCOMPARE(w_->view_grid->pixmap().toImage(), w_->view_vec->pixmap().toImage());
     QVERIFY(dialogs_->calls.empty());
   }
@@ -119,6 +127,7 @@ class LineArtTest : public QObject {
   }
 
   void outline_tone_retints_the_cached_render() {
+    w_->spn_solid_outline->setValue(0.0);  // solid areas as traced
     load_and_settle("camera.png");
     const cv::Mat cached = w_->svg_preview_rgba().clone();
     QCOMPARE(w_->view_vec->pixmap().toImage().convertToFormat(QImage::Format_RGBA8888),
@@ -457,6 +466,126 @@ class LineArtTest : public QObject {
     QCOMPARE(w_->lbl_file->text(), file_label);
     QCOMPARE(w_->svg(), svg);
     QVERIFY(same_mask(w_->binary(), binary));
+  }
+
+  // A PNG of its own for a test, in the test's temporary folder.
+  QString photo_file(const char* name, const cv::Mat& bgr) {
+    const QString path = photos_.filePath(QString::fromUtf8(name));
+    cv::imwrite(path.toStdString(), bgr);
+    return path;
+  }
+
+  void auto_threshold_shows_otsus_level() {
+    load_and_settle("camera.png");
+    QVERIFY(w_->chk_auto_threshold->isEnabled());
+    QVERIFY(!w_->chk_auto_threshold->isChecked());
+    QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
+    w_->chk_auto_threshold->setChecked(true);
+    QCOMPARE(w_->lbl_threshold->text(), QString("threshold: auto"));
+    QVERIFY(!w_->sld_threshold->isEnabled());  // the slider keeps its value meanwhile
+    QVERIFY(QTest::qWaitFor([&] { return started.count() == 1; }, 2000));
+    QVERIFY(test::wait_idle(*w_));
+    PipelineParams p = w_->current_params();
+    QVERIFY(p.auto_threshold);
+    QCOMPARE(p.threshold, 128);
+    int level = -1;
+    QVERIFY(same_mask(w_->binary(), preprocess(*w_->cropped_image(), p, &level)));
+    QVERIFY(level > 0 && level != 128);
+    QCOMPARE(w_->lbl_threshold->text(), QString("threshold: auto (%1)").arg(level));
+
+    // The edges mode has no threshold; untick gives the slider back.
+    w_->cmb_mode->setCurrentText("edges");
+    QVERIFY(!w_->chk_auto_threshold->isEnabled());
+    w_->cmb_mode->setCurrentText("combined");
+    w_->chk_auto_threshold->setChecked(false);
+    QVERIFY(w_->sld_threshold->isEnabled());
+    QCOMPARE(w_->lbl_threshold->text(), QString("threshold: 128"));
+  }
+
+  void solid_areas_show_as_outlines_at_the_previews_scale() {
+    // A 60 mm black disc on a 200 x 150 mm subject: 4 preview px per mm.
+    cv::Mat photo(600, 800, CV_8UC3, cv::Scalar::all(255));
+    cv::circle(photo, {400, 300}, 120, cv::Scalar::all(0), cv::FILLED);
+    w_->paneling->spn_height->setValue(15.0);
+    w_->spn_solid_outline->setValue(3.0);
+    w_->load_image_path(photo_file("disc.png", photo));
+    QVERIFY(test::wait_idle(*w_));
+    auto grey_at = [&](int x, int y) {
+      return qGray(w_->view_vec->pixmap().toImage().pixel(x, y));
+    };
+    QCOMPARE(grey_at(400, 300), 255);             // the middle is paper
+    QVERIFY(grey_at(400 - 120 + 6, 300) < 64);    // 1.5 mm inside the edge: ink
+    QCOMPARE(grey_at(400 - 120 + 16, 300), 255);  // 4 mm inside: paper
+    QCOMPARE(w_->view_grid->pixmap().toImage(), w_->view_vec->pixmap().toImage());
+
+    // The band changes what is shown, not the trace, and keeps the zoom.
+    w_->tabs->setCurrentWidget(w_->view_vec);
+    w_->view_vec->scale(2.0, 2.0);
+    const QTransform zoomed = w_->view_vec->transform();
+    QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
+    const std::string svg = w_->svg();
+    w_->spn_solid_outline->setValue(0.0);
+    QCOMPARE(grey_at(400, 300), 0);
+    QCOMPARE(w_->view_vec->transform(), zoomed);
+    QTest::qWait(500);
+    QCOMPARE(started.count(), 0);
+    QCOMPARE(w_->svg(), svg);
+    // A bigger subject shows the same band finer.
+    w_->spn_solid_outline->setValue(3.0);
+    w_->paneling->spn_height->setValue(30.0);
+    QCOMPARE(grey_at(400 - 120 + 4, 300), 0);  // within the band, now 6 px
+    QCOMPARE(grey_at(400 - 120 + 10, 300), 255);
+  }
+
+  void ink_warning_after_each_trace_data() {
+    QTest::addColumn<QString>("photo");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<double>("band_mm");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("mostly black") << "black"
+                                  << "combined" << 0.0
+                                  << "% of the subject prints as ink: try the \"edges\" mode, a "
+                                     "lighter outline tone or solid areas as outlines";
+    QTest::newRow("blank") << "blank"
+                           << "combined" << 0.6
+                           << "0.0 % of the subject prints as ink: try a higher threshold, the "
+                              "\"auto\" threshold, the \"edges\" mode or invert";
+    QTest::newRow("wood, edges") << test::testdata("wood-l.webp") << "edges" << 0.6 << "Ready.";
+  }
+
+  void ink_warning_after_each_trace() {
+    QFETCH(QString, photo);
+    QFETCH(QString, mode);
+    QFETCH(double, band_mm);
+    QFETCH(QString, status);
+    if (photo == "black") {
+      // A night sky: black with a pale moon.
+      cv::Mat black(400, 600, CV_8UC3, cv::Scalar::all(10));
+      cv::circle(black, {450, 100}, 60, cv::Scalar::all(230), cv::FILLED);
+      photo = photo_file("black.png", black);
+    } else if (photo == "blank") {
+      photo = photo_file("blank.png", cv::Mat(400, 600, CV_8UC3, cv::Scalar::all(240)));
+    }
+    w_->cmb_mode->setCurrentText(mode);
+    w_->spn_solid_outline->setValue(band_mm);
+    w_->load_image_path(photo);
+    QVERIFY(test::wait_idle(*w_));
+    QVERIFY2(w_->status_msg->text().endsWith(status), qPrintable(w_->status_msg->text()));
+    QCOMPARE(w_->ink_warning_shown().isEmpty(), status == "Ready.");
+    QVERIFY(dialogs_->calls.empty());
+    QVERIFY(w_->export_group->btn_export->isEnabled());  // a warning, never a stop
+    if (photo.endsWith("black.png")) {
+      // The numbers: the sky's share of the subject, drawn black.
+      QVERIFY(w_->status_msg->text().startsWith(
+          QString::number(std::nearbyint(w_->ink_shown().hollowed * 100)) + " % "));
+      // A lighter tone, then solid areas as outlines, clear it.
+      w_->sld_outline_grey->setValue(180);
+      QCOMPARE(w_->status_msg->text(), QString("Ready."));
+      w_->sld_outline_grey->setValue(0);
+      QVERIFY(!w_->ink_warning_shown().isEmpty());
+      w_->spn_solid_outline->setValue(0.6);
+      QVERIFY2(w_->ink_shown().hollowed < INK_SHARE_HIGH, qPrintable(w_->status_msg->text()));
+    }
   }
 
   void preview_size_cap() {

@@ -90,7 +90,8 @@ cv::Mat label_boundary_mask(const cv::Mat& labels) {
   return mask;
 }
 
-MasterPlan::MasterPlan(const MasterParams& p) : full_w_(p.full_w_px), full_h_(p.full_h_px) {
+MasterPlan::MasterPlan(const MasterParams& p)
+    : full_w_(p.full_w_px), full_h_(p.full_h_px), band_px_(p.outline_band_px) {
   if (full_w_ < 1 || full_h_ < 1) throw InvalidArgument("dimensions must be >= 1");
   const float o = static_cast<float>(std::clamp(p.outline_grey, 0, 255));
   const float z = static_cast<float>(std::clamp(p.boundary_grey, 0, 255));
@@ -132,11 +133,33 @@ int MasterPlan::label_row(int y) const {
 }
 
 MasterComposer::MasterComposer(const std::string& svg_text, std::shared_ptr<const MasterPlan> plan)
-    : plan_(std::move(plan)), renderer_(svg_text) {}
+    : plan_(std::move(plan)), renderer_(svg_text), bander_(plan_->band_px_) {}
 
 MasterComposer::MasterComposer(std::shared_ptr<const OutlineDrawing> drawing,
                                std::shared_ptr<const MasterPlan> plan)
-    : plan_(std::move(plan)), renderer_(std::move(drawing)) {}
+    : plan_(std::move(plan)), renderer_(std::move(drawing)), bander_(plan_->band_px_) {}
+
+cv::Mat MasterComposer::render_banded(int x0, int y0, int w, int h, bool grey, cv::Mat& buf) {
+  const MasterPlan& p = *plan_;
+  // Hollowing a window needs reach px around it, where the master has them:
+  // each window is then hollowed exactly as the whole master would be.
+  const int r = bander_.reach_px();
+  const int ex0 = std::max(0, x0 - r), ey0 = std::max(0, y0 - r);
+  const int ew = std::min(p.full_w_, x0 + w + r) - ex0, eh = std::min(p.full_h_, y0 + h + r) - ey0;
+  const size_t bytes = static_cast<size_t>(ew) * eh * (grey ? 1 : 4);
+  if (buf.total() < bytes)
+    buf.create(1, static_cast<int>(std::min<size_t>(bytes, INT32_MAX)), CV_8U);
+  CV_Assert(buf.total() >= bytes);
+  cv::Mat ext(eh, ew, grey ? CV_8UC1 : CV_8UC4, buf.data);
+  if (grey) {
+    renderer_.render_min(p.full_w_, p.full_h_, ex0, ey0, ext);
+  } else {
+    renderer_.render(p.full_w_, p.full_h_, ex0, ey0, ext);
+  }
+  const cv::Rect inner(x0 - ex0, y0 - ey0, w, h);
+  bander_.apply(ext, inner);
+  return ext(inner);
+}
 
 bool MasterPlan::grid_crosses(int x0, int x1, int y0, int y1) const {
   for (const auto& [a, b] : grid_cols_) {
@@ -178,7 +201,11 @@ void MasterComposer::compose_grey(int x0, int y0, int w, int h, cv::Mat& grey) {
   CV_Assert(x0 >= 0 && y0 >= 0 && w >= 1 && h >= 1 && x0 + w <= p.full_w_ && y0 + h <= p.full_h_);
   CV_Assert(grey_under_grid());
   grey.create(h, w, CV_8UC1);
-  renderer_.render_min(p.full_w_, p.full_h_, x0, y0, grey);
+  if (bander_.reach_px() == 0) {
+    renderer_.render_min(p.full_w_, p.full_h_, x0, y0, grey);
+  } else {
+    render_banded(x0, y0, w, h, true, band_buf_).copyTo(grey);
+  }
 
   const bool zones = !p.boundary_.empty();
   // Boundary flags of a row of the scaled mask, including the column left of
@@ -230,13 +257,7 @@ void MasterComposer::compose(int x0, int y0, int w, int h, cv::Mat& rgb) {
     cv::cvtColor(min_buf_, rgb, cv::COLOR_GRAY2RGB);
   } else {
     // A coloured drawing copied as it is.
-    const size_t bytes = static_cast<size_t>(w) * h * 4;
-    if (rgba_buf_.total() < bytes)
-      rgba_buf_.create(1, static_cast<int>(std::min<size_t>(bytes, INT32_MAX)), CV_8U);
-    CV_Assert(rgba_buf_.total() >= bytes);
-    cv::Mat rgba(h, w, CV_8UC4, rgba_buf_.data);
-    renderer_.render(p.full_w_, p.full_h_, x0, y0, rgba);
-    cv::cvtColor(rgba, rgb, cv::COLOR_RGBA2RGB);
+    cv::cvtColor(render_banded(x0, y0, w, h, false, rgba_buf_), rgb, cv::COLOR_RGBA2RGB);
   }
   paint_spans(rgb, x0, y0, p.grid_cols_, p.grid_rows_, p.grid_rgb_);
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tessaro/core/controls.h"
+#include "tessaro/core/outline_band.h"
 #include "tessaro/core/render.h"
 
 namespace tessaro {
@@ -46,10 +47,14 @@ cv::Mat label_boundary_mask(const cv::Mat& labels);
 // outline_grey; with labels (the tint map of the cropped source, CV_32S, any
 // size) it is white paper with zone boundaries in boundary_grey and the
 // outlines blended over them. Greys are clamped to 0-255. The grid is drawn on
-// top when grid_spacing_mm and grid_px_per_mm are given and non-zero.
+// top when grid_spacing_mm and grid_px_per_mm are given and non-zero. With an
+// outline band the outline drawing keeps, of its solid areas, only that band
+// along their edges (OutlineBander) before it is tinted or blended, so zone
+// boundaries show inside hollowed areas.
 struct MasterParams {
   int full_w_px = 1;
   int full_h_px = 1;
+  double outline_band_px = 0.0;  // master px; 0 prints solid areas solid
   const cv::Mat* labels = nullptr;
   int boundary_grey = DEFAULT_BOUNDARY_GREY;
   int outline_grey = DEFAULT_OUTLINE_GREY;
@@ -83,6 +88,7 @@ class MasterPlan {
   using Spans = std::vector<std::pair<int, int>>;  // [begin, end) pixel ranges
 
   int full_w_, full_h_;
+  double band_px_;
   cv::Mat boundary_;        // CV_8U at the label map's size, or empty
   std::vector<int> map_x_;  // master column -> label column
   double inv_scale_y_ = 0;  // master row -> label row, as OpenCV's resize
@@ -118,10 +124,17 @@ class MasterComposer {
   void compose_grey(int x0, int y0, int w, int h, cv::Mat& grey);
 
  private:
+  // The outline render of the window with the context its band needs:
+  // grey (the smallest of R, G, B) or RGBA into buf, hollowed. Returns the
+  // window's part of it.
+  cv::Mat render_banded(int x0, int y0, int w, int h, bool grey, cv::Mat& buf);
+
   std::shared_ptr<const MasterPlan> plan_;
   SvgWindowRenderer renderer_;
+  OutlineBander bander_;
   cv::Mat rgba_buf_;  // render buffer, grown as needed and reused
   cv::Mat min_buf_;   // the render's smallest of R, G, B, likewise
+  cv::Mat band_buf_;  // a grey render with its band's context, likewise
   std::vector<uint8_t> zone_prev_, zone_cur_, marks_;
 };
 

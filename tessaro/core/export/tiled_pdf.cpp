@@ -314,6 +314,7 @@ void export_tiled_pdf(const std::string& svg_text, const PanelLayout& layout,
   MasterParams mp;
   mp.full_w_px = full_w;
   mp.full_h_px = full_h;
+  mp.outline_band_px = opt.solid_as_outline_mm * PRINT_PX_PER_MM;
   const bool colour_form = opt.qr && opt.source_w_px && opt.source_h_px;
   if (colour_form) mp.labels = &opt.qr->labels;
   mp.boundary_grey = opt.boundary_grey;

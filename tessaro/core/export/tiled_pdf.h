@@ -38,6 +38,9 @@ struct ExportOptions {
   bool add_preview_page = false;  // needs qr and both source sizes
   int boundary_grey = DEFAULT_BOUNDARY_GREY;
   int outline_grey = DEFAULT_OUTLINE_GREY;
+  // Solid ink areas print as a band of this width along their edges (mm on
+  // the canvas); 0 prints them solid.
+  double solid_as_outline_mm = 0.0;
   std::optional<double> grid_spacing_mm;  // none: no reference grid
   std::array<uint8_t, 3> grid_color_rgb = DEFAULT_GRID_RGB;
   // Called on the calling thread with a fraction 0..1 and a message:

@@ -36,10 +36,12 @@ extern const char* const LINES_VS_COLOUR;
 extern const char* const A4_TILING;
 extern const char* const COLOR_MATCHING;
 extern const char* const PAINTING_ORDER;
+extern const char* const LIGHT_SHEETS;
 
 extern const char* const CTRL_SOURCE;
 extern const char* const CTRL_MODE;
 extern const char* const CTRL_THRESHOLD;
+extern const char* const CTRL_SOLID_OUTLINE;
 extern const char* const CTRL_BLUR;
 extern const char* const CTRL_CANNY;
 extern const char* const CTRL_INVERT;

@@ -129,4 +129,30 @@ order, each with the numbers of its patches, so you can work through them from
 top to bottom.</p>
 )html";
 
+const char* const LIGHT_SHEETS = R"html(
+<h1>Keeping sheets light</h1>
+<p>The sheets are for tracing: a sheet that prints mostly black can't be traced
+and empties a cartridge. After every trace the status line tells you when more
+than 35&nbsp;% of the subject would print as ink, for example
+<code>62 % of the subject prints as ink: try the "edges" mode, a lighter outline
+tone or solid areas as outlines</code>, and when less than 0.5&nbsp;% would, so
+that the sheets would come out almost blank. The export goes ahead either way.</p>
+<p>Three ways to keep sheets light:</p>
+<ol>
+<li><b><a href="topic:ctrl_solid_outline">Solid areas as outlines</a></b> (on at
+0.6&nbsp;mm at first): dark areas print as a band along their edges, the lines stay
+as they are.</li>
+<li><b>The <a href="topic:ctrl_mode">edges</a> mode</b>: only the contours where
+the brightness changes become ink; nothing is filled in.</li>
+<li><b>A lighter <a href="topic:ctrl_outline_grey">outline tone</a></b>: every
+line and area prints in grey instead of black.</li>
+</ol>
+<p>One sheet of a dark photo, solid (left) and with solid areas as outlines
+(right):</p>
+<p><img src="light-sheets.png" width="560"></p>
+<p>An almost blank guide needs the opposite: a higher
+<a href="topic:ctrl_threshold">threshold</a> or <b>auto</b>, the edges mode, or
+<a href="topic:ctrl_invert">invert</a> for a light subject on a dark ground.</p>
+)html";
+
 }  // namespace tessaro::help_pages

@@ -50,8 +50,33 @@ pixels darker than it become ink. The default is 128.</p>
 <li>Raise it to take in lighter parts of the subject;</li>
 <li>lower it when the background starts to turn into ink.</li>
 </ul>
+<p>Tick <b>auto</b> beside the slider to let the photo choose: the level that best
+splits its dark parts from its light ones (Otsu's method) is picked anew for every
+trace and shown in the label, for example <code>threshold: auto (97)</code>. The
+slider is greyed out meanwhile and keeps its own value for when you untick it.
+Auto is a good start for a photo much darker or lighter than average, where 128
+turns nearly everything, or nearly nothing, into ink.</p>
 <p>Used in the <b>outline</b> and <b>combined</b> modes only; in the edges mode the
-slider is greyed out.</p>
+slider and <b>auto</b> are greyed out.</p>
+)html";
+
+const char* const CTRL_SOLID_OUTLINE = R"html(
+<h1>Solid areas as outlines</h1>
+<p>In the <b>outline</b> and <b>combined</b> modes every part of the photo darker
+than the threshold becomes ink. Printed as it is, a dark silhouette is a block of
+toner that no pencil can trace. <b>solid areas as outlines</b> keeps, of every ink
+area, only a band of the given width along its edge, so the silhouette prints as
+its outline. Parts narrower than twice the band — lines, edges, thin strokes —
+stay as they are.</p>
+<ul>
+<li>The width is measured on the canvas, in millimetres: 0.6&nbsp;mm (the default)
+looks the same on a 50&nbsp;cm and on a 6&nbsp;m guide.</li>
+<li><b>0</b> prints solid areas solid.</li>
+<li>The <i>Vector</i> and <i>A4 grid</i> tabs show the band at their scale: on a big
+subject it is a fine grey line until you zoom in.</li>
+<li>With tints on, the zone boundaries show again inside the hollowed areas.</li>
+</ul>
+<p>See <a href="topic:light_sheets">Keeping sheets light</a> for the other ways.</p>
 )html";
 
 const char* const CTRL_BLUR = R"html(
@@ -222,6 +247,8 @@ the printed sheets.</p>
 still visible but disappear under a thin coat of paint.</p>
 <p>The <i>Zones</i> tab has a slider of its own for the boundaries between the
 tints (40 at first).</p>
+<p>A lighter tone also saves toner on a dark guide: see
+<a href="topic:light_sheets">Keeping sheets light</a>.</p>
 )html";
 
 const char* const CTRL_COLOUR_ENABLE = R"html(

@@ -27,7 +27,8 @@ ProcessWorker::ProcessWorker(cv::Mat img, PipelineParams params, int preview_max
 void ProcessWorker::run() {
   const char* step = "building the ink mask (preprocess)";
   try {
-    cv::Mat mask = preprocess(img_, params_);
+    int threshold_used = -1;
+    cv::Mat mask = preprocess(img_, params_, &threshold_used);
     step = "tracing the outlines (vectorize, potrace)";
     std::string svg = vectorize(mask, params_, &cancel_);
     // The preview is rendered here too: an SVG of a busy 17-megapixel photo
@@ -40,7 +41,7 @@ void ProcessWorker::run() {
     } catch (const std::exception& e) {
       render_error = QString::fromStdString(e.what());
     }
-    emit finished_ok(mask, svg, preview, render_error);
+    emit finished_ok(mask, svg, preview, render_error, threshold_used);
   } catch (const std::exception& e) {
     emit failed(QStringLiteral("Line-art run failed while %1.\n%2")
                     .arg(QString::fromUtf8(step), QString::fromStdString(user_message(e))));

@@ -37,9 +37,11 @@ class ProcessWorker : public QThread {
  signals:
   // mask: CV_8UC1, 255 = ink; svg: the traced SVG text; preview_rgba: the SVG
   // rendered at preview size (RGBA, untinted), or empty with render_error
-  // saying why it could not be rendered.
+  // saying why it could not be rendered; threshold_used: the grey level the
+  // silhouette was cut at, Otsu's with the automatic threshold (-1 in the
+  // "edges" mode).
   void finished_ok(const cv::Mat& mask, const std::string& svg, const cv::Mat& preview_rgba,
-                   const QString& render_error);
+                   const QString& render_error, int threshold_used);
   // A report: what failed, then on its last line the reason as a user reads it
   // (user_message) and whose first lines say
   // which step failed.

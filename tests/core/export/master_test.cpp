@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "tessaro/core/errors.h"
 
 namespace tessaro {
@@ -123,6 +125,36 @@ TEST(MasterTest, OutlineOnlyFormIsTheTintedRender) {
   EXPECT_EQ(master_pixel(p, 11, 15), cv::Vec3b(200, 60, 60));
   p.grid_px_per_mm = 0.0;
   EXPECT_EQ(master_pixel(p, 11, 15), cv::Vec3b(255, 255, 255));
+}
+
+// With an outline band every window is hollowed as the whole master is, in
+// the grey form, the colour form and for a coloured drawing.
+TEST(MasterTest, BandedWindowsAreWindowsOfTheBandedWhole) {
+  const char* coloured =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20" viewBox="0 0 40 20">)"
+      R"(<path d="M2 2H38V18H2z" fill="#103080"/></svg>)";
+  cv::Mat labels(5, 10, CV_32S, cv::Scalar(0));
+  labels.colRange(5, 10).setTo(1);
+  for (const char* svg : {kShades, coloured}) {
+    for (const cv::Mat* zones : {static_cast<const cv::Mat*>(nullptr), &std::as_const(labels)}) {
+      MasterParams p;
+      p.full_w_px = 160;
+      p.full_h_px = 80;
+      p.labels = zones;
+      p.outline_band_px = 6.5;
+      auto plan = std::make_shared<const MasterPlan>(p);
+      MasterComposer m(svg, plan);
+      cv::Mat whole, part;
+      m.compose(0, 0, p.full_w_px, p.full_h_px, whole);
+      // The squares' middles lose their ink.
+      EXPECT_EQ(whole.at<cv::Vec3b>(20, 20), cv::Vec3b(255, 255, 255)) << svg;
+      for (const cv::Rect w : {cv::Rect(0, 0, 13, 7), cv::Rect(15, 9, 40, 31),
+                               cv::Rect(100, 33, 60, 47), cv::Rect(0, 39, 160, 2)}) {
+        m.compose(w.x, w.y, w.width, w.height, part);
+        EXPECT_EQ(cv::norm(part, whole(w), cv::NORM_INF), 0.0) << w << " " << (zones != nullptr);
+      }
+    }
+  }
 }
 
 TEST(MasterTest, BadInputs) {

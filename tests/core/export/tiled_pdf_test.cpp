@@ -14,6 +14,7 @@
 #include "tessaro/core/colorize/quantize.h"
 #include "tessaro/core/errors.h"
 #include "tessaro/core/export/pdf_canvas.h"
+#include "tessaro/core/outline_band.h"
 #include "tessaro/core/pipeline.h"
 #include "tessaro/core/render.h"
 
@@ -78,8 +79,9 @@ TEST(TiledPdfTest, SheetsInReadingOrderWithFooters) {
 // The whole master, composed in memory step by step as the export's
 // definition has it; the export never builds it.
 cv::Mat whole_master(const std::string& svg, int w, int h, const cv::Mat* labels, int zone,
-                     int outline, std::optional<double> grid_mm) {
-  const cv::Mat render = render_svg_to_rgba(svg, w, h);
+                     int outline, std::optional<double> grid_mm, double band_mm = 0.0) {
+  cv::Mat render = render_svg_to_rgba(svg, w, h);
+  OutlineBander(band_mm * PRINT_PX_PER_MM).apply(render);
   cv::Mat master;
   if (!labels) {
     master = tint_svg_render(render, outline);
@@ -123,6 +125,21 @@ std::vector<cv::Mat> sheet_images(const std::string& pdf, const fs::path& dir) {
   return out;
 }
 
+// Each sheet image, in reading order, is exactly its window of the master.
+void expect_windows_of(const std::vector<cv::Mat>& sheets, const cv::Mat& master,
+                       const PanelLayout& l, const std::string& what) {
+  for (int row = 0, k = 0; row < l.rows; ++row) {
+    for (int col = 0; col < l.cols; ++col, ++k) {
+      const RectMm t = l.tile_rect_mm(col, row);
+      const auto [x0, x1] = window_px_range(t.x, t.x + t.w, master.cols);
+      const auto [y0, y1] = window_px_range(t.y, t.y + t.h, master.rows);
+      const cv::Mat window = master(cv::Range(y0, y1), cv::Range(x0, x1));
+      ASSERT_EQ(sheets[k].size(), window.size()) << k;
+      EXPECT_EQ(cv::norm(sheets[k], window, cv::NORM_INF), 0.0) << "sheet " << k << " " << what;
+    }
+  }
+}
+
 TEST(TiledPdfTest, EverySheetIsItsWindowOfTheWholeMaster) {
   test::TempDir dir;
   const cv::Mat photo = load_image(test::testdata("coffee.png"));
@@ -136,8 +153,14 @@ TEST(TiledPdfTest, EverySheetIsItsWindowOfTheWholeMaster) {
     bool colour;
     int zone, outline;
     std::optional<double> grid_mm;
+    double band_mm;
   };
-  const Case cases[] = {{true, 40, 0, 50.0}, {true, 90, 30, std::nullopt}, {false, 40, 80, 35.0}};
+  const Case cases[] = {{true, 40, 0, 50.0, 0.0},
+                        {true, 90, 30, std::nullopt, 0.0},
+                        {false, 40, 80, 35.0, 0.0},
+                        // Solid areas as outlines: zone boundaries show inside them.
+                        {true, 40, 0, 50.0, 0.6},
+                        {false, 40, 0, std::nullopt, 2.5}};
   for (const Case& c : cases) {
     const std::string pdf = (dir.path() / "sheets.pdf").string();
     ExportOptions opt;
@@ -149,23 +172,125 @@ TEST(TiledPdfTest, EverySheetIsItsWindowOfTheWholeMaster) {
     opt.boundary_grey = c.zone;
     opt.outline_grey = c.outline;
     opt.grid_spacing_mm = c.grid_mm;
+    opt.solid_as_outline_mm = c.band_mm;
     export_tiled_pdf(svg, l, pdf, opt);
-    const cv::Mat master =
-        whole_master(svg, w, h, c.colour ? &qr.labels : nullptr, c.zone, c.outline, c.grid_mm);
+    const cv::Mat master = whole_master(svg, w, h, c.colour ? &qr.labels : nullptr, c.zone,
+                                        c.outline, c.grid_mm, c.band_mm);
     const std::vector<cv::Mat> sheets = sheet_images(pdf, dir.path());
     ASSERT_EQ(sheets.size(), 6u);
-    for (int row = 0, k = 0; row < l.rows; ++row) {
-      for (int col = 0; col < l.cols; ++col, ++k) {
-        const RectMm t = l.tile_rect_mm(col, row);
-        const auto [x0, x1] = window_px_range(t.x, t.x + t.w, w);
-        const auto [y0, y1] = window_px_range(t.y, t.y + t.h, h);
-        const cv::Mat window = master(cv::Range(y0, y1), cv::Range(x0, x1));
-        ASSERT_EQ(sheets[k].size(), window.size()) << k;
-        EXPECT_EQ(cv::norm(sheets[k], window, cv::NORM_INF), 0.0)
-            << "sheet " << k << " colour " << c.colour;
-      }
-    }
+    expect_windows_of(sheets, master, l,
+                      "colour " + std::to_string(c.colour) + " band " + std::to_string(c.band_mm));
   }
+}
+
+// A closed path of four cubics: a disc of radius r around (cx, cy).
+std::string disc_path(double cx, double cy, double r) {
+  const double k = 0.5522847498 * r;
+  std::ostringstream d;
+  d << "M" << cx + r << " " << cy << "C" << cx + r << " " << cy + k << " " << cx + k << " "
+    << cy + r << " " << cx << " " << cy + r << "C" << cx - k << " " << cy + r << " " << cx - r
+    << " " << cy + k << " " << cx - r << " " << cy << "C" << cx - r << " " << cy - k << " "
+    << cx - k << " " << cy - r << " " << cx << " " << cy - r << "C" << cx + k << " " << cy - r
+    << " " << cx + r << " " << cy - k << " " << cx + r << " " << cy << "z";
+  return d.str();
+}
+
+// A drawing in subject millimetres, w_mm x h_mm, of the given path data.
+std::string mm_drawing(int w_mm, int h_mm, const std::string& paths) {
+  const std::string size = std::to_string(w_mm) + " " + std::to_string(h_mm);
+  return R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 )" + size + R"("><path d=")" +
+         paths + R"("/></svg>)";
+}
+
+// The one sheet of an export of svg at w_mm x h_mm, as grey.
+cv::Mat one_sheet(const std::string& svg, int w_mm, int h_mm, double band_mm, const fs::path& dir) {
+  const std::string pdf = (dir / "one.pdf").string();
+  const PanelLayout l = compute_layout(w_mm * 10, h_mm * 10, h_mm / 10.0);
+  EXPECT_EQ(l.n_sheets(), 1);
+  ExportOptions opt;
+  opt.draw_marks = false;
+  opt.solid_as_outline_mm = band_mm;
+  export_tiled_pdf(svg, l, pdf, opt);
+  const std::vector<cv::Mat> sheets = sheet_images(pdf, dir);
+  if (sheets.size() != 1) return {};
+  cv::Mat grey;
+  cv::cvtColor(sheets[0], grey, cv::COLOR_RGB2GRAY);
+  return grey;
+}
+
+// Ink pixels (< 128) met walking from (x, y) in steps of (dx, dy) until the
+// first paper pixel after ink.
+int ink_run(const cv::Mat& grey, int x, int y, int dx, int dy) {
+  while (grey.at<uint8_t>(y, x) >= 128) x += dx, y += dy;
+  int n = 0;
+  for (; grey.at<uint8_t>(y, x) < 128; x += dx, y += dy) ++n;
+  return n;
+}
+
+TEST(TiledPdfTest, AFilledDiscPrintsAsARingOfTheBandsWidth) {
+  test::TempDir dir;
+  // A 50 mm disc in the middle of an 80 mm square subject.
+  const std::string svg = mm_drawing(80, 80, disc_path(40, 40, 25));
+  for (double band_mm : {0.6, 1.5}) {
+    const cv::Mat sheet = one_sheet(svg, 80, 80, band_mm, dir.path());
+    ASSERT_EQ(sheet.size(), cv::Size(945, 945));
+    const double band_px = band_mm * PRINT_PX_PER_MM;
+    const int c = 472;  // the centre, 40 mm in
+    EXPECT_EQ(sheet.at<uint8_t>(c, c), 255) << band_mm;
+    struct Walk {
+      int x, y, dx, dy;
+    };
+    for (const Walk& w : {Walk{0, c, 1, 0}, Walk{944, c, -1, 0}, Walk{c, 0, 0, 1},
+                          Walk{c, 944, 0, -1}, Walk{c, c, 1, 0}, Walk{c, c, 0, -1}}) {
+      EXPECT_NEAR(ink_run(sheet, w.x, w.y, w.dx, w.dy), band_px, 1.0)
+          << band_mm << " mm from " << w.x << "," << w.y;
+    }
+    // The whole ring's ink, spread over its mean circumference, is the band.
+    const double r_px = 25.0 * PRINT_PX_PER_MM;
+    const double ink_px = ink_share(sheet) * static_cast<double>(sheet.total());
+    EXPECT_NEAR(ink_px / (2 * CV_PI * (r_px - band_px / 2)), band_px, 1.0) << band_mm;
+  }
+}
+
+TEST(TiledPdfTest, LinesNarrowerThanTwiceTheBandStaySolid) {
+  test::TempDir dir;
+  // Bars 0.4 mm and 1.1 mm wide, and a 3 mm one that is hollowed.
+  const std::string svg =
+      mm_drawing(80, 40, "M5 5h70v0.4h-70z M5 10h1.1v25h-1.1z M20 20h50v3h-50z");
+  const cv::Mat solid = one_sheet(svg, 80, 40, 0.0, dir.path());
+  const cv::Mat band = one_sheet(svg, 80, 40, 0.6, dir.path());
+  ASSERT_FALSE(solid.empty());
+  ASSERT_EQ(solid.size(), band.size());
+  // Everything but the 3 mm bar and its surroundings is the same.
+  const int mm15 = static_cast<int>(15 * PRINT_PX_PER_MM);
+  for (const cv::Rect& r : {cv::Rect(0, 0, solid.cols, mm15), cv::Rect(0, 0, mm15, solid.rows)}) {
+    EXPECT_EQ(cv::norm(solid(r), band(r), cv::NORM_INF), 0.0) << r;
+  }
+  const int mid_y = static_cast<int>(21.5 * PRINT_PX_PER_MM), mid_x = solid.cols / 2;
+  EXPECT_EQ(solid.at<uint8_t>(mid_y, mid_x), 0);
+  EXPECT_EQ(band.at<uint8_t>(mid_y, mid_x), 255);
+  EXPECT_NEAR(ink_run(band, mid_x, mid_y, 0, -1), 0.6 * PRINT_PX_PER_MM, 1.0);
+}
+
+// Discs across the edges of sheets and of the bands the export renders in
+// (1,024 rows): hollowed on every sheet exactly as the whole render.
+TEST(TiledPdfTest, HollowingIsSeamlessAcrossBandAndSheetEdges) {
+  test::TempDir dir;
+  const std::string svg = mm_drawing(
+      400, 400, disc_path(190, 150, 100) + disc_path(100, 282, 50) + disc_path(300, 330, 60));
+  const PanelLayout l = compute_layout(4000, 4000, 40.0);
+  ASSERT_EQ(l.cols * l.rows, 6);
+  const int w = master_size_px(l.target_w_mm), h = master_size_px(l.target_h_mm);
+  const std::string pdf = (dir.path() / "seams.pdf").string();
+  ExportOptions opt;
+  opt.solid_as_outline_mm = 1.0;
+  opt.outline_grey = 20;
+  opt.grid_spacing_mm = 100.0;
+  export_tiled_pdf(svg, l, pdf, opt);
+  const cv::Mat master = whole_master(svg, w, h, nullptr, 40, 20, 100.0, 1.0);
+  const std::vector<cv::Mat> sheets = sheet_images(pdf, dir.path());
+  ASSERT_EQ(sheets.size(), 6u);
+  expect_windows_of(sheets, master, l, "seams");
 }
 
 // The colour model of every image of a written PDF, in order: "gray" or "rgb".

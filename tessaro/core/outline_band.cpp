@@ -1,0 +1,252 @@
+#include "tessaro/core/outline_band.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "tessaro/core/render.h"
+
+namespace tessaro {
+
+namespace {
+
+// Squared distances are held in 16 bits: (reach + 1)² + reach² must fit.
+constexpr double MAX_BAND_PX = 180.0;
+
+template <int CN>
+bool is_ink(const uint8_t* p) {
+  if constexpr (CN == 1) {
+    return p[0] < INK_LEVEL;
+  } else {
+    return std::min({p[0], p[1], p[2]}) < INK_LEVEL;
+  }
+}
+
+// A share as the warning shows it: whole percents, one decimal under 1 %.
+std::string percent_text(double share) {
+  const double pct = share * 100.0;
+  char buf[32];
+  const auto res =
+      pct < 1.0
+          ? std::to_chars(buf, buf + sizeof buf, pct, std::chars_format::fixed, 1)
+          : std::to_chars(buf, buf + sizeof buf, std::nearbyint(pct), std::chars_format::fixed, 0);
+  return std::string(buf, res.ptr) + " %";
+}
+
+// "a, b or c".
+std::string one_of(const std::vector<std::string>& items) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " or " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+int band_reach_px(double band_px) {
+  if (!(band_px > 0.0)) return 0;
+  const double b = std::min(band_px, MAX_BAND_PX);
+  return static_cast<int>(std::ceil(b + 1.0)) - 1;
+}
+
+OutlineBander::OutlineBander(double band_px)
+    : band_px_(band_px > 0.0 ? std::min(band_px, MAX_BAND_PX) : 0.0),
+      reach_(band_reach_px(band_px_)) {
+  const int max_d2 = (reach_ + 1) * (reach_ + 1);
+  keep_.resize(static_cast<size_t>(max_d2) + 1);
+  deep_ = max_d2;
+  for (int d2 = 0; d2 <= max_d2; ++d2) {
+    const double k = std::clamp(band_px_ + 1.0 - std::sqrt(static_cast<double>(d2)), 0.0, 1.0);
+    keep_[d2] = static_cast<float>(k);
+    if (keep_[d2] >= 1.0f) deep_ = d2;
+  }
+}
+
+template <int CN>
+void OutlineBander::row_distances(const cv::Mat& img, int y) {
+  const uint8_t* p = img.ptr<uint8_t>(y);
+  uint8_t* left = left_.data();
+  const int cap = reach_ + 1;
+  // Eight pixels at a time where they are all paper or, after a long run,
+  // all ink: the common case of both wide paper and solid areas.
+  constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
+  int run = 0;
+  for (int x = 0; x < cols_;) {
+    if constexpr (CN == 1) {
+      if (x + 8 <= cols_) {
+        uint64_t w;
+        std::memcpy(&w, p + x, 8);
+        const uint64_t high = w & HIGH_BITS;  // set on paper (128 and above)
+        if (high == HIGH_BITS || (high == 0 && run == cap)) {
+          run = high ? 0 : cap;
+          std::memset(left + x, run, 8);
+          x += 8;
+          continue;
+        }
+      }
+    }
+    run = is_ink<CN>(p + static_cast<size_t>(x) * CN) ? std::min(run + 1, cap) : 0;
+    left[x++] = static_cast<uint8_t>(run);
+  }
+  uint16_t* out = ring_.data() + static_cast<size_t>(y % (2 * reach_ + 1)) * cols_;
+  const uint64_t all_cap = 0x0101010101010101ULL * static_cast<uint64_t>(cap);
+  run = 0;
+  for (int x = cols_ - 1; x >= 0;) {
+    if (x >= 7) {
+      uint64_t w;
+      std::memcpy(&w, left + x - 7, 8);
+      if (w == 0 || (w == all_cap && run == cap)) {
+        const auto v = static_cast<uint16_t>(w == 0 ? 0 : cap * cap);
+        std::fill_n(out + x - 7, 8, v);
+        run = w == 0 ? 0 : cap;
+        x -= 8;
+        continue;
+      }
+    }
+    run = left[x] == 0 ? 0 : std::min(run + 1, cap);
+    const int h = std::min<int>(left[x], run);
+    out[x--] = static_cast<uint16_t>(h * h);
+  }
+}
+
+template <int CN>
+void OutlineBander::apply_cn(cv::Mat& img, const cv::Rect& inner) {
+  const int k_rows = 2 * reach_ + 1;
+  cols_ = img.cols;
+  ring_.resize(static_cast<size_t>(k_rows) * cols_);
+  acc_.resize(static_cast<size_t>(inner.width));
+  sum_.resize(static_cast<size_t>(inner.width));
+  left_.resize(static_cast<size_t>(cols_));
+  auto slot = [&](int y) {
+    return cv::Mat(1, inner.width, CV_16U,
+                   ring_.data() + static_cast<size_t>(y % k_rows) * cols_ + inner.x);
+  };
+
+  const int n = inner.width;
+  cv::Mat acc(1, n, CV_16U, acc_.data()), sum(1, n, CV_16U, sum_.data());
+  int next = std::max(0, inner.y - reach_);  // the next row whose distances are wanted
+  for (int y = inner.y; y < inner.y + inner.height; ++y) {
+    // Rows are hollowed in place from the top: each row's distances are
+    // taken before it changes.
+    for (const int last = std::min(img.rows - 1, y + reach_); next <= last; ++next) {
+      row_distances<CN>(img, next);
+    }
+    const cv::Mat own = slot(y);
+    // A pixel no farther than the band from paper along its row keeps its ink.
+    double most = 0;
+    cv::minMaxLoc(own, nullptr, &most);
+    if (most <= deep_) continue;
+
+    // Squared distances to paper over the rows within reach: whole rows at
+    // a time, with OpenCV's vector code.
+    own.copyTo(acc);
+    for (int dy = 1; dy <= reach_; ++dy) {
+      const double dd = dy * dy;
+      for (const int yy : {y - dy, y + dy}) {
+        if (yy < 0 || yy >= img.rows) {
+          cv::min(acc, dd, acc);  // beyond the raster: paper
+        } else {
+          cv::add(slot(yy), cv::Scalar(dd), sum);
+          cv::min(acc, sum, acc);
+        }
+      }
+    }
+    const uint16_t* a = acc_.data();
+    uint8_t* p = img.ptr<uint8_t>(y) + static_cast<size_t>(inner.x) * CN;
+    for (int i = 0; i < n; ++i, p += CN) {
+      if (a[i] <= deep_) continue;
+      const float k = keep_[a[i]];
+      for (int c = 0; c < std::min(CN, 3); ++c) {
+        p[c] = static_cast<uint8_t>(255.0f - (255.0f - static_cast<float>(p[c])) * k);
+      }
+    }
+  }
+}
+
+void OutlineBander::apply(cv::Mat& img, const cv::Rect& inner) {
+  CV_Assert(img.type() == CV_8UC1 || img.type() == CV_8UC4);
+  CV_Assert((inner & cv::Rect(0, 0, img.cols, img.rows)) == inner);
+  if (reach_ == 0 || inner.empty()) return;
+  if (img.channels() == 1) {
+    apply_cn<1>(img, inner);
+  } else {
+    apply_cn<4>(img, inner);
+  }
+}
+
+double ink_share(const cv::Mat& img) {
+  CV_Assert(img.depth() == CV_8U && (img.channels() == 1 || img.channels() >= 3));
+  if (img.empty()) return 0.0;
+  double paper = 0.0;  // sum of the smallest of R, G, B
+  const int cn = img.channels();
+  for (int y = 0; y < img.rows; ++y) {
+    const uint8_t* p = img.ptr<uint8_t>(y);
+    uint64_t row = 0;
+    for (int x = 0; x < img.cols; ++x, p += cn) {
+      row += cn == 1 ? p[0] : std::min({p[0], p[1], p[2]});
+    }
+    paper += static_cast<double>(row);
+  }
+  return 1.0 - paper / (255.0 * static_cast<double>(img.total()));
+}
+
+OutlineInk outline_ink(const std::string& svg_text, int crop_w_px, int crop_h_px,
+                       double subject_w_mm, double band_mm, int max_side_px) {
+  const double scale =
+      std::min(1.0, static_cast<double>(max_side_px) / std::max(crop_w_px, crop_h_px));
+  const int w = std::max(1, static_cast<int>(crop_w_px * scale));
+  const int h = std::max(1, static_cast<int>(crop_h_px * scale));
+  cv::Mat render = render_svg_to_rgba(svg_text, w, h);
+  return hollow_outline_render(render, subject_w_mm > 0.0 ? band_mm * w / subject_w_mm : 0.0);
+}
+
+OutlineInk hollow_outline_render(cv::Mat& render, double band_px) {
+  OutlineInk ink;
+  ink.solid = ink.hollowed = ink_share(render);
+  OutlineBander bander(band_px);
+  if (bander.reach_px() > 0) {
+    bander.apply(render);
+    ink.hollowed = ink_share(render);
+  }
+  return ink;
+}
+
+std::string ink_warning(const OutlineInk& ink, int outline_grey, double band_mm,
+                        const PipelineParams& p) {
+  const bool edges = p.mode == "edges";
+  const double printed = ink.hollowed * (255 - std::clamp(outline_grey, 0, 255)) / 255.0;
+  std::vector<std::string> advice;
+  std::string share;
+  if (printed > INK_SHARE_HIGH) {
+    share = percent_text(printed);
+    advice.emplace_back(edges ? "higher Canny thresholds" : "the \"edges\" mode");
+    advice.emplace_back("a lighter outline tone");
+    if (!edges) {
+      advice.emplace_back(band_mm > 0.0 ? "a narrower band for solid areas as outlines"
+                                        : "solid areas as outlines");
+    }
+  } else if (ink.solid < INK_SHARE_LOW) {
+    // Judged before hollowing: a silhouette printed as its outline is a
+    // light guide, not a blank one.
+    share = percent_text(ink.hollowed);
+    if (edges) {
+      advice.emplace_back("lower Canny thresholds");
+      advice.emplace_back("the \"combined\" mode");
+    } else {
+      if (!p.auto_threshold) {
+        advice.emplace_back(p.invert ? "a lower threshold" : "a higher threshold");
+        advice.emplace_back("the \"auto\" threshold");
+      }
+      advice.emplace_back("the \"edges\" mode");
+      advice.emplace_back(p.invert ? "unticking invert" : "invert");
+    }
+  } else {
+    return {};
+  }
+  return share + " of the subject prints as ink: try " + one_of(advice);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,111 @@
+// Solid areas printed as outlines: of every ink area of a rendered drawing
+// only a band along its edge is kept, so a filled silhouette prints as its
+// outline while lines narrower than twice the band stay as they are. Also the
+// share of a picture that prints as ink, and the warning a guide too dark or
+// too light to trace deserves.
+// Plain functions and a class holding buffers; safe on any thread, with one
+// OutlineBander per thread.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tessaro/core/pipeline.h"
+
+namespace tessaro {
+
+// A pixel is ink when the smallest of its red, green and blue is below this.
+inline constexpr int INK_LEVEL = 128;
+
+// Shares of the subject printing as ink above and below which a trace is
+// worth a warning.
+inline constexpr double INK_SHARE_HIGH = 0.35;
+inline constexpr double INK_SHARE_LOW = 0.005;
+
+// The context a window needs on each side, in px, for its band to be that of
+// the whole raster: the largest whole number below band_px + 1 (0 for a band
+// of 0 or less).
+int band_reach_px(double band_px);
+
+// Keeps the band along the edge of every ink area. The kept share of an ink
+// pixel is its coverage by the band: clamp(band_px + 1 - d, 0, 1), where d
+// (px) is the distance from its centre to the nearest centre of a pixel that
+// is not ink, and pixels beyond the whole raster count as paper. A kept share
+// k makes each of red, green and blue 255 - (255 - v) × k, in single
+// precision, truncated; paper, and ink within band_px of paper, keep their
+// value exactly.
+class OutlineBander {
+ public:
+  // band_px: the band's width in the raster's pixels; 0 or less keeps all.
+  explicit OutlineBander(double band_px);
+
+  double band_px() const { return band_px_; }
+  int reach_px() const { return reach_; }
+
+  // Hollows the pixels of inner (img's coordinates) in place. img: CV_8UC1
+  // (grey) or CV_8UC4 (RGBA; alpha untouched), a window of the whole raster
+  // holding inner and reach_px() more pixels on each side, or all the raster
+  // has there. Pixels of img outside inner are read, never written.
+  void apply(cv::Mat& img, const cv::Rect& inner);
+  // The whole raster at once.
+  void apply(cv::Mat& img) { apply(img, cv::Rect(0, 0, img.cols, img.rows)); }
+
+ private:
+  template <int CN>
+  void apply_cn(cv::Mat& img, const cv::Rect& inner);
+  // Squared distances to paper along row y of img, capped at (reach + 1)²,
+  // into the ring slot of y.
+  template <int CN>
+  void row_distances(const cv::Mat& img, int y);
+
+  double band_px_;
+  int reach_;
+  int deep_;                    // squared distances above this lose ink
+  std::vector<float> keep_;     // kept share by squared distance
+  std::vector<uint16_t> ring_;  // 2 × reach + 1 rows of squared distances
+  std::vector<uint16_t> acc_, sum_;
+  std::vector<uint8_t> left_;
+  int cols_ = 0;
+};
+
+// Mean darkness of a raster, 0 (white paper) to 1 (black everywhere): the
+// mean of (255 - min(R, G, B)) / 255. img: CV_8UC1, CV_8UC3 or CV_8UC4.
+// 0 for an empty raster.
+double ink_share(const cv::Mat& img);
+
+// Shares (0-1) of the subject the outlines cover with ink when drawn black:
+// as traced, and with solid areas hollowed as the sheets print them.
+struct OutlineInk {
+  double solid = 0.0;
+  double hollowed = 0.0;
+};
+
+// Hollows a whole outline render (CV_8UC4) in place to band_px and returns
+// its shares before and after.
+OutlineInk hollow_outline_render(cv::Mat& render, double band_px);
+
+// The shares of the outlines of svg_text, traced from a crop of crop_w_px ×
+// crop_h_px shown subject_w_mm wide, with solid areas hollowed to band_mm:
+// judged, as in the window's outline preview, on a render whose longer side
+// is at most max_side_px (never larger than the crop).
+// Throws as render_svg_to_rgba.
+OutlineInk outline_ink(const std::string& svg_text, int crop_w_px, int crop_h_px,
+                       double subject_w_mm, double band_mm, int max_side_px = 1600);
+
+// The warning for a trace whose outlines cover ink of the subject; empty
+// when there is nothing to warn of. Drawn in outline_grey (0-255) they print
+// ink.hollowed × (255 - outline_grey) / 255: above INK_SHARE_HIGH that share
+// is named with what to try, as "62 % of the subject prints as ink: try the
+// "edges" mode, a lighter outline tone or solid areas as outlines". With
+// ink.solid below INK_SHARE_LOW too little was traced and the sheets stay
+// almost blank: "0.2 % of the subject prints as ink: try a higher threshold,
+// the "auto" threshold, the "edges" mode or invert" (a silhouette hollowed to
+// a thin outline is not blank). The advice follows p (mode, invert,
+// automatic threshold) and band_mm.
+std::string ink_warning(const OutlineInk& ink, int outline_grey, double band_mm,
+                        const PipelineParams& p);
+
+}  // namespace tessaro
