@@ -42,6 +42,42 @@ void BM_ColorRunWood16(benchmark::State& state) {
 }
 BENCHMARK(BM_ColorRunWood16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The same with the regions sized for a 4 mm brush on a print of the given
+// height, as the window runs it.
+void BM_ColorRunWood16Sized(benchmark::State& state, double height_cm) {
+  const cv::Mat& img = wood();
+  const Palette palette = builtin_maimeri_acrilico_200ml();
+  ColorRunParams p = params();
+  p.print_height_mm = height_cm * 10.0;
+  ColorResult r;
+  for (auto _ : state) {
+    r = run_color(img, p, palette);
+    benchmark::DoNotOptimize(r.regions.data());
+  }
+  state.counters["regions"] = static_cast<double>(r.regions.size());
+  bench::report_peak_memory(state);
+}
+BENCHMARK_CAPTURE(BM_ColorRunWood16Sized, 60cm, 60.0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_ColorRunWood16Sized, 170cm, 170.0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+// The sizing step alone: 4 mm at 60 cm, 27.3 photo pixels.
+void BM_AbsorbNarrowWood16(benchmark::State& state) {
+  const QuantizeResult qr = quantize(wood(), 16);
+  const MergeResult m = merge_small_regions(qr, 800);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        absorb_narrow_parts(m.labels, 16, 4.0 * wood().rows / 600.0, 800).labels.data);
+  }
+  bench::report_peak_memory(state);
+}
+BENCHMARK(BM_AbsorbNarrowWood16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 void BM_QuantizeWood16(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(quantize(wood(), 16).labels.data);
   bench::report_peak_memory(state);

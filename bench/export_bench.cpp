@@ -29,6 +29,7 @@ void BM_Export_Wood(benchmark::State& state, double height_cm, double band_mm) {
   const std::string svg = tessaro::vectorize(tessaro::preprocess(img, {}), {});
   tessaro::ColorRunParams cp;
   cp.n_colors = 16;
+  cp.print_height_mm = height_cm * 10.0;  // regions sized for the print, as the window does
   const tessaro::ColorResult colour =
       tessaro::run_color(img, cp, tessaro::builtin_maimeri_acrilico_200ml());
   const tessaro::PanelLayout layout = tessaro::compute_layout(img.cols, img.rows, height_cm);

@@ -298,7 +298,7 @@ int run(const Options& o, Progress& progress) {
   std::shared_ptr<const ColorResult> colour;
   if (tints) {
     progress.stage(ends.trace, ends.colour, "Extracting tints\u2026");
-    const ColorRunParams cp = color_run_params(s.color);
+    const ColorRunParams cp = color_run_params(s.color, s.paneling.height_cm * 10.0);
     colour = std::make_shared<const ColorResult>(run_watched(
         [img, cp, pal = *palette](std::function<void(double)> report) {
           WorkControl work;

@@ -83,6 +83,9 @@ inline constexpr LengthControlSpec GRID_SPACING{
 // "4. Tints & acrylics"
 inline constexpr ControlSpec N_COLORS{"n_colors", 2, 16, 0, 1, 8, ""};
 inline constexpr ControlSpec MIN_AREA_PX{"min_area_px", 0, 50000, 0, 50, 800, " px"};
+// The smallest region a brush paints, as the diameter of a circle that must
+// fit in it at the printed size; 0 keeps every region the area leaves.
+inline constexpr ControlSpec MIN_REGION_MM{"min_region_mm", 0.0, 30.0, 1, 0.5, 4.0, " mm"};
 
 // Tone sliders of the Vector and Zones tabs ("look" section of the settings
 // file). The export's defaults (DEFAULT_OUTLINE_GREY, DEFAULT_BOUNDARY_GREY)

@@ -12,10 +12,12 @@ PanelLayout layout_for(const PanelingSettings& p, int crop_w_px, int crop_h_px) 
                         p.paper);
 }
 
-ColorRunParams color_run_params(const ColorSettings& c) {
+ColorRunParams color_run_params(const ColorSettings& c, double print_height_mm) {
   ColorRunParams cp;
   cp.n_colors = c.n_colors;
   cp.min_area_px = c.min_area_px;
+  cp.min_region_mm = c.min_region_mm;
+  cp.print_height_mm = print_height_mm;
   cp.allow_mix = c.allow_mix;
   cp.allow_modulator = c.allow_mix && c.allow_modulator;
   return cp;

@@ -39,8 +39,9 @@ struct GuideJob {
 PanelLayout layout_for(const PanelingSettings& p, int crop_w_px, int crop_h_px);
 
 // The colour run's parameters of the settings; a modulator counts only when
-// mixes are allowed.
-ColorRunParams color_run_params(const ColorSettings& c);
+// mixes are allowed. print_height_mm: the subject's printed height, which
+// sizes the regions for the brush (0: not sized).
+ColorRunParams color_run_params(const ColorSettings& c, double print_height_mm = 0.0);
 
 // The job for an export of svg_text over a crop of crop_w_px × crop_h_px.
 // The colour layer is on when s.color.enable is set and colour is given; its

@@ -290,6 +290,7 @@ Settings parse_settings(const std::string& json_text, const Settings& base,
   co.boolean("enable", c.enable);
   co.integer(controls::N_COLORS, c.n_colors);
   co.integer(controls::MIN_AREA_PX, c.min_area_px);
+  co.decimal(controls::MIN_REGION_MM, c.min_region_mm);
   co.text("palette", c.palette, {});
   co.boolean("allow_mix", c.allow_mix);
   co.boolean("allow_modulator", c.allow_modulator);
@@ -355,10 +356,15 @@ std::string format_settings(const Settings& s) {
   pn["grid_enabled"] = g.grid_enabled;
   pn["grid_spacing_mm"] = g.grid_spacing_mm;
   pn["grid_color_rgb"] = g.grid_color_rgb;
-  d["color"] = {{"enable", c.enable},           {"n_colors", c.n_colors},
-                {"min_area_px", c.min_area_px}, {"palette", c.palette},
-                {"allow_mix", c.allow_mix},     {"allow_modulator", c.allow_modulator},
-                {"pdf_numbers", c.pdf_numbers}, {"pdf_legend", c.pdf_legend},
+  d["color"] = {{"enable", c.enable},
+                {"n_colors", c.n_colors},
+                {"min_area_px", c.min_area_px},
+                {"min_region_mm", c.min_region_mm},
+                {"palette", c.palette},
+                {"allow_mix", c.allow_mix},
+                {"allow_modulator", c.allow_modulator},
+                {"pdf_numbers", c.pdf_numbers},
+                {"pdf_legend", c.pdf_legend},
                 {"pdf_preview", c.pdf_preview}};
   d["look"] = {{"outline_tone", s.look.outline_tone}, {"zone_tone", s.look.zone_tone}};
   // Text that is not valid UTF-8 (a hand-made palette name) is written with

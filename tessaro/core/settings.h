@@ -38,6 +38,7 @@ struct ColorSettings {
   bool enable = false;
   int n_colors = controls::N_COLORS.initial_int();
   int min_area_px = controls::MIN_AREA_PX.initial_int();
+  double min_region_mm = controls::MIN_REGION_MM.initial;  // at the printed size
   // The palette drop-down's display text; resolved to a palette by the caller.
   std::string palette = "Maimeri Polycolor (set of 25)";
   bool allow_mix = true;

@@ -9,6 +9,7 @@
 // the bar at once; a catch-up run starts the bar again from 0.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include "tessaro/gui/dialogs/dialogs.h"
+#include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/main_window.h"
 #include "tessaro/gui/views/color_pictures.h"
 #include "tessaro/gui/views/tints_group.h"
@@ -60,6 +62,13 @@ void MainWindow::build_tints_group() {
   connect(tints->chk_color_enable, &QCheckBox::toggled, this, &MainWindow::on_color_enable_toggled);
   connect(tints->spn_n_colors, &QSpinBox::valueChanged, this, [this] { schedule_colorize(); });
   connect(tints->spn_min_area, &QSpinBox::valueChanged, this, [this] { schedule_colorize(); });
+  connect(tints->spn_min_region, &QDoubleSpinBox::valueChanged, this,
+          [this] { schedule_colorize(); });
+  // Regions are sized for the printed subject: a new height needs a new run.
+  connect(paneling, &PanelingGroup::layout_updated, this, [this] {
+    if (color_outcome_ && color_outcome_->result.print_height_mm != paneling->height_cm() * 10.0)
+      schedule_colorize();
+  });
   connect(tints->chk_allow_mix, &QCheckBox::toggled, this, [this](bool on) {
     tints->chk_allow_modulator->setEnabled(on && tints->chk_color_enable->isChecked());
     schedule_colorize();
@@ -122,7 +131,7 @@ void MainWindow::run_colorize() {
     return;
   }
   const std::optional<QSize> dims = crop_dims();
-  const ColorRunParams params = tints->run_params();
+  const ColorRunParams params = tints->run_params(paneling->height_cm() * 10.0);
   if (dims && static_cast<int64_t>(dims->width()) * dims->height() < params.n_colors) {
     tints->lbl_color_info->setText(
         QStringLiteral("Status: the crop has fewer pixels than tints; make it larger"));

@@ -458,8 +458,9 @@ TEST_F(CliTest, ColourRunPrintsAbsorbedZonesPreviewAndLegend) {
   EXPECT_NE(texts[0].find("row 1/1 col 1/1"), std::string::npos);
   EXPECT_EQ(texts[1].find("row 1/1"), std::string::npos);
 
-  // The sheet's image, as embedded, sampled at the centre of every source
-  // pixel's block gives the boundary mask it was drawn from.
+  // The sheet's image, as embedded: the photo pixels whose blocks the zone
+  // lines cross are those beside the absorbed map's boundaries, give or take
+  // a pixel where the lines round a corner.
   ASSERT_EQ(shell("pdfimages -f 1 -l 1 -png '" + pdf.string() + "' '" +
                   (out_dir() / "sheet").string() + "'"),
             "");
@@ -468,19 +469,26 @@ TEST_F(CliTest, ColourRunPrintsAbsorbedZonesPreviewAndLegend) {
   cv::Mat printed(crop.height, crop.width, CV_8U);
   for (int y = 0; y < crop.height; ++y) {
     for (int x = 0; x < crop.width; ++x) {
-      int sx = int((x + 0.5) * sheet.cols / crop.width),
-          sy = int((y + 0.5) * sheet.rows / crop.height);
-      printed.at<uint8_t>(y, x) = sheet.at<uint8_t>(sy, sx) < 128 ? 255 : 0;
+      const cv::Range rows(y * sheet.rows / crop.height, (y + 1) * sheet.rows / crop.height);
+      const cv::Range cols(x * sheet.cols / crop.width, (x + 1) * sheet.cols / crop.width);
+      double darkest = 255;
+      cv::minMaxLoc(sheet(rows, cols), &darkest);
+      printed.at<uint8_t>(y, x) = darkest < 128 ? 255 : 0;
     }
   }
   ColorRunParams cp;
   cp.n_colors = 6;
   cp.min_area_px = 150;
+  cp.print_height_mm = 130;
   cv::Mat img = load_image(photo)(crop);
   ColorResult absorbed = run_color(img, cp, palette_by_display_name("Generic multi-brand (30)"));
   cv::Mat as_quantised = boundary_mask(quantize(img, 6).labels);
   cv::Mat expected = boundary_mask(absorbed.qr.labels);
-  EXPECT_EQ(cv::countNonZero(printed != expected), 0);
+  cv::Mat near_expected, near_printed;
+  cv::dilate(expected, near_expected, cv::Mat::ones(3, 3, CV_8U));
+  cv::dilate(printed, near_printed, cv::Mat::ones(3, 3, CV_8U));
+  EXPECT_EQ(cv::countNonZero(printed & ~near_expected), 0);
+  EXPECT_EQ(cv::countNonZero(expected & ~near_printed), 0);
   EXPECT_GT(cv::countNonZero(as_quantised != expected), 0)
       << "the photo has no small patches to absorb";
 }

@@ -49,6 +49,7 @@ TEST(SettingsTest, DefaultsAreTheControlsInitialValues) {
     "enable": false,
     "n_colors": 8,
     "min_area_px": 800,
+    "min_region_mm": 4.0,
     "palette": "Maimeri Polycolor (set of 25)",
     "allow_mix": true,
     "allow_modulator": false,
@@ -141,7 +142,7 @@ TEST(SettingsTest, ConversionsAndClampingFollowTheControls) {
                  "solid_as_outline_mm": 0.66},
     "paneling": {"height_cm": 0.5, "margin_mm": 4.567, "overlap_mm": 99,
                  "grid_spacing_mm": 123.46, "grid_color_rgb": [300, -5, 7.9]},
-    "color": {"n_colors": 40, "min_area_px": 799.99, "enable": 0}
+    "color": {"n_colors": 40, "min_area_px": 799.99, "enable": 0, "min_region_mm": 2.345}
   })");
   EXPECT_EQ(s.pipeline.threshold, 255);
   EXPECT_EQ(s.pipeline.blur, 0);
@@ -159,7 +160,12 @@ TEST(SettingsTest, ConversionsAndClampingFollowTheControls) {
   EXPECT_EQ(s.paneling.grid_color_rgb, (std::array<int, 3>{255, 0, 7}));
   EXPECT_EQ(s.color.n_colors, 16);
   EXPECT_EQ(s.color.min_area_px, 799);
+  EXPECT_DOUBLE_EQ(s.color.min_region_mm, 2.3);  // one decimal, as the spin box
   EXPECT_FALSE(s.color.enable);
+  // A file written before the smallest region existed gets the usual 4 mm;
+  // beyond the control's range is clamped.
+  EXPECT_DOUBLE_EQ(parse_settings(R"({"color": {"n_colors": 9}})").color.min_region_mm, 4.0);
+  EXPECT_DOUBLE_EQ(parse_settings(R"({"color": {"min_region_mm": 99}})").color.min_region_mm, 30.0);
 
   Settings low = parse_settings(R"({"paneling": {"grid_spacing_mm": 1, "margin_mm": -3}})");
   EXPECT_DOUBLE_EQ(low.paneling.grid_spacing_mm, 5.0);

@@ -74,6 +74,7 @@ Settings everything_changed() {
   s.color.enable = true;
   s.color.n_colors = 5;
   s.color.min_area_px = 1250;
+  s.color.min_region_mm = 6.5;
   s.color.palette = "Generic multi-brand (30)";
   s.color.allow_mix = false;
   s.color.allow_modulator = true;

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,8 @@
 #include "tessaro/core/palette/builtin_palettes.h"
 #include "tessaro/core/paths.h"
 #include "tessaro/gui/dialogs/palette_editor.h"
+#include "tessaro/gui/groups/paneling_group.h"
+#include "tessaro/gui/views/color_pictures.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/swatch.h"
 #include "tessaro/gui/views/tints_group.h"
@@ -333,7 +336,8 @@ class TintsTest : public QObject {
     int checked = 0;
     for (int y = 0; y < mask.rows; y += 7) {
       for (int x = 0; x < mask.cols; x += 7) {
-        const QColor want = mask.at<uint8_t>(y, x) ? QColor(120, 120, 120) : QColor(Qt::white);
+        const int v = zone_tone(120, mask.at<uint8_t>(y, x));
+        const QColor want(v, v, v);
         QCOMPARE(toned.pixelColor(x, y), want);
         ++checked;
       }
@@ -345,6 +349,30 @@ class TintsTest : public QObject {
     QVERIFY(wait_zones_toned(*w_));
     QCOMPARE(w_->shown_zone_grey(), std::optional<int>(40));
     QCOMPARE(w_->view_zones->pixmap().toImage(), w_->color_outcome()->zones);
+  }
+
+  // Regions are sized for the brush at the printed size: a new subject height
+  // runs the tints again, and the status counts the regions the PDF prints.
+  void a_new_height_sizes_the_regions_again() {
+    w_->load_image_path(test::testdata("coffee.png"));
+    QVERIFY(test::wait_idle(*w_));
+    w_->tints->spn_min_area->setValue(0);
+    w_->tints->chk_color_enable->setChecked(true);
+    QVERIFY(test::wait_color_idle(*w_));
+    QCOMPARE(w_->color_outcome()->result.print_height_mm, 1700.0);
+    const size_t at_170 = w_->color_outcome()->result.regions.size();
+    QSignalSpy started(w_.get(), &MainWindow::colorize_started);
+    w_->paneling->spn_height->setValue(20.0);  // 4 mm is now 8 photo pixels
+    QVERIFY(started.wait(5000));
+    QVERIFY(test::wait_color_idle(*w_));
+    const ColorResult& r = w_->color_outcome()->result;
+    QCOMPARE(r.print_height_mm, 200.0);
+    QVERIFY(r.regions.size() < at_170);
+    QVERIFY(w_->tints->lbl_color_info->text().contains(
+        QStringLiteral(" %1 regions ").arg(r.regions.size())));
+    // The margin changes the layout, not the height: no new run.
+    w_->paneling->spn_margin->setValue(8.0);
+    QVERIFY(!w_->color_debounce_timer()->isActive());
   }
 
   void three_quick_changes_give_one_run() {

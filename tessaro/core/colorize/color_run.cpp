@@ -16,11 +16,25 @@ ColorResult run_color(const cv::Mat& img, const ColorRunParams& p, const Palette
 ColorResult run_color(const cv::Mat& img, const ColorRunParams& p, const Palette& palette,
                       const WorkControl& work) {
   // Each step's share of the run, from its cost on large photos.
-  const WorkControl quantising = work.part(0.0, 0.45), merging = work.part(0.45, 0.85);
+  const bool sized = p.print_height_mm > 0.0 && p.min_region_mm > 0.0 && img.rows > 0;
+  const WorkControl quantising = work.part(0.0, 0.4);
+  const WorkControl merging = work.part(0.4, sized ? 0.6 : 0.85);
   work.check("colour run cancelled");
   ColorResult res;
   res.qr = quantize(img, p.n_colors, 60000, 4, 7, quantising);
   MergeResult merged = merge_small_regions(res.qr, p.min_area_px, 4, merging);
+  if (sized) {
+    // The smallest region in crop pixels at the printed size.
+    const double diameter_px = p.min_region_mm * img.rows / p.print_height_mm;
+    MergeResult narrow = absorb_narrow_parts(merged.labels, res.qr.n_colors(), diameter_px,
+                                             p.min_area_px, work.part(0.6, 0.85));
+    merged.labels = narrow.labels;
+    merged.comp_map = narrow.comp_map;
+    merged.merged_per_pass.insert(merged.merged_per_pass.end(), narrow.merged_per_pass.begin(),
+                                  narrow.merged_per_pass.end());
+    res.print_height_mm = p.print_height_mm;
+    res.min_region_mm = p.min_region_mm;
+  }
   // The absorbed map replaces the quantised one, so every consumer (zone
   // boundaries, preview, numbers, legend) describes the same regions.
   res.qr.labels = merged.labels;

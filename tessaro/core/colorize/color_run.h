@@ -20,6 +20,11 @@ struct ColorRunParams {
   int min_area_px = 800;  // smallest region that keeps its own number, px
   bool allow_mix = true;
   bool allow_modulator = false;  // counts only with allow_mix
+  // Regions sized for a brush: every region keeps a disc of this diameter at
+  // the subject's printed height print_height_mm (absorb_narrow_parts).
+  // A height of 0 leaves the rule out.
+  double min_region_mm = 4.0;
+  double print_height_mm = 0.0;
 };
 
 struct ColorResult {
@@ -32,10 +37,14 @@ struct ColorResult {
   MatchList matches;
   int source_w_px = 0, source_h_px = 0;  // size of the image the result is for
   std::vector<int> merged_per_pass;      // small components absorbed per pass
+  // The printed height and smallest region the regions were sized for (0:
+  // not sized for a print).
+  double print_height_mm = 0.0, min_region_mm = 0.0;
 };
 
 // img: the cropped source, CV_8U with 1, 3 or 4 channels. Steps in this order:
-// quantize, merge_small_regions, coverage of the absorbed map,
+// quantize, merge_small_regions, absorb_narrow_parts (with a print height),
+// coverage of the absorbed map,
 // region_centroids, match_clusters. cancel may be null; once it is set the run
 // throws Cancelled("colour run cancelled") soon after: every step looks at
 // it inside its loops. Every error of the

@@ -25,6 +25,11 @@ QuantizeResult quantize(const cv::Mat& img, int n_colors, int sample_max, int at
 MergeResult merge_small_regions(const QuantizeResult& qr, int min_area_px, int max_iters,
                                 const WorkControl& work);
 
+// As absorb_narrow_parts; Cancelled("colour run cancelled") once work's flag
+// is set.
+MergeResult absorb_narrow_parts(const cv::Mat& labels, int n_tints, double min_diameter_px,
+                                int min_area_px, const WorkControl& work);
+
 // As run_color, its steps sharing work's range by their cost on large photos.
 ColorResult run_color(const cv::Mat& img, const ColorRunParams& p, const Palette& palette,
                       const WorkControl& work);

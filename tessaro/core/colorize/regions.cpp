@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include <opencv2/imgproc.hpp>
+
 #include "tessaro/core/colorize/components.h"
 #include "tessaro/core/errors.h"
 
@@ -40,14 +42,38 @@ int tint_count(const IntVec& tints) {
 // per component thus stays near its own pixels however many there are.
 class Merger {
  public:
-  Merger(cv::Mat& labels, int k, int min_area_px, const WorkControl& work)
-      : labels_(labels), k_(k), rows_(labels.rows), cols_(labels.cols), work_(work) {
+  // core: when given (CV_8U, the size of labels), a component that holds no
+  // non-zero pixel of it counts as small too, however large it is.
+  Merger(cv::Mat& labels, int k, int min_area_px, const WorkControl& work,
+         const cv::Mat* core = nullptr)
+      : labels_(labels),
+        k_(k),
+        rows_(labels.rows),
+        cols_(labels.cols),
+        min_area_px_(min_area_px),
+        work_(work) {
     Components c = find_components(labels, work);
     const int n = c.count();
+    cored_.assign(static_cast<size_t>(n), core ? 0 : 1);
+    if (core) {
+      for (size_t r = 0; r < c.run_comp.size(); ++r) {
+        if (cored_[c.run_comp[r]]) continue;
+        const uint8_t* m = core->ptr<uint8_t>(c.run_y[r]);
+        for (int x = c.run_x0[r]; x < c.run_x1[r]; ++x) {
+          if (m[x]) {
+            cored_[c.run_comp[r]] = 1;
+            break;
+          }
+        }
+      }
+    }
+    const auto starts_small = [&](int32_t comp) {
+      return c.area[comp] < min_area_px || !cored_[comp];
+    };
     // Runs of the small components, grouped by component in raster order.
     seg_start_.assign(static_cast<size_t>(n) + 1, 0);
     for (size_t r = 0; r < c.run_comp.size(); ++r) {
-      if (c.area[c.run_comp[r]] < min_area_px) ++seg_start_[c.run_comp[r] + 1];
+      if (starts_small(c.run_comp[r])) ++seg_start_[c.run_comp[r] + 1];
     }
     std::partial_sum(seg_start_.begin(), seg_start_.end(), seg_start_.begin());
     runs_.resize(static_cast<size_t>(seg_start_[n]));
@@ -55,7 +81,7 @@ class Merger {
       IntVec fill(seg_start_.begin(), seg_start_.end() - 1);
       for (size_t r = 0; r < c.run_comp.size(); ++r) {
         const int32_t comp = c.run_comp[r];
-        if (c.area[comp] < min_area_px) {
+        if (starts_small(comp)) {
           runs_[fill[comp]++] = {c.run_y[r], c.run_x0[r], c.run_x1[r]};
         }
       }
@@ -83,10 +109,10 @@ class Merger {
   }
 
   // Returns the components merged, or -1 when there was no small component.
-  int pass(int min_area_px) {
+  int pass() {
     std::vector<int32_t> small;
     for (int32_t c = 0; c < static_cast<int32_t>(parent_.size()); ++c) {
-      if (parent_[c] == c && area_[c] < min_area_px) small.push_back(c);
+      if (parent_[c] == c && (area_[c] < min_area_px_ || !cored_[c])) small.push_back(c);
     }
     if (small.empty()) return -1;
     // Smallest first; equal counts by tint, then in OpenCV's numbering order
@@ -251,6 +277,7 @@ class Merger {
     if (b < a) std::swap(a, b);
     parent_[b] = a;
     area_[a] += area_[b];
+    cored_[a] |= cored_[b];
     first_[a] = std::min(first_[a], first_[b]);
     left_[a] = std::min(left_[a], left_[b]);
     top_[a] = std::min(top_[a], top_[b]);
@@ -261,7 +288,7 @@ class Merger {
   }
 
   cv::Mat& labels_;
-  const int k_, rows_, cols_;
+  const int k_, rows_, cols_, min_area_px_;
   const WorkControl work_;
   // All runs in raster order (row y: row_start_[y] .. row_start_[y + 1]).
   IntVec row_start_, run_x0_, run_x1_, run_comp_;
@@ -270,8 +297,9 @@ class Merger {
   IntVec seg_start_;     // runs_ of first-pass component c: seg_start_[c]..[c + 1]
   // Union-find over first-pass components; the fields hold for roots.
   IntVec parent_, tint_, area_, left_, top_, right_, bottom_;
-  BigVector<int64_t> first_;   // raster index of the first pixel
-  IntVec head_, tail_, next_;  // each root's list of first-pass components
+  std::vector<uint8_t> cored_;  // holds a core pixel (1 for all without a core mask)
+  BigVector<int64_t> first_;    // raster index of the first pixel
+  IntVec head_, tail_, next_;   // each root's list of first-pass components
   std::vector<uint8_t> window_;
   std::vector<int32_t> neighbours_;  // first-pass components beside merged ones
 };
@@ -287,7 +315,12 @@ constexpr float DIST_SCALE = 1.0f / 65536.0f;
 // border counting as outside: the distance transform of each component's box
 // padded by one background pixel, done for all components in one two-pass
 // sweep (a pixel of another component plays the part of a background pixel).
-std::vector<cv::Point> label_points(const cv::Mat& cid, int n, const WorkControl& work) {
+struct LabelPoint {
+  cv::Point at;
+  float dist = -1.0f;  // chamfer distance to the nearest pixel outside, px
+};
+
+std::vector<LabelPoint> label_points(const cv::Mat& cid, int n, const WorkControl& work) {
   const int rows = cid.rows, cols = cid.cols;
   BigVector<uint32_t> dist(static_cast<size_t>(rows) * cols);
   for (int y = 0; y < rows; ++y) {
@@ -309,8 +342,7 @@ std::vector<cv::Point> label_points(const cv::Mat& cid, int n, const WorkControl
       d[x] = t;
     }
   }
-  std::vector<float> best(static_cast<size_t>(n), -1.0f);
-  std::vector<cv::Point> at(static_cast<size_t>(n));
+  std::vector<LabelPoint> best(static_cast<size_t>(n));
   for (int y = rows - 1; y >= 0; --y) {
     if (y % ROWS_PER_CHECK == 0) work.check(CANCELLED);
     const int32_t* c = cid.ptr<int32_t>(y);
@@ -331,13 +363,10 @@ std::vector<cv::Point> label_points(const cv::Mat& cid, int n, const WorkControl
       d[x] = t;
       // Scanning backwards, ">=" keeps the first maximum in raster order.
       const float v = static_cast<float>(t) * DIST_SCALE;
-      if (v >= best[me]) {
-        best[me] = v;
-        at[me] = cv::Point(x, y);
-      }
+      if (v >= best[me].dist) best[me] = {cv::Point(x, y), v};
     }
   }
-  return at;
+  return best;
 }
 
 // Numbers the components of cid, whose ids 0..n-1 follow OpenCV's order within
@@ -365,7 +394,7 @@ std::vector<Region> number_regions(const cv::Mat& cid, const IntVec& tint, const
       return counts[a] > counts[b];
     });
   }
-  const std::vector<cv::Point> points = label_points(cid, n, work);
+  const std::vector<LabelPoint> points = label_points(cid, n, work);
   std::vector<Region> out;
   for (int t : order) {
     std::vector<int32_t>& list = kept[t];
@@ -375,7 +404,9 @@ std::vector<Region> number_regions(const cv::Mat& cid, const IntVec& tint, const
       Region r;
       r.region_id = static_cast<int>(out.size()) + 1;
       r.cluster = t;
-      r.centroid_xy = points[c];
+      r.centroid_xy = points[c].at;
+      // The region's edge lies half a pixel short of the nearest pixel outside.
+      r.clearance_px = std::max(0.5f, points[c].dist - 0.5f);
       r.area_px = area[c];
       out.push_back(r);
     }
@@ -419,7 +450,7 @@ MergeResult merge_small_regions(const QuantizeResult& qr, int min_area_px, int m
   work.check("colour run cancelled");
   work.report(0.3);
   for (int pass = 0; pass < max_iters; ++pass) {
-    const int merged = merger.pass(min_area_px);
+    const int merged = merger.pass();
     work.check("colour run cancelled");
     work.report(0.3 + 0.5 * (pass + 1) / max_iters);
     if (merged < 0) break;
@@ -429,6 +460,104 @@ MergeResult merge_small_regions(const QuantizeResult& qr, int min_area_px, int m
   work.report(0.8);
   res.comp_map = merger.component_map();
   work.check("colour run cancelled");
+  work.report(1.0);
+  return res;
+}
+
+MergeResult absorb_narrow_parts(const cv::Mat& labels, int n_tints, double min_diameter_px,
+                                int min_area_px) {
+  return absorb_narrow_parts(labels, n_tints, min_diameter_px, min_area_px, WorkControl{});
+}
+
+MergeResult absorb_narrow_parts(const cv::Mat& labels, int n_tints, double min_diameter_px,
+                                int min_area_px, const WorkControl& work) {
+  if (labels.type() != CV_32SC1) {
+    throw InvalidArgument("label map must be a non-negative CV_32S image");
+  }
+  MergeResult res;
+  res.labels = big_mat(labels.rows, labels.cols, CV_32S);
+  labels.copyTo(res.labels);
+  const double radius = min_diameter_px / 2.0;
+  const int rows = labels.rows, cols = labels.cols;
+  if (!(radius > 0.5) || labels.empty()) {
+    res.comp_map = label_components(res.labels);
+    return res;
+  }
+  // Distance of every pixel to the nearest pixel with another tint beside it
+  // (or on the picture's edge): the region's edge lies half a pixel beyond
+  // that pixel's centre. Core pixels are the centres of discs of the given
+  // diameter that lie wholly in their region.
+  cv::Mat core;
+  {
+    cv::Mat inner = big_mat(rows, cols, CV_8U);
+    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
+      for (int y = range.start; y < range.end; ++y) {
+        const int32_t* l = labels.ptr<int32_t>(y);
+        const int32_t* up = y > 0 ? labels.ptr<int32_t>(y - 1) : nullptr;
+        const int32_t* down = y + 1 < rows ? labels.ptr<int32_t>(y + 1) : nullptr;
+        uint8_t* m = inner.ptr<uint8_t>(y);
+        for (int x = 0; x < cols; ++x) {
+          const bool edge = !up || !down || x == 0 || x + 1 == cols || l[x - 1] != l[x] ||
+                            l[x + 1] != l[x] || up[x] != l[x] || down[x] != l[x];
+          m[x] = edge ? 0 : 255;
+        }
+      }
+    });
+    work.check(CANCELLED);
+    cv::Mat dist;
+    cv::distanceTransform(inner, dist, cv::DIST_L2, cv::DIST_MASK_5, CV_32F);
+    work.check(CANCELLED);
+    core = dist >= static_cast<float>(radius - 0.5);
+  }
+  work.report(0.3);
+  // Every pixel takes the tint of the nearest core pixel: a part of a region
+  // that no such disc covers goes to the regions around it, a thin neck
+  // splits a region in two, and a patch with no core at all is shared out
+  // among its neighbours. Pixels within a disc keep their tint, since the
+  // disc's own centre is nearer than any core of another tint.
+  cv::Mat nearest;
+  {
+    cv::Mat dist;
+    cv::distanceTransform(~core, dist, nearest, cv::DIST_L2, cv::DIST_MASK_5, cv::DIST_LABEL_PIXEL);
+  }
+  work.check(CANCELLED);
+  // OpenCV numbers the core pixels 1, 2, ... in raster order.
+  std::vector<int32_t> tint_of(1, -1);
+  for (int y = 0; y < rows; ++y) {
+    const uint8_t* c = core.ptr<uint8_t>(y);
+    const int32_t* l = labels.ptr<int32_t>(y);
+    for (int x = 0; x < cols; ++x) {
+      if (c[x]) tint_of.push_back(l[x]);
+    }
+  }
+  if (tint_of.size() == 1) {
+    // Nothing in the picture is wide enough: it stays as it is.
+    res.comp_map = label_components(res.labels);
+    return res;
+  }
+  cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
+    for (int y = range.start; y < range.end; ++y) {
+      const int32_t* n = nearest.ptr<int32_t>(y);
+      int32_t* l = res.labels.ptr<int32_t>(y);
+      for (int x = 0; x < cols; ++x) l[x] = tint_of[n[x]];
+    }
+  });
+  nearest.release();
+  work.check(CANCELLED);
+  work.report(0.5);
+  // The few pieces the sharing leaves without a core of their own (and any
+  // below the smallest area) are absorbed, pass after pass, until none is left.
+  Merger merger(res.labels, n_tints, min_area_px, work, &core);
+  constexpr int MAX_PASSES = 64;
+  for (int pass = 0; pass < MAX_PASSES; ++pass) {
+    const int merged = merger.pass();
+    work.check(CANCELLED);
+    if (merged < 0) break;
+    res.merged_per_pass.push_back(merged);
+    if (merged == 0) break;
+  }
+  work.report(0.8);
+  res.comp_map = merger.component_map();
   work.report(1.0);
   return res;
 }

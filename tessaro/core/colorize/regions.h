@@ -20,6 +20,9 @@ struct Region {
   int cluster = 0;        // tint index
   cv::Point centroid_xy;  // label point (x = column, y = row) in the label map, px
   int area_px = 0;        // pixel count
+  // Radius of the largest circle around the label point that stays in the
+  // region (the picture's edge counting as its edge), px; at least 0.5.
+  float clearance_px = 0.5f;
 };
 
 struct MergeResult {
@@ -35,6 +38,17 @@ struct MergeResult {
 // of the same pass, for at most max_iters passes. qr.labels is not changed.
 // min_area_px <= 1 merges nothing.
 MergeResult merge_small_regions(const QuantizeResult& qr, int min_area_px, int max_iters = 4);
+
+// Regions sized for a brush: keeps of every region only what discs of
+// min_diameter_px lying wholly in it cover (the picture's edge counts as the
+// region's edge) and gives every other pixel the tint of the nearest disc
+// centre, so slivers vanish and a region joined by a neck narrower than the
+// disc splits in two. Pieces left without such a disc, and components below
+// min_area_px, are then absorbed as merge_small_regions does, as many passes
+// as it takes. A disc of at most one pixel, or a picture where none fits,
+// changes nothing. labels: H x W CV_32S tints below n_tints; not changed.
+MergeResult absorb_narrow_parts(const cv::Mat& labels, int n_tints, double min_diameter_px,
+                                int min_area_px = 0);
 
 // Component ids 1..C without gaps: tint by tint ascending, and within a tint
 // in order of each component's first pixel in raster order.

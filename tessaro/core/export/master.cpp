@@ -74,6 +74,12 @@ void draw_reference_grid(cv::Mat& rgba, double spacing_mm, double px_per_mm,
               grid_spans(rgba.rows, spacing_px, half), color_rgb);
 }
 
+double zone_line_reach_mm(double mm_per_px) {
+  // Half the line, its antialiased edge, and the rounding of corners by the
+  // smoothing (about two photo pixels, a fraction of a pixel off the edges).
+  return ZONE_LINE_MM / 2.0 + 1.0 / PRINT_PX_PER_MM + 0.5 * mm_per_px;
+}
+
 cv::Mat label_boundary_mask(const cv::Mat& labels) {
   CV_Assert(labels.type() == CV_32S);
   cv::Mat mask = cv::Mat::zeros(labels.size(), CV_8U);
@@ -95,23 +101,18 @@ MasterPlan::MasterPlan(const MasterParams& p)
   if (full_w_ < 1 || full_h_ < 1) throw InvalidArgument("dimensions must be >= 1");
   const float o = static_cast<float>(std::clamp(p.outline_grey, 0, 255));
   const float z = static_cast<float>(std::clamp(p.boundary_grey, 0, 255));
-  for (int m = 0; m < 256; ++m) {
-    lut_[0][m] = blend(255.0f, o, static_cast<uint8_t>(m));
-    lut_[1][m] = blend(z, o, static_cast<uint8_t>(m));
+  lut_.resize(256 * 256);
+  for (int c = 0; c < 256; ++c) {
+    // Paper under a zone line covering c / 255 of the pixel.
+    const float under = 255.0f - static_cast<float>(c) * (255.0f - z) / 255.0f;
+    for (int m = 0; m < 256; ++m) lut_[c * 256 + m] = blend(under, o, static_cast<uint8_t>(m));
   }
   if (p.labels) {
     if (p.labels->empty() || p.labels->type() != CV_32S) {
       throw InvalidArgument("label map must be a non-empty CV_32S map");
     }
-    boundary_ = label_boundary_mask(*p.labels);
-    // Nearest-neighbour scaling the way OpenCV's resize does it, so a window
-    // equals that window of the whole scaled mask.
-    const double inv_x = 1.0 / (static_cast<double>(full_w_) / boundary_.cols);
-    inv_scale_y_ = 1.0 / (static_cast<double>(full_h_) / boundary_.rows);
-    map_x_.resize(full_w_);
-    for (int x = 0; x < full_w_; ++x) {
-      map_x_[x] = std::min(cvFloor(x * inv_x), boundary_.cols - 1);
-    }
+    zones_ = std::make_shared<const ZoneLines>(*p.labels, full_w_, full_h_,
+                                               ZONE_LINE_MM * PRINT_PX_PER_MM);
   } else {
     // tint_svg_render returns an exact copy for grey 0.
     copy_rgb_ = o == 0.0f;
@@ -126,10 +127,6 @@ MasterPlan::MasterPlan(const MasterParams& p)
       grid_rows_ = grid_spans(full_h_, spacing_px, half);
     }
   }
-}
-
-int MasterPlan::label_row(int y) const {
-  return std::min(cvFloor(y * inv_scale_y_), boundary_.rows - 1);
 }
 
 MasterComposer::MasterComposer(const std::string& svg_text, std::shared_ptr<const MasterPlan> plan)
@@ -193,7 +190,7 @@ void MasterPlan::paint_grid_row(int y, int x0, int n, uint8_t* row, int channels
 }
 
 bool MasterComposer::grey_under_grid() const {
-  return !plan_->boundary_.empty() || !plan_->copy_rgb_ || renderer_.grey();
+  return plan_->zones_ || !plan_->copy_rgb_ || renderer_.grey();
 }
 
 void MasterComposer::compose_grey(int x0, int y0, int w, int h, cv::Mat& grey) {
@@ -207,44 +204,12 @@ void MasterComposer::compose_grey(int x0, int y0, int w, int h, cv::Mat& grey) {
     render_banded(x0, y0, w, h, true, band_buf_).copyTo(grey);
   }
 
-  const bool zones = !p.boundary_.empty();
-  // Boundary flags of a row of the scaled mask, including the column left of
-  // the window, which the 2 x 2 dilation reaches; -1 stands for the row above
-  // the master.
-  auto scaled_row = [&](int label_row, std::vector<uint8_t>& out) {
-    out.assign(w + 1, 0);
-    if (label_row < 0) return;
-    const uint8_t* m = p.boundary_.ptr<uint8_t>(label_row);
-    for (int i = 0; i <= w; ++i) {
-      const int x = x0 - 1 + i;
-      out[i] = x >= 0 ? (m[p.map_x_[x]] != 0) : 0;
-    }
-  };
-  // Dilation with a 2 x 2 kernel anchored at its lower right: a pixel is
-  // marked when it, its left, upper or upper-left neighbour is. Master rows
-  // that show the same pair of label rows share their marks.
-  std::pair<int, int> marked_pair{-2, -2};
-  auto marks_for = [&](int y) {
-    const std::pair<int, int> pair{y > 0 ? p.label_row(y - 1) : -1, p.label_row(y)};
-    if (pair == marked_pair) return;
-    marked_pair = pair;
-    scaled_row(pair.first, zone_prev_);
-    scaled_row(pair.second, zone_cur_);
-    marks_.resize(w);
-    for (int i = 0; i < w; ++i) {
-      marks_[i] = zone_cur_[i + 1] | zone_cur_[i] | zone_prev_[i + 1] | zone_prev_[i];
-    }
-  };
-
-  if (!zones && p.copy_rgb_) return;  // the render's own values
+  if (!p.zones_ && p.copy_rgb_) return;  // the render's own values
+  if (p.zones_) p.zones_->draw(x0, y0, w, h, cover_);
   for (int r = 0; r < h; ++r) {
     uint8_t* g = grey.ptr<uint8_t>(r);
-    if (zones) {
-      marks_for(y0 + r);
-      for (int i = 0; i < w; ++i) g[i] = p.lut_[marks_[i]][g[i]];
-    } else {
-      for (int i = 0; i < w; ++i) g[i] = p.lut_[0][g[i]];
-    }
+    const uint8_t* c = p.zones_ ? cover_.ptr<uint8_t>(r) : nullptr;
+    for (int i = 0; i < w; ++i) g[i] = p.lut_[(c ? c[i] : 0) * 256 + g[i]];
   }
 }
 

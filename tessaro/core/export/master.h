@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tessaro/core/controls.h"
+#include "tessaro/core/export/zone_lines.h"
 #include "tessaro/core/outline_band.h"
 #include "tessaro/core/render.h"
 
@@ -39,18 +40,22 @@ void draw_reference_grid(cv::Mat& rgba, double spacing_mm, double px_per_mm,
                          const std::array<uint8_t, 3>& color_rgb,
                          double line_mm = DEFAULT_GRID_LINE_MM);
 
+// How far the zone line reaches into each region beside it, in subject mm,
+// for a label map of mm_per_px subject millimetres per pixel.
+double zone_line_reach_mm(double mm_per_px);
+
 // 255 on every pixel whose label differs from a 4-neighbour's, 0 elsewhere.
 // labels: CV_32S. Result: CV_8U of the same size.
 cv::Mat label_boundary_mask(const cv::Mat& labels);
 
 // What the master shows. Without labels it is the outline drawing tinted to
 // outline_grey; with labels (the tint map of the cropped source, CV_32S, any
-// size) it is white paper with zone boundaries in boundary_grey and the
-// outlines blended over them. Greys are clamped to 0-255. The grid is drawn on
-// top when grid_spacing_mm and grid_px_per_mm are given and non-zero. With an
-// outline band the outline drawing keeps, of its solid areas, only that band
-// along their edges (OutlineBander) before it is tinted or blended, so zone
-// boundaries show inside hollowed areas.
+// size) it is white paper with the zone lines (ZoneLines, ZONE_LINE_MM wide)
+// in boundary_grey and the outlines blended over them. Greys are clamped to
+// 0-255. The grid is drawn on top when grid_spacing_mm and grid_px_per_mm are
+// given and non-zero. With an outline band the outline drawing keeps, of its
+// solid areas, only that band along their edges (OutlineBander) before it is
+// tinted or blended, so zone lines show inside hollowed areas.
 struct MasterParams {
   int full_w_px = 1;
   int full_h_px = 1;
@@ -63,9 +68,8 @@ struct MasterParams {
   std::optional<double> grid_px_per_mm;
 };
 
-// Everything about the master that does not depend on the window: the
-// boundary mask at the label map's resolution, the column map of its
-// nearest-neighbour scaling, the grid's line positions and the blend tables.
+// Everything about the master that does not depend on the window: the zone
+// lines, the grid's line positions and the blend table.
 class MasterPlan {
  public:
   // Throws InvalidArgument("dimensions must be >= 1") for a full size below 1,
@@ -89,16 +93,12 @@ class MasterPlan {
 
   int full_w_, full_h_;
   double band_px_;
-  cv::Mat boundary_;        // CV_8U at the label map's size, or empty
-  std::vector<int> map_x_;  // master column -> label column
-  double inv_scale_y_ = 0;  // master row -> label row, as OpenCV's resize
-  bool copy_rgb_ = false;   // outline-only form with outline grey 0
-  // Master value by [on a zone boundary][smallest of the render's R, G, B].
-  uint8_t lut_[2][256];
+  std::shared_ptr<const ZoneLines> zones_;  // the zone lines, or none
+  bool copy_rgb_ = false;                   // outline-only form with outline grey 0
+  // Master value by [the zone line's coverage][smallest of the render's R, G, B].
+  std::vector<uint8_t> lut_;
   Spans grid_cols_, grid_rows_;
   std::array<uint8_t, 3> grid_rgb_;
-
-  int label_row(int y) const;
 };
 
 // Composes windows of the master. Holds its own SVG renderer and buffers.
@@ -135,7 +135,7 @@ class MasterComposer {
   cv::Mat rgba_buf_;  // render buffer, grown as needed and reused
   cv::Mat min_buf_;   // the render's smallest of R, G, B, likewise
   cv::Mat band_buf_;  // a grey render with its band's context, likewise
-  std::vector<uint8_t> zone_prev_, zone_cur_, marks_;
+  cv::Mat cover_;     // the zone lines' coverage of the window
 };
 
 }  // namespace tessaro

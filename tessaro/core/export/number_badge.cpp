@@ -17,10 +17,21 @@ BadgeFit fit_number_badge(const std::string& digits, const NumberBadgeStyle& sty
   return {radius_mm, font_pt, style.drop_pt * scale};
 }
 
+BadgeFit fit_number_badge(const std::string& digits, const NumberBadgeStyle& style,
+                          double max_radius_mm) {
+  NumberBadgeStyle s = style;
+  s.radius_mm = std::max(0.0, std::min(style.radius_mm, max_radius_mm));
+  return fit_number_badge(digits, s);
+}
+
 void draw_number_badge(PdfCanvas& c, double x_mm, double y_mm, const NumberBadgeStyle& style,
                        int number) {
   const std::string digits = std::to_string(number);
-  const BadgeFit fit = fit_number_badge(digits, style);
+  draw_number_badge(c, x_mm, y_mm, style, fit_number_badge(digits, style), digits);
+}
+
+void draw_number_badge(PdfCanvas& c, double x_mm, double y_mm, const NumberBadgeStyle& style,
+                       const BadgeFit& fit, const std::string& digits) {
   c.set_fill_grey(1.0);
   c.set_stroke_grey(0.15);
   c.set_line_width(style.line_width_pt);

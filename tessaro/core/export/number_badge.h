@@ -24,7 +24,7 @@ struct NumberBadgeStyle {
   double drop_pt;        // baseline below the centre, at font_pt
 };
 inline constexpr NumberBadgeStyle SHEET_BADGE{2.6, 8.0, 6.0, 0.3, 2.6};
-inline constexpr NumberBadgeStyle PREVIEW_BADGE{1.6, 5.0, 4.0, 0.25, 1.7};
+inline constexpr NumberBadgeStyle PREVIEW_BADGE{1.6, 5.0, 5.0, 0.25, 1.7};
 
 // The circle and font one number gets: the style's own when the number's
 // width (Helvetica-Bold) is at most NUMBER_FILL of the diameter; else the font
@@ -38,10 +38,20 @@ struct BadgeFit {
 };
 BadgeFit fit_number_badge(const std::string& digits, const NumberBadgeStyle& style);
 
+// As above for a circle that should stay within max_radius_mm of its centre
+// (the room its region leaves): the style's circle made no larger than that,
+// the font shrunk to fit it down to min_font_pt. The result's radius exceeds
+// max_radius_mm only when the digits need more room at min_font_pt.
+BadgeFit fit_number_badge(const std::string& digits, const NumberBadgeStyle& style,
+                          double max_radius_mm);
+
 // Draws number in its white circle centred at (x_mm, y_mm), the circle
 // stroked in grey 0.15, the number in grey 0.1. Sets the font; leaves the
 // fill grey at 0.1 and the stroke grey at 0.15.
 void draw_number_badge(PdfCanvas& c, double x_mm, double y_mm, const NumberBadgeStyle& style,
                        int number);
+// The same with the circle and font of fit.
+void draw_number_badge(PdfCanvas& c, double x_mm, double y_mm, const NumberBadgeStyle& style,
+                       const BadgeFit& fit, const std::string& digits);
 
 }  // namespace tessaro

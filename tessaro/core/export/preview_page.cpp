@@ -75,10 +75,12 @@ void draw_color_preview_page(PdfCanvas& c, const PanelLayout& layout, const Quan
   c.begin_page(g.page_w, g.page_h);
   c.set_fill_grey(0.0);
   c.set_font(PdfFontFace::HelveticaBold, 12);
-  c.text(MARGIN, g.page_h - 18, "Tessaro Studio — Colour preview (reference)");
+  // Title and subtitle share the title band; the subtitle's descenders stay
+  // clear of the picture below.
+  c.text(MARGIN, g.page_h - 17, "Tessaro Studio — Colour preview (reference)");
   c.set_font(PdfFontFace::Helvetica, 8);
   c.set_fill_grey(0.4);
-  c.text(MARGIN, g.page_h - 22,
+  c.text(MARGIN, g.page_h - 21,
          "Subject " + format_fixed(layout.target_w_mm / 10, 1) + "×" +
              format_fixed(layout.target_h_mm / 10, 1) + " cm  scaled to " +
              format_fixed(g.box_w / 10, 1) + "×" + format_fixed(g.box_h / 10, 1) + " cm  ·  " +
@@ -92,13 +94,42 @@ void draw_color_preview_page(PdfCanvas& c, const PanelLayout& layout, const Quan
 
   if (draw_numbers && !regions.empty() && source_w_px != 0 && source_h_px != 0) {
     const double sx = g.box_w / source_w_px, sy = g.box_h / source_h_px;
+    const double mm_per_px = std::min(sx, sy);
+    // A circle keeps clear of its region's edge; the picture has no lines.
+    const double keep_clear = PREVIEW_BADGE.line_width_pt / PT_PER_MM / 2.0;
+    const auto room = [&](const Region& r) { return r.clearance_px * mm_per_px - keep_clear; };
+    // Region numbers when every one fits its region at the smallest font;
+    // otherwise each region large enough shows its tint's number.
+    bool region_numbers = true;
     for (const Region& r : regions) {
-      const double x = g.box_x + r.centroid_xy.x * sx;
-      const double y = g.box_y + g.box_h - r.centroid_xy.y * sy;
-      draw_number_badge(c, x, y, PREVIEW_BADGE, r.region_id);
+      const double space = room(r);
+      if (fit_number_badge(std::to_string(r.region_id), PREVIEW_BADGE, space).radius_mm > space) {
+        region_numbers = false;
+        break;
+      }
+    }
+    for (const Region& r : regions) {
+      const std::string digits = std::to_string(region_numbers ? r.region_id : r.cluster + 1);
+      const double space = room(r);
+      const BadgeFit fit = fit_number_badge(digits, PREVIEW_BADGE, space);
+      if (fit.radius_mm > space) continue;
+      // Label points are pixels; the circle sits on the pixel's centre.
+      const double x = g.box_x + (r.centroid_xy.x + 0.5) * sx;
+      const double y = g.box_y + g.box_h - (r.centroid_xy.y + 0.5) * sy;
+      draw_number_badge(c, x, y, PREVIEW_BADGE, fit, digits);
     }
     c.set_fill_grey(0.0);
     c.set_stroke_grey(0.0);
+    if (!region_numbers) {
+      const FittedText note = fit_text(
+          "Region numbers are too small for this page: each region large enough shows its "
+          "tint's number (see the legend). The sheets carry every region number.",
+          PdfFontFace::HelveticaOblique, 7, g.page_w - 2 * MARGIN);
+      c.set_font(PdfFontFace::HelveticaOblique, note.size_pt);
+      c.set_fill_grey(0.4);
+      c.text(MARGIN, g.box_y - 4, note.text);
+      c.set_fill_grey(0.0);
+    }
   }
   c.end_page();
 }

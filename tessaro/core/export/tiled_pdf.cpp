@@ -10,6 +10,7 @@
 #include "tessaro/core/export/number_badge.h"
 #include "tessaro/core/export/pages.h"
 #include "tessaro/core/export/pdf_canvas.h"
+#include "tessaro/core/export/sheet_numbers.h"
 #include "tessaro/core/export/task_pool.h"
 
 namespace tessaro {
@@ -67,6 +68,26 @@ void draw_region_numbers(PdfCanvas& c, const PanelLayout& l, const std::vector<R
   c.set_stroke_grey(0.0);
 }
 
+// Every piece of a region on the sheet that its circle fits gets the
+// region's number (see SheetNumbering); a whole region always does, with the
+// circle no larger than the region allows unless its digits need more at the
+// smallest font. Circles keep clear of the zone line, which reaches
+// line_reach_mm into each region.
+void draw_piece_numbers(PdfCanvas& c, const PanelLayout& l, const SheetNumbering& numbering,
+                        const RectMm& t, double line_reach_mm) {
+  const double keep_clear = line_reach_mm + SHEET_BADGE.line_width_pt / PT_PER_MM / 2.0;
+  for (const NumberSpot& s : numbering.spots(t)) {
+    const double room = s.clearance_mm - keep_clear;
+    const std::string digits = std::to_string(s.number);
+    const BadgeFit fit = fit_number_badge(digits, SHEET_BADGE, room);
+    if (fit.radius_mm > room && !s.whole) continue;
+    const double x = l.margin_mm + (s.x_mm - t.x), y = l.sheet_h_mm - l.margin_mm - (s.y_mm - t.y);
+    draw_number_badge(c, x, y, SHEET_BADGE, fit, digits);
+  }
+  c.set_fill_grey(0.0);
+  c.set_stroke_grey(0.0);
+}
+
 // The footer names the paper unless it is A4, so a sheet printed on the
 // wrong paper can be told apart.
 std::string paper_note(const PanelLayout& l) {
@@ -100,6 +121,11 @@ class SheetWriter {
       band_store_.emplace_back(band_rows_, w, grey_bands_ ? CV_8UC1 : CV_8UC3);
     numbers_ = opt.draw_numbers && opt.regions && !opt.regions->empty() && opt.source_w_px &&
                opt.source_h_px && *opt.source_w_px != 0 && *opt.source_h_px != 0;
+    if (numbers_ && opt.qr && opt.qr->labels.type() == CV_32SC1 &&
+        opt.qr->labels.cols == *opt.source_w_px && opt.qr->labels.rows == *opt.source_h_px) {
+      numbering_.emplace(opt.qr->labels, *opt.regions, l.target_w_mm, l.target_h_mm);
+      line_reach_mm_ = zone_line_reach_mm(l.target_h_mm / *opt.source_h_px);
+    }
   }
 
   void write_all(PdfCanvas& c) {
@@ -256,8 +282,11 @@ class SheetWriter {
     c.begin_page(l_.sheet_w_mm, l_.sheet_h_mm);
     c.image(image, l_.margin_mm, l_.sheet_h_mm - l_.margin_mm - t.h, t.w, t.h);
     if (opt_.draw_marks) draw_registration_marks(c, l_, col, row, t.w, t.h);
-    if (numbers_)
+    if (numbering_) {
+      draw_piece_numbers(c, l_, *numbering_, t, line_reach_mm_);
+    } else if (numbers_) {
       draw_region_numbers(c, l_, *opt_.regions, *opt_.source_w_px, *opt_.source_h_px, t);
+    }
     c.set_font(PdfFontFace::Helvetica, 7);
     c.set_fill_grey(0.3);
     c.text(l_.margin_mm, 2.0,
@@ -281,6 +310,8 @@ class SheetWriter {
   int band_rows_ = 8;
   bool grey_bands_ = false;  // bands composed grey, a coloured grid drawn per sheet
   bool numbers_ = false;
+  std::optional<SheetNumbering> numbering_;  // with a label map: numbers by piece
+  double line_reach_mm_ = 0;
 };
 
 }  // namespace

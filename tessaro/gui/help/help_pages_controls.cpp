@@ -288,6 +288,14 @@ the tint around them, and only patches at least this big get a number (0 to
 <li>12 megapixels and more: 2000–5000&nbsp;px.</li>
 </ul>
 <p>0 keeps every speck.</p>
+<h2>Smallest region</h2>
+<p>The row below sets the smallest region a brush can paint, in millimetres on
+the canvas (0 to 30&nbsp;mm; 4 at first): a region is kept only where a circle
+of that diameter fits in it at the printed size, so that its numbered circle
+fits too. Thin slivers and the narrow necks between two patches go to the
+tints around them, and no patch is left without a number. A taller canvas keeps
+more detail; changing the subject height runs the tints again. 0 leaves only
+the area rule above.</p>
 )html";
 
 const char* const CTRL_PALETTE = R"html(

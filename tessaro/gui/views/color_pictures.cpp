@@ -1,6 +1,7 @@
 #include "tessaro/gui/views/color_pictures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -30,10 +31,19 @@ QImage posterized_image(const QuantizeResult& qr) {
   return out;
 }
 
+int zone_tone(int grey, int coverage) {
+  return static_cast<int>(std::nearbyint(255.0 - coverage * (255.0 - grey) / 255.0));
+}
+
 QImage toned_zones_image(const cv::Mat& mask, int grey) {
   if (mask.empty() || mask.type() != CV_8UC1) return QImage();
   const int g = std::clamp(grey, 0, 255);
-  const QRgb lut[2] = {qRgb(255, 255, 255), qRgb(g, g, g)};
+  // White paper under a line of tone g covering c / 255 of the pixel.
+  QRgb lut[256];
+  for (int c = 0; c < 256; ++c) {
+    const int v = zone_tone(g, c);
+    lut[c] = qRgb(v, v, v);
+  }
   QImage out(mask.cols, mask.rows, QImage::Format_RGB32);
   if (out.isNull()) return out;
   // Bands of rows on every core: the zone tone waits for this pass.
@@ -43,7 +53,7 @@ QImage toned_zones_image(const cv::Mat& mask, int grey) {
     for (int y = rows.start; y < rows.end; ++y) {
       const uint8_t* src = mask.ptr<uint8_t>(y);
       auto* dst = reinterpret_cast<QRgb*>(bits + y * stride);
-      for (int x = 0; x < mask.cols; ++x) dst[x] = lut[src[x] != 0];
+      for (int x = 0; x < mask.cols; ++x) dst[x] = lut[src[x]];
     }
   });
   return out;

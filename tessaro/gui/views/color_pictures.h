@@ -16,9 +16,12 @@ namespace tessaro {
 // (the format a pixmap takes without converting). Null for an empty map.
 QImage posterized_image(const QuantizeResult& qr);
 
-// The Zones picture: white, with the marked (non-zero) pixels of mask, the
-// PDF master's label_boundary_mask of the labels, in grey g, g, g
-// (0 black, 255 invisible white). Opaque RGB32; null for an empty mask.
+// The Zones picture: white paper under the zone lines of mask (CV_8U, the
+// lines' coverage 0-255, as zone_line_mask makes it) in grey g (0 black, 255
+// invisible white): each pixel zone_tone(g, coverage). Opaque RGB32; null for
+// an empty mask.
 QImage toned_zones_image(const cv::Mat& mask, int grey);
+// The grey of a pixel that a line of grey covers coverage / 255 of.
+int zone_tone(int grey, int coverage);
 
 }  // namespace tessaro

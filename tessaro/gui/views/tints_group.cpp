@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,6 +50,14 @@ TintsGroup::TintsGroup(QFormLayout* form) {
       spin(controls::MIN_AREA_PX, "Regions smaller than N pixels are absorbed into neighbours");
   form->addRow(label_with_help(QStringLiteral("min region area"), QStringLiteral("ctrl_min_area")),
                spn_min_area);
+
+  spn_min_region = new QDoubleSpinBox;
+  apply_control(spn_min_region, controls::MIN_REGION_MM);
+  spn_min_region->setToolTip(QStringLiteral(
+      "Smallest region a brush paints, in mm on the canvas: parts of a region too narrow for a "
+      "circle this wide go to the tints around them"));
+  form->addRow(label_with_help(QStringLiteral("smallest region"), QStringLiteral("ctrl_min_area")),
+               spn_min_region);
 
   cmb_palette = new SymbolComboBox;
   cmb_palette->setToolTip(QStringLiteral(
@@ -116,23 +125,27 @@ TintsGroup::TintsGroup(QFormLayout* form) {
 }
 
 void TintsGroup::set_controls_enabled(bool on) {
-  for (QWidget* w : {static_cast<QWidget*>(spn_n_colors), static_cast<QWidget*>(spn_min_area),
-                     static_cast<QWidget*>(cmb_palette), static_cast<QWidget*>(btn_palette_edit),
-                     static_cast<QWidget*>(btn_palette_load), static_cast<QWidget*>(chk_allow_mix),
-                     static_cast<QWidget*>(chk_pdf_numbers), static_cast<QWidget*>(chk_pdf_legend),
-                     static_cast<QWidget*>(chk_pdf_preview)}) {
+  for (QWidget* w :
+       {static_cast<QWidget*>(spn_n_colors), static_cast<QWidget*>(spn_min_area),
+        static_cast<QWidget*>(spn_min_region), static_cast<QWidget*>(cmb_palette),
+        static_cast<QWidget*>(btn_palette_edit), static_cast<QWidget*>(btn_palette_load),
+        static_cast<QWidget*>(chk_allow_mix), static_cast<QWidget*>(chk_pdf_numbers),
+        static_cast<QWidget*>(chk_pdf_legend), static_cast<QWidget*>(chk_pdf_preview)}) {
     w->setEnabled(on);
   }
   chk_allow_modulator->setEnabled(on && chk_allow_mix->isChecked());
 }
 
-ColorRunParams TintsGroup::run_params() const { return color_run_params(values()); }
+ColorRunParams TintsGroup::run_params(double print_height_mm) const {
+  return color_run_params(values(), print_height_mm);
+}
 
 ColorSettings TintsGroup::values() const {
   ColorSettings s;
   s.enable = chk_color_enable->isChecked();
   s.n_colors = spn_n_colors->value();
   s.min_area_px = spn_min_area->value();
+  s.min_region_mm = spn_min_region->value();
   s.palette = cmb_palette->currentText().toStdString();
   s.allow_mix = chk_allow_mix->isChecked();
   s.allow_modulator = chk_allow_modulator->isChecked();
@@ -146,6 +159,7 @@ void TintsGroup::set_values(const ColorSettings& s) {
   chk_color_enable->setChecked(s.enable);
   spn_n_colors->setValue(s.n_colors);
   spn_min_area->setValue(s.min_area_px);
+  spn_min_region->setValue(s.min_region_mm);
   const int entry = cmb_palette->findText(QString::fromStdString(s.palette),
                                           Qt::MatchExactly | Qt::MatchCaseSensitive);
   if (entry >= 0) cmb_palette->setCurrentIndex(entry);

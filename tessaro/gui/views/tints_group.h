@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QFormLayout;
 class QLabel;
 class QPushButton;
@@ -28,7 +29,8 @@ class TintsGroup {
 
   // The run parameters the controls show (the modulator counts only while
   // mixes are allowed).
-  ColorRunParams run_params() const;
+  // print_height_mm: the subject's printed height, which sizes the regions.
+  ColorRunParams run_params(double print_height_mm = 0.0) const;
 
   // The controls' values as settings (palette: the drop-down's text).
   ColorSettings values() const;
@@ -41,6 +43,7 @@ class TintsGroup {
   QCheckBox* chk_color_enable = nullptr;
   QSpinBox* spn_n_colors = nullptr;
   QSpinBox* spn_min_area = nullptr;
+  QDoubleSpinBox* spn_min_region = nullptr;  // smallest region, mm on the canvas
   QComboBox* cmb_palette = nullptr;
   QPushButton* btn_palette_edit = nullptr;
   QPushButton* btn_palette_load = nullptr;

@@ -1,10 +1,12 @@
 #include "tessaro/gui/workers/color_worker.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "tessaro/core/colorize/controlled.h"
 #include "tessaro/core/errors.h"
 #include "tessaro/core/export/master.h"
+#include "tessaro/core/export/zone_lines.h"
 #include "tessaro/core/user_message.h"
 #include "tessaro/gui/views/color_pictures.h"
 
@@ -51,7 +53,15 @@ void ColorWorker::run() {
     outcome->posterized = posterized_image(outcome->result.qr);
     if (cancel_.load()) return;
     pictures.report(0.4);
-    outcome->boundary_mask = label_boundary_mask(outcome->result.qr.labels);
+    {
+      // The lines of the printed guide, at the photo's scale.
+      const cv::Mat& labels = outcome->result.qr.labels;
+      const double print_h = outcome->result.print_height_mm;
+      // At least two pixels, as the photo's pixels beside an edge.
+      const double line_px =
+          print_h > 0 ? std::max(2.0, ZONE_LINE_MM * labels.rows / print_h) : 2.0;
+      outcome->boundary_mask = zone_line_mask(labels, labels.cols, labels.rows, line_px);
+    }
     if (cancel_.load()) return;
     pictures.report(0.7);
     outcome->zones_grey = zone_grey_;

@@ -27,7 +27,7 @@ struct ColorOutcome {
   cv::Mat source;
   QRect crop;
   QImage posterized;      // the Tints tab's picture, RGB32
-  cv::Mat boundary_mask;  // label_boundary_mask(result.qr.labels)
+  cv::Mat boundary_mask;  // the zone lines' coverage (zone_line_mask) at the photo's size
   QImage zones;           // the Zones picture toned at zones_grey
   int zones_grey = 40;
 };

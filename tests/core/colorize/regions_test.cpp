@@ -199,6 +199,68 @@ cv::Mat random_map(uint64_t seed, int w, int h, int k, int cell) {
   return labels;
 }
 
+// Tints present in a label map, and its components per tint.
+std::vector<int> components_per_tint(const cv::Mat& labels, int k) {
+  std::vector<int> n(k, 0);
+  for (const Region& r : region_centroids(cv::Mat(), labels, 0)) ++n[r.cluster];
+  return n;
+}
+
+TEST(BrushSizeTest, SliversAndNecks) {
+  // A one-pixel sliver of tint 1 across a field of tint 0, and one of tint 2
+  // along the border between tints 0 and 1: both absorbed, each into what
+  // lies around it.
+  cv::Mat sliver(60, 60, CV_32S, cv::Scalar(0));
+  sliver.row(30).colRange(5, 55).setTo(1);
+  EXPECT_EQ(components_per_tint(absorb_narrow_parts(sliver, 3, 8).labels, 3),
+            (std::vector<int>{1, 0, 0}));
+  cv::Mat border(60, 60, CV_32S, cv::Scalar(0));
+  border.colRange(30, 60).setTo(1);
+  border.col(30).setTo(2);
+  const cv::Mat shared = absorb_narrow_parts(border, 3, 8).labels;
+  EXPECT_EQ(components_per_tint(shared, 3), (std::vector<int>{1, 1, 0}));
+  // The sliver is shared out between the two sides.
+  EXPECT_GE(cv::countNonZero(shared == 0), 60 * 30);
+  EXPECT_LE(cv::countNonZero(shared == 0), 60 * 31);
+
+  // A dumbbell of tint 1 on a field of tint 0: two 20 px blobs joined by a
+  // neck 2 px wide and 60 px long.
+  cv::Mat bell(80, 140, CV_32S, cv::Scalar(0));
+  bell(cv::Rect(20, 30, 20, 20)).setTo(1);
+  bell(cv::Rect(100, 30, 20, 20)).setTo(1);
+  bell(cv::Rect(40, 39, 60, 2)).setTo(1);
+  // A disc of 10 px fits either blob but not the neck: the neck goes, the
+  // blobs stay as two regions, each holding its disc.
+  const MergeResult split = absorb_narrow_parts(bell, 2, 10);
+  EXPECT_EQ(components_per_tint(split.labels, 2), (std::vector<int>{1, 2}));
+  EXPECT_EQ(split.labels.at<int>(40, 70), 0);
+  for (const Region& r : region_centroids(cv::Mat(), split.labels, 0)) {
+    EXPECT_GE(r.clearance_px, 4.5f) << r.cluster << " at " << r.centroid_xy;
+  }
+  // A disc of 24 px fits neither blob: the whole dumbbell goes.
+  EXPECT_EQ(components_per_tint(absorb_narrow_parts(bell, 2, 24).labels, 2),
+            (std::vector<int>{1, 0}));
+  // A disc of one pixel changes nothing, nor does one that fits nowhere.
+  EXPECT_TRUE(same(absorb_narrow_parts(bell, 2, 1).labels, bell));
+  EXPECT_TRUE(same(absorb_narrow_parts(bell, 2, 90).labels, bell));
+}
+
+TEST(BrushSizeTest, EveryRegionOfAPhotoHoldsItsDisc) {
+  // As the colour run does it: the smallest area first, then the brush.
+  const MergeResult first = merge_small_regions(result_of(random_map(5, 300, 200, 6, 12), 6), 20);
+  const MergeResult m = absorb_narrow_parts(first.labels, 6, 9, 20);
+  const std::vector<Region> regions = region_centroids(m.comp_map, m.labels, 0);
+  ASSERT_GT(regions.size(), 100u);
+  int area = 0;
+  for (const Region& r : regions) {
+    EXPECT_GE(r.clearance_px, 3.5f) << r.region_id << " at " << r.centroid_xy;
+    area += r.area_px;
+  }
+  // Every pixel belongs to a numbered region: no patch is left without.
+  EXPECT_EQ(area, 300 * 200);
+  EXPECT_TRUE(same(m.comp_map, label_components(m.labels)));
+}
+
 TEST(RegionsEquivalenceTest, SameAsThePlainReading) {
   struct Case {
     uint64_t seed;

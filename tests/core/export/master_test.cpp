@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 
 #include "tessaro/core/errors.h"
@@ -81,8 +82,9 @@ cv::Vec3b master_pixel(const MasterParams& p, int x, int y) {
 }
 
 TEST(MasterTest, ZoneAndOutlineTones) {
-  // Labels at a quarter of the master's size: the boundary columns 4 and 5 of
-  // the map become master columns 16..23, and 24 after the dilation.
+  // Labels at a quarter of the master's size: the edge between map columns 4
+  // and 5 lies at master x = 20, its line 0.35 mm (4.13 px) wide: columns 18
+  // to 21 under it, 17 and 22 at its antialiased edges.
   cv::Mat labels(5, 10, CV_32S, cv::Scalar(0));
   labels.colRange(5, 10).setTo(1);
   MasterParams p;
@@ -94,13 +96,13 @@ TEST(MasterTest, ZoneAndOutlineTones) {
     uint8_t value;
   };
   const Case cases[] = {
-      {40, 0, 22, 5, 20},    // boundary under darkness 127/255: 40 × 0.502 = 20.08
-      {40, 0, 5, 5, 0},      // black outline, no boundary
-      {40, 0, 16, 15, 40},   // boundary on paper
-      {40, 0, 24, 15, 40},   // the dilation's extra column
-      {40, 0, 25, 15, 255},  // paper
-      {40, 0, 15, 15, 255}, {255, 0, 16, 15, 255},  // zone tone 255: boundaries vanish
-      {-5, 300, 16, 15, 0},                         // clamped: boundary 0
+      {40, 0, 21, 5, 20},    // line under darkness 127/255: 40 × 0.502 = 20.08
+      {40, 0, 5, 5, 0},      // black outline, no line
+      {40, 0, 18, 15, 40},   // line on paper
+      {40, 0, 21, 15, 40},   // the line's other side
+      {40, 0, 23, 15, 255},  // paper
+      {40, 0, 16, 15, 255}, {255, 0, 20, 15, 255},  // zone tone 255: lines vanish
+      {-5, 300, 20, 15, 0},                         // clamped: line 0
       {-5, 300, 5, 5, 255},                         // clamped: outlines vanish
       {40, 60, 5, 5, 60},
   };
@@ -109,6 +111,71 @@ TEST(MasterTest, ZoneAndOutlineTones) {
     p.outline_grey = c.outline;
     EXPECT_EQ(master_pixel(p, c.x, c.y), cv::Vec3b(c.value, c.value, c.value))
         << c.zone << " " << c.outline << " at " << c.x << "," << c.y;
+  }
+  // The line's edges are blended with the paper.
+  p.boundary_grey = 40;
+  p.outline_grey = 0;
+  for (int x : {17, 22}) {
+    const uint8_t v = master_pixel(p, x, 15)[0];
+    EXPECT_GT(v, 40) << x;
+    EXPECT_LT(v, 255) << x;
+  }
+}
+
+// A diagonal between two tints of a 200 x 200 px picture printed 60 cm high
+// (35.4 master px per photo pixel): the zone line follows the true edge, not
+// the photo's pixel staircase, along its whole length.
+TEST(MasterTest, ZoneLinesFollowADiagonalSmoothly) {
+  cv::Mat labels(200, 200, CV_32S);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 200; ++x) labels.at<int>(y, x) = x - y >= 1 ? 1 : 0;
+  }
+  // Pixels with x - y >= 1 against those with x - y <= 0: the edge runs
+  // halfway, along X - Y = 0.5 in photo pixels from the top-left corner.
+  const int full = static_cast<int>(std::nearbyint(600.0 * PRINT_PX_PER_MM));
+  MasterParams p;
+  p.full_w_px = full;
+  p.full_h_px = full;
+  p.labels = &labels;
+  const ZoneLines lines(labels, full, full, ZONE_LINE_MM * PRINT_PX_PER_MM);
+  const double f = static_cast<double>(full) / 200;
+  cv::Mat band;
+  double worst = 0;
+  int rows_with_line = 0;
+  for (int y0 = 0; y0 < full; y0 += 512) {
+    const int n = std::min(512, full - y0);
+    lines.draw(0, y0, full, n, band);
+    for (int r = 0; r < n; ++r) {
+      // The line's centre on this row: the coverage-weighted mean column.
+      const uint8_t* c = band.ptr<uint8_t>(r);
+      double sum = 0, weight = 0;
+      for (int x = 0; x < full; ++x) {
+        sum += c[x] * (x + 0.5);
+        weight += c[x];
+      }
+      if (weight == 0) continue;
+      if (y0 + r + 0.5 < full - 0.5 * f) ++rows_with_line;  // where the true line is in the picture
+      const double x = sum / weight, y = y0 + r + 0.5;
+      // Distance from the true line, in master pixels.
+      worst = std::max(worst, std::fabs(x - y - 0.5 * f) / std::sqrt(2.0));
+    }
+  }
+  // The true line leaves the picture through its right edge, 0.5 photo
+  // pixels above the corner; above that, every row has the line.
+  EXPECT_EQ(rows_with_line, static_cast<int>(std::ceil(full - 0.5 * f - 0.5)));
+  EXPECT_LE(worst, 2.0);
+  // The master carries it: the line's pixels in the composed master match.
+  MasterComposer m(R"(<svg xmlns="http://www.w3.org/2000/svg" width="1" height="1"></svg>)",
+                   std::make_shared<const MasterPlan>(p));
+  cv::Mat grey;
+  m.compose_grey(3000, 3000, 100, 100, grey);
+  lines.draw(3000, 3000, 100, 100, band);
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      const float cover = band.at<uint8_t>(y, x);
+      EXPECT_EQ(grey.at<uint8_t>(y, x), static_cast<uint8_t>(255.0f - cover * 215.0f / 255.0f))
+          << x << "," << y;
+    }
   }
 }
 

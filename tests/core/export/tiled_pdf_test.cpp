@@ -14,6 +14,7 @@
 #include "tessaro/core/colorize/quantize.h"
 #include "tessaro/core/errors.h"
 #include "tessaro/core/export/pdf_canvas.h"
+#include "tessaro/core/export/zone_lines.h"
 #include "tessaro/core/outline_band.h"
 #include "tessaro/core/pipeline.h"
 #include "tessaro/core/render.h"
@@ -86,19 +87,19 @@ cv::Mat whole_master(const std::string& svg, int w, int h, const cv::Mat* labels
   if (!labels) {
     master = tint_svg_render(render, outline);
   } else {
-    cv::Mat mask;
-    cv::resize(label_boundary_mask(*labels), mask, cv::Size(w, h), 0, 0, cv::INTER_NEAREST);
-    cv::dilate(mask, mask, cv::Mat::ones(2, 2, CV_8U));
+    // The zone lines' coverage of every pixel, the paper under it toned to
+    // the zone grey, then the outlines blended over that.
+    const cv::Mat cover = zone_line_mask(*labels, w, h, ZONE_LINE_MM * PRINT_PX_PER_MM);
     master = cv::Mat(h, w, CV_8UC4, cv::Scalar::all(255));
-    master.setTo(cv::Scalar(zone, zone, zone, 255), mask);
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         const cv::Vec4b r = render.at<cv::Vec4b>(y, x);
         const float d = static_cast<float>(255 - std::min({r[0], r[1], r[2]})) / 255.0f;
+        const float under = 255.0f - static_cast<float>(cover.at<uint8_t>(y, x)) *
+                                         (255.0f - static_cast<float>(zone)) / 255.0f;
         cv::Vec4b& m = master.at<cv::Vec4b>(y, x);
         for (int c = 0; c < 3; ++c) {
-          m[c] = static_cast<uint8_t>(static_cast<float>(m[c]) * (1.0f - d) +
-                                      static_cast<float>(outline) * d);
+          m[c] = static_cast<uint8_t>(under * (1.0f - d) + static_cast<float>(outline) * d);
         }
       }
     }

@@ -1,0 +1,249 @@
+#include "tessaro/core/export/zone_lines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include <opencv2/core/utility.hpp>
+
+#include "tessaro/core/errors.h"
+
+namespace tessaro {
+
+namespace {
+
+// Edges between pixels, at the points of the pixel lattice ((W + 1) x (H + 1)
+// corners): the low four bits say which of the four lattice edges leaving a
+// corner separate two tints, the high four how many did before the chains
+// were taken apart.
+constexpr uint8_t UP = 1, DOWN = 2, LEFT = 4, RIGHT = 8;
+// Passes of the [1 2 1] / 4 smoothing: a staircase of one pixel steps is
+// straight after one, and eight leave no trace of steps of a few pixels while
+// rounding corners by about two photo pixels.
+constexpr int SMOOTHING_PASSES = 8;
+
+struct Pt {
+  float x, y;
+};
+
+class Tracer {
+ public:
+  explicit Tracer(const cv::Mat& labels) : w_(labels.cols), h_(labels.rows) {
+    const int lw = w_ + 1;
+    corner_.assign(static_cast<size_t>(lw) * (h_ + 1), 0);
+    for (int y = 0; y < h_; ++y) {
+      const int32_t* l = labels.ptr<int32_t>(y);
+      const int32_t* below = y + 1 < h_ ? labels.ptr<int32_t>(y + 1) : nullptr;
+      for (int x = 0; x < w_; ++x) {
+        if (x + 1 < w_ && l[x] != l[x + 1]) {
+          corner_[idx(x + 1, y)] |= DOWN;
+          corner_[idx(x + 1, y + 1)] |= UP;
+        }
+        if (below && l[x] != below[x]) {
+          corner_[idx(x, y + 1)] |= RIGHT;
+          corner_[idx(x + 1, y + 1)] |= LEFT;
+        }
+      }
+    }
+    for (uint8_t& c : corner_) c |= static_cast<uint8_t>(degree(c) << 4);
+  }
+
+  // Calls f(points, closed, fixed_start, fixed_end) for every chain of edges:
+  // from a junction or the picture's edge to the next, then the loops.
+  template <typename F>
+  void chains(F&& f) {
+    std::vector<Pt> pts;
+    const int lw = w_ + 1;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int y = 0; y <= h_; ++y) {
+        for (int x = 0; x < lw; ++x) {
+          uint8_t& c = corner_[idx(x, y)];
+          if ((c & 15) == 0) continue;
+          const int deg = c >> 4;
+          if (pass == 0 && deg == 2) continue;  // loops after the open chains
+          while (corner_[idx(x, y)] & 15) {
+            pts.clear();
+            pts.push_back({static_cast<float>(x), static_cast<float>(y)});
+            int cx = x, cy = y;
+            for (;;) {
+              uint8_t& here = corner_[idx(cx, cy)];
+              const uint8_t bit = static_cast<uint8_t>(here & -here & 15);
+              if (!bit) break;
+              here &= static_cast<uint8_t>(~bit);
+              int nx = cx, ny = cy;
+              uint8_t back = 0;
+              if (bit == UP) --ny, back = DOWN;
+              if (bit == DOWN) ++ny, back = UP;
+              if (bit == LEFT) --nx, back = RIGHT;
+              if (bit == RIGHT) ++nx, back = LEFT;
+              corner_[idx(nx, ny)] &= static_cast<uint8_t>(~back);
+              pts.push_back({static_cast<float>(nx), static_cast<float>(ny)});
+              cx = nx, cy = ny;
+              if ((corner_[idx(cx, cy)] >> 4) != 2) break;  // a junction or the edge
+              if (cx == x && cy == y) break;                // round a loop
+            }
+            const bool closed = pass == 1;
+            f(pts, closed);
+          }
+        }
+      }
+    }
+  }
+
+  int width() const { return w_; }
+  int height() const { return h_; }
+  // A chain end that may slide along the picture's edge: 1 across (x fixed),
+  // 2 down (y fixed), 0 fixed.
+  int slide(const Pt& p) const {
+    const bool on_x = p.x == 0 || p.x == w_, on_y = p.y == 0 || p.y == h_;
+    const uint8_t c = corner_[idx(static_cast<int>(p.x), static_cast<int>(p.y))];
+    if ((c >> 4) != 1 || (on_x && on_y)) return 0;
+    return on_x ? 1 : (on_y ? 2 : 0);
+  }
+
+ private:
+  static int degree(uint8_t c) {
+    return (c & 1) + ((c >> 1) & 1) + ((c >> 2) & 1) + ((c >> 3) & 1);
+  }
+  size_t idx(int x, int y) const { return static_cast<size_t>(y) * (w_ + 1) + x; }
+
+  int w_, h_;
+  std::vector<uint8_t> corner_;
+};
+
+// The chain through the midpoints of its edges (a staircase of single steps
+// becomes a straight line), keeping the ends of an open chain, then smoothed.
+std::vector<Pt> smooth_chain(const std::vector<Pt>& pts, bool closed, int slide_start,
+                             int slide_end) {
+  std::vector<Pt> v;
+  const size_t n = pts.size();
+  if (!closed) v.push_back(pts.front());
+  for (size_t i = 0; i + 1 < n; ++i) {
+    v.push_back({(pts[i].x + pts[i + 1].x) / 2, (pts[i].y + pts[i + 1].y) / 2});
+  }
+  if (!closed) v.push_back(pts.back());
+  const size_t m = v.size();
+  if (m < 3) return v;
+  // An end on the picture's edge goes where the chain, carried on from its
+  // next two points, meets the edge (within a pixel of the lattice point).
+  const auto place_end = [&](std::vector<Pt>& out, const std::vector<Pt>& in, bool first) {
+    const Pt& a = in[first ? 1 : m - 2];
+    const Pt& b = in[first ? 2 : m - 3];
+    const Pt& lattice = first ? pts.front() : pts.back();
+    Pt& e = out[first ? 0 : m - 1];
+    e = in[first ? 0 : m - 1];
+    const int slide = first ? slide_start : slide_end;
+    if (slide == 1 && std::fabs(b.x - a.x) > 1e-3f) {
+      const float y = a.y - (a.x - e.x) * (b.y - a.y) / (b.x - a.x);
+      e.y = std::clamp(y, lattice.y - 1, lattice.y + 1);
+    }
+    if (slide == 2 && std::fabs(b.y - a.y) > 1e-3f) {
+      const float x = a.x - (a.y - e.y) * (b.x - a.x) / (b.y - a.y);
+      e.x = std::clamp(x, lattice.x - 1, lattice.x + 1);
+    }
+  };
+  std::vector<Pt> next = v;
+  if (!closed) {
+    place_end(v, next, true);
+    place_end(v, next, false);
+  }
+  for (int pass = 0; pass < SMOOTHING_PASSES; ++pass) {
+    const size_t lo = closed ? 0 : 1, hi = closed ? m : m - 1;
+    for (size_t i = lo; i < hi; ++i) {
+      const Pt& a = v[(i + m - 1) % m];
+      const Pt& b = v[(i + 1) % m];
+      next[i] = {(a.x + 2 * v[i].x + b.x) / 4, (a.y + 2 * v[i].y + b.y) / 4};
+    }
+    if (!closed) {
+      place_end(next, next, true);
+      place_end(next, next, false);
+    }
+    std::swap(v, next);
+  }
+  if (closed) v.push_back(v.front());
+  return v;
+}
+
+}  // namespace
+
+ZoneLines::ZoneLines(const cv::Mat& labels, int out_w, int out_h, double line_px)
+    : half_(std::max(0.5, line_px / 2.0)), out_w_(out_w), out_h_(out_h) {
+  if (labels.empty() || labels.type() != CV_32SC1) {
+    throw InvalidArgument("label map must be a non-empty CV_32S map");
+  }
+  if (out_w < 1 || out_h < 1) throw InvalidArgument("dimensions must be >= 1");
+  const float fx = static_cast<float>(out_w) / labels.cols;
+  const float fy = static_cast<float>(out_h) / labels.rows;
+  Tracer tracer(labels);
+  tracer.chains([&](const std::vector<Pt>& pts, bool closed) {
+    const int s0 = closed ? 0 : tracer.slide(pts.front());
+    const int s1 = closed ? 0 : tracer.slide(pts.back());
+    const std::vector<Pt> v = smooth_chain(pts, closed, s0, s1);
+    for (size_t i = 0; i + 1 < v.size(); ++i) {
+      segs_.push_back({v[i].x * fx, v[i].y * fy, v[i + 1].x * fx, v[i + 1].y * fy});
+    }
+  });
+  tiles_.resize(static_cast<size_t>((out_h_ + TILE_ROWS - 1) / TILE_ROWS));
+  const double reach = half_ + 1.0;
+  for (size_t s = 0; s < segs_.size(); ++s) {
+    const Seg& g = segs_[s];
+    const int r0 = std::max(0, static_cast<int>(std::floor(std::min(g.ay, g.by) - reach)));
+    const int r1 = std::min(out_h_ - 1, static_cast<int>(std::ceil(std::max(g.ay, g.by) + reach)));
+    for (int t = r0 / TILE_ROWS; t <= r1 / TILE_ROWS && r0 <= r1; ++t) {
+      tiles_[t].push_back(static_cast<int>(s));
+    }
+  }
+}
+
+void ZoneLines::draw(int x0, int y0, int w, int h, cv::Mat& cover) const {
+  cover.create(h, w, CV_8U);
+  cover.setTo(0);
+  const double reach = half_ + 1.0;
+  const int t0 = std::max(0, y0 / TILE_ROWS);
+  const int t1 = std::min(static_cast<int>(tiles_.size()) - 1, (y0 + h - 1) / TILE_ROWS);
+  for (int t = t0; t <= t1; ++t) {
+    const int row0 = std::max(y0, t * TILE_ROWS), row1 = std::min(y0 + h, (t + 1) * TILE_ROWS);
+    for (int s : tiles_[t]) {
+      const Seg& g = segs_[s];
+      const int xa = std::max(x0, static_cast<int>(std::floor(std::min(g.ax, g.bx) - reach)));
+      const int xb = std::min(x0 + w, static_cast<int>(std::ceil(std::max(g.ax, g.bx) + reach)));
+      const int ya = std::max(row0, static_cast<int>(std::floor(std::min(g.ay, g.by) - reach)));
+      const int yb = std::min(row1, static_cast<int>(std::ceil(std::max(g.ay, g.by) + reach)));
+      if (xa >= xb || ya >= yb) continue;
+      const double dx = g.bx - g.ax, dy = g.by - g.ay;
+      const double len2 = dx * dx + dy * dy;
+      for (int y = ya; y < yb; ++y) {
+        uint8_t* row = cover.ptr<uint8_t>(y - y0);
+        const double py = y + 0.5 - g.ay;
+        for (int x = xa; x < xb; ++x) {
+          const double px = x + 0.5 - g.ax;
+          double u = len2 > 0 ? (px * dx + py * dy) / len2 : 0.0;
+          u = std::clamp(u, 0.0, 1.0);
+          const double ex = px - u * dx, ey = py - u * dy;
+          const double c = half_ + 0.5 - std::sqrt(ex * ex + ey * ey);
+          if (c <= 0) continue;
+          const uint8_t v = c >= 1 ? 255 : static_cast<uint8_t>(c * 255.0 + 0.5);
+          uint8_t& o = row[x - x0];
+          if (v > o) o = v;
+        }
+      }
+    }
+  }
+}
+
+cv::Mat zone_line_mask(const cv::Mat& labels, int out_w, int out_h, double line_px) {
+  const ZoneLines lines(labels, out_w, out_h, line_px);
+  cv::Mat out(out_h, out_w, CV_8U);
+  constexpr int BAND = 256;
+  cv::parallel_for_(cv::Range(0, (out_h + BAND - 1) / BAND), [&](const cv::Range& r) {
+    cv::Mat band;
+    for (int b = r.start; b < r.end; ++b) {
+      const int y = b * BAND, n = std::min(BAND, out_h - y);
+      lines.draw(0, y, out_w, n, band);
+      band.copyTo(out.rowRange(y, y + n));
+    }
+  });
+  return out;
+}
+
+}  // namespace tessaro
