@@ -322,6 +322,8 @@ class PanelingTest : public QObject {
     QCOMPARE(w->view_grid->overlay_items().size(), 98 + 91 + 84);
     QCOMPARE(w->view_grid->pixmap().toImage(), w->view_vec->pixmap().toImage());
 
+    // Solid areas as traced, so the preview is the plain render under the grid.
+    w->spn_solid_outline->setValue(0.0);
     g->chk_grid->setChecked(true);
     g->spn_grid_size->setValue(20.0);
     const cv::Mat base = w->svg_preview_rgba();
