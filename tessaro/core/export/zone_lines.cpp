@@ -167,7 +167,7 @@ std::vector<Pt> smooth_chain(const std::vector<Pt>& pts, bool closed, int slide_
 }  // namespace
 
 ZoneLines::ZoneLines(const cv::Mat& labels, int out_w, int out_h, double line_px)
-    : half_(std::max(0.5, line_px / 2.0)), out_w_(out_w), out_h_(out_h) {
+    : half_(std::max(0.5, line_px / 2.0)), out_h_(out_h) {
   if (labels.empty() || labels.type() != CV_32SC1) {
     throw InvalidArgument("label map must be a non-empty CV_32S map");
   }

@@ -41,7 +41,7 @@ class ZoneLines {
   std::vector<Seg> segs_;
   std::vector<std::vector<int>> tiles_;  // segments reaching each band of TILE_ROWS rows
   double half_ = 0.5;
-  int out_w_ = 0, out_h_ = 0;
+  int out_h_ = 0;
 };
 
 // The whole raster of ZoneLines(labels, out_w, out_h, line_px).
