@@ -93,6 +93,7 @@ void BM_Export_Busy(benchmark::State& state) {
     seconds += std::chrono::duration<double>(Clock::now() - t0).count();
   }
   const double n = static_cast<double>(state.iterations());
+  state.counters["wall_s"] = seconds / n;
   state.counters["sheets"] = layout.n_sheets();
   state.counters["cpu_s"] = cpu / n;
   state.counters["svg_MB"] = static_cast<double>(svg.size()) / 1e6;

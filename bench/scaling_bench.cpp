@@ -57,6 +57,7 @@ void measure(benchmark::State& state, const cv::Mat& img, Step step) {
     seconds += std::chrono::duration<double>(Clock::now() - t0).count();
   }
   const double n = static_cast<double>(state.iterations());
+  state.counters["wall_s"] = seconds / n;
   const double px = static_cast<double>(img.total());
   state.counters["MP"] = px / 1e6;
   state.counters["cpu_s"] = cpu / n;
