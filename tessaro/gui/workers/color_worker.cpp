@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
 
 #include "tessaro/core/colorize/controlled.h"
 #include "tessaro/core/errors.h"
@@ -30,13 +31,13 @@ void ColorWorker::run() {
   WorkControl work;
   work.cancel = &cancel_;
   work.progress = [this](double fraction) {
+    // The run's threads report concurrently: the check and the sending
+    // happen under one lock, or two reports could arrive swapped.
     const int p = static_cast<int>(fraction * 100.0);
-    int last = percent_.load();
-    while (p > last) {
-      if (percent_.compare_exchange_weak(last, p)) {
-        emit progress(p);
-        return;
-      }
+    std::lock_guard<std::mutex> lock(percent_mutex_);
+    if (p > percent_) {
+      percent_ = p;
+      emit progress(p);
     }
   };
   try {

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <opencv2/core.hpp>
 
 #include "tessaro/core/colorize/color_run.h"
@@ -66,7 +67,8 @@ class ColorWorker : public QThread {
   const Palette palette_;
   const int zone_grey_;
   std::atomic<bool> cancel_{false};
-  std::atomic<int> percent_{0};  // the last percent sent
+  std::mutex percent_mutex_;
+  int percent_ = 0;  // the last percent sent; under percent_mutex_
 };
 
 }  // namespace tessaro
