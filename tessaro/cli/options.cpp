@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "tessaro/core/paths.h"
+#include "tessaro/core/settings.h"
 
 namespace tessaro::cli {
 
@@ -126,6 +127,17 @@ Options parse_arguments(const std::vector<std::string>& args) {
   return o;
 }
 
+namespace {
+
+// The settings file's keys, one indented line each.
+std::string settings_reference() {
+  std::string text;
+  for (const std::string& line : settings_reference_lines()) text += "  " + line + "\n";
+  return text + "\n";
+}
+
+}  // namespace
+
 std::string help_text() {
   return std::string(
              "Usage: tessaro-cli PHOTO --pdf OUT.pdf [--svg OUT.svg] [--settings FILE.json]\n"
@@ -165,17 +177,18 @@ std::string help_text() {
          "  -h, --help            show this help.\n"
          "  --version             show the version.\n"
          "\n"
-         "The settings decide the line art (\"pipeline\"), the subject height in cm,\n"
-         "sheet orientation, paper, margin, overlap, marks and grid (\"paneling\"), and\n"
-         "the tints (\"color\") and the greys of outlines and zone boundaries\n"
-         "(\"look\"). The paper is \"paper\": \"a4\" (also when the key is\n"
-         "missing), \"letter\" (US Letter, 215.9 x 279.4 mm) or \"a3\" (297 x 420 mm);\n"
-         "sheets, colour preview and legend pages are printed on it. The subject\n"
-         "width follows from the photo's (or the crop's) aspect ratio. The palette is named by its "
-         "text in the window's\n"
-         "palette list: \"Maimeri Polycolor (set of 25)\", \"Maimeri Acrilico 200ml\n"
-         "(kit 98)\", \"Generic multi-brand (30)\", \"Custom (empty)\", or\n"
-         "\"\U0001F4C1 NAME\" for a palette stored in the user palette folder.\n"
+         "The settings file decides the line art (\"pipeline\"), the subject height,\n"
+         "sheets, paper and grid (\"paneling\"), the tints (\"color\") and the greys of\n"
+         "outlines and zone boundaries (\"look\"). A key left out keeps its default;\n"
+         "a value out of range is brought into it, with a warning. Its keys:\n" +
+         settings_reference() +
+         "The subject width follows from the photo's (or the crop's) aspect ratio;\n"
+         "sheets, colour preview and legend pages are printed on the paper (A4, US\n"
+         "Letter 215.9 x 279.4 mm, or A3 297 x 420 mm). The palette is named by its\n"
+         "text in the window's palette list: \"Maimeri Polycolor (set of 25)\",\n"
+         "\"Maimeri Acrilico 200ml (kit 98)\", \"Generic multi-brand (30)\",\n"
+         "\"Custom (empty)\", or \"\U0001F4C1 NAME\" for a palette stored in the user\n"
+         "palette folder.\n"
          "\n"
          "Photos of up to 150 megapixels are accepted (a run with 16 tints needs\n"
          "about 37 bytes of memory per pixel). A damaged photo that still decodes\n"

@@ -1,9 +1,11 @@
-// The one table of the sidebar's numeric controls and tone sliders: range,
-// decimals, step and initial value, in the unit the control shows. The
-// settings reader clamps and rounds by it, Settings and PipelineParams take
-// their defaults from it, and the window builds its sliders and spin boxes
-// from it, so a range or default is written once. Constants only; safe
-// anywhere.
+// The one table of the settings: every key of the settings file with its
+// section, kind, range or choices, decimals, unit and initial value, the
+// label of the control that shows it and its help topic (SETTINGS at the
+// end). The settings reader clamps and rounds by it, Settings and
+// PipelineParams take their defaults from it, the window builds its sliders,
+// spin boxes, check boxes and drop-downs from it, and the reference of the
+// settings file in tessaro-cli's help and on the help page is printed from
+// it, so a range or default is written once. Constants only; safe anywhere.
 #pragma once
 
 namespace tessaro {
@@ -19,6 +21,23 @@ struct ControlSpec {
   constexpr int initial_int() const { return static_cast<int>(initial); }
   constexpr int lo_int() const { return static_cast<int>(lo); }
   constexpr int hi_int() const { return static_cast<int>(hi); }
+};
+
+// A check box: its key and whether it starts ticked.
+struct SwitchSpec {
+  const char* key;
+  bool initial;
+};
+
+// A drop-down of texts stored as they are: its key, the n texts in the order
+// shown, and the index of the one chosen at first.
+struct ChoiceSpec {
+  const char* key;
+  const char* const* choices;
+  int n;
+  int initial;
+
+  constexpr const char* initial_text() const { return choices[initial]; }
 };
 
 // A length control in both unit systems: metric_per_inch converts the
@@ -93,5 +112,99 @@ inline constexpr ControlSpec MIN_REGION_MM{"min_region_mm", 0.0, 30.0, 1, 0.5, 4
 inline constexpr ControlSpec OUTLINE_TONE{"outline_tone", 0, 255, 0, 1, 0, ""};
 inline constexpr ControlSpec ZONE_TONE{"zone_tone", 0, 255, 0, 1, 40, ""};
 
+// Check boxes and drop-downs.
+inline constexpr const char* MODE_CHOICES[] = {"combined", "outline", "edges"};
+inline constexpr ChoiceSpec MODE{"mode", MODE_CHOICES, 3, 0};
+inline constexpr SwitchSpec AUTO_THRESHOLD{"auto_threshold", false};
+inline constexpr SwitchSpec INVERT{"invert", false};
+inline constexpr SwitchSpec AUTORUN{"autorun", true};
+inline constexpr const char* ORIENTATION_CHOICES[] = {"portrait", "landscape"};
+inline constexpr ChoiceSpec ORIENTATION{"orientation", ORIENTATION_CHOICES, 2, 0};
+// The papers' keys, in the order of PAPERS (paneling.h).
+inline constexpr const char* PAPER_CHOICES[] = {"a4", "letter", "a3"};
+inline constexpr ChoiceSpec PAPER{"paper", PAPER_CHOICES, 3, 0};
+inline constexpr SwitchSpec MARKS{"marks", true};
+inline constexpr SwitchSpec GRID_ENABLED{"grid_enabled", false};
+inline constexpr SwitchSpec COLOR_ENABLE{"enable", false};
+// The palette drop-down's entry when the window first opens.
+inline constexpr const char* DEFAULT_PALETTE = "Maimeri Polycolor (set of 25)";
+inline constexpr SwitchSpec ALLOW_MIX{"allow_mix", true};
+inline constexpr SwitchSpec ALLOW_MODULATOR{"allow_modulator", false};
+inline constexpr SwitchSpec PDF_NUMBERS{"pdf_numbers", true};
+inline constexpr SwitchSpec PDF_LEGEND{"pdf_legend", true};
+inline constexpr SwitchSpec PDF_PREVIEW{"pdf_preview", true};
+
 }  // namespace controls
+
+// Every key of the settings file, in the file's order: its section, the
+// spec that holds its range or choices and initial value (one of number,
+// length, on_off, choice; none for the palette's name and the grid colour,
+// whose key and initial value are in name and initial_text), the label of
+// the control the window shows it with and the help topic that explains it.
+struct SettingEntry {
+  const char* section;
+  const char* label;
+  const char* topic;
+  const ControlSpec* number = nullptr;
+  const LengthControlSpec* length = nullptr;
+  const SwitchSpec* on_off = nullptr;
+  const ChoiceSpec* choice = nullptr;
+  const char* name = "";
+  const char* initial_text = "";
+
+  constexpr const char* key() const {
+    return number   ? number->key
+           : length ? length->metric.key
+           : on_off ? on_off->key
+           : choice ? choice->key
+                    : name;
+  }
+};
+
+inline constexpr SettingEntry SETTINGS[] = {
+    {"pipeline", "mode", "ctrl_mode", nullptr, nullptr, nullptr, &controls::MODE},
+    {"pipeline", "threshold", "ctrl_threshold", &controls::THRESHOLD},
+    {"pipeline", "auto", "ctrl_threshold", nullptr, nullptr, &controls::AUTO_THRESHOLD},
+    {"pipeline", "blur", "ctrl_blur", &controls::BLUR},
+    {"pipeline", "Canny low", "ctrl_canny", &controls::CANNY_LOW},
+    {"pipeline", "Canny high", "ctrl_canny", &controls::CANNY_HIGH},
+    {"pipeline", "invert (light subject on dark background)", "ctrl_invert", nullptr, nullptr,
+     &controls::INVERT},
+    {"pipeline", "potrace turdsize", "ctrl_potrace", &controls::TURDSIZE},
+    {"pipeline", "potrace alphamax", "ctrl_potrace", &controls::ALPHAMAX},
+    {"pipeline", "potrace opttol", "ctrl_potrace", &controls::OPTTOLERANCE},
+    {"pipeline", "solid areas as outlines", "ctrl_solid_outline", &controls::SOLID_AS_OUTLINE},
+    {"pipeline", "auto-reprocess on changes", "ctrl_autorun", nullptr, nullptr, &controls::AUTORUN},
+    {"paneling", "subject size", "ctrl_height", nullptr, &controls::HEIGHT},
+    {"paneling", "A4 orientation", "ctrl_orientation", nullptr, nullptr, nullptr,
+     &controls::ORIENTATION},
+    {"paneling", "A4 orientation", "ctrl_orientation", nullptr, nullptr, nullptr, &controls::PAPER},
+    {"paneling", "printer margin", "ctrl_margin", nullptr, &controls::MARGIN},
+    {"paneling", "sheet overlap", "ctrl_overlap", nullptr, &controls::OVERLAP},
+    {"paneling", "registration marks + overlap guides", "ctrl_marks", nullptr, nullptr,
+     &controls::MARKS},
+    {"paneling", "reference grid", "ctrl_grid", nullptr, nullptr, &controls::GRID_ENABLED},
+    {"paneling", "reference grid", "ctrl_grid", nullptr, &controls::GRID_SPACING},
+    {"paneling", "reference grid", "ctrl_grid", nullptr, nullptr, nullptr, nullptr,
+     "grid_color_rgb", "[200, 60, 60]"},
+    {"color", "extract tints (tessaro)", "ctrl_colour_enable", nullptr, nullptr,
+     &controls::COLOR_ENABLE},
+    {"color", "number of tints", "ctrl_n_colors", &controls::N_COLORS},
+    {"color", "min region area", "ctrl_min_area", &controls::MIN_AREA_PX},
+    {"color", "smallest region", "ctrl_min_area", &controls::MIN_REGION_MM},
+    {"color", "palette", "ctrl_palette", nullptr, nullptr, nullptr, nullptr, "palette",
+     controls::DEFAULT_PALETTE},
+    {"color", "propose 2-tube mixes", "ctrl_allow_mix", nullptr, nullptr, &controls::ALLOW_MIX},
+    {"color", "\u2026include white/black as 3rd tube", "ctrl_allow_mix", nullptr, nullptr,
+     &controls::ALLOW_MODULATOR},
+    {"color", "region numbers on PDF", "ctrl_pdf_numbers", nullptr, nullptr,
+     &controls::PDF_NUMBERS},
+    {"color", "legend page at the end of PDF", "ctrl_pdf_legend", nullptr, nullptr,
+     &controls::PDF_LEGEND},
+    {"color", "colour preview page (scaled subject)", "ctrl_pdf_preview", nullptr, nullptr,
+     &controls::PDF_PREVIEW},
+    {"look", "Outline tone:", "ctrl_outline_grey", &controls::OUTLINE_TONE},
+    {"look", "Zone tone:", "ctrl_outline_grey", &controls::ZONE_TONE},
+};
+
 }  // namespace tessaro

@@ -15,13 +15,13 @@ namespace tessaro {
 
 // Defaults are the controls' initial values (controls.h).
 struct PipelineParams {
-  std::string mode = "combined";                      // "outline", "edges" or "combined"
-  int blur = controls::BLUR.initial_int();            // bilateral strength; 0 = off
-  int threshold = controls::THRESHOLD.initial_int();  // grey level 0-255; negative = Otsu
-  bool auto_threshold = false;                        // Otsu's level, whatever threshold says
+  std::string mode = controls::MODE.initial_text();        // "outline", "edges" or "combined"
+  int blur = controls::BLUR.initial_int();                 // bilateral strength; 0 = off
+  int threshold = controls::THRESHOLD.initial_int();       // grey level 0-255; negative = Otsu
+  bool auto_threshold = controls::AUTO_THRESHOLD.initial;  // Otsu's level, whatever threshold says
   int canny_low = controls::CANNY_LOW.initial_int();
   int canny_high = controls::CANNY_HIGH.initial_int();
-  bool invert = false;                              // true for a light subject on a dark background
+  bool invert = controls::INVERT.initial;           // true for a light subject on a dark background
   int edge_dilate = 1;                              // dilation passes over the edge mask
   int turdsize = controls::TURDSIZE.initial_int();  // potrace: drop blobs of up to this many px
   double alphamax = controls::ALPHAMAX.initial;

@@ -11,12 +11,12 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include "tessaro/core/checked_file.h"
 #include "tessaro/core/controls.h"
 #include "tessaro/core/errors.h"
 #include "tessaro/core/message_text.h"
-#include "tessaro/core/paneling.h"
 #include "tessaro/core/platform/files.h"
 
 namespace tessaro {
@@ -42,6 +42,20 @@ const char* kind_name(const json& v) {
     default:
       return "a number";
   }
+}
+
+// Up to three decimals, without trailing zeros, whatever the locale.
+std::string number_text(double v) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+  std::string s(buf, res.ptr);
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s == "-0" ? "0" : s;
+}
+
+std::vector<std::string> choices_of(const ChoiceSpec& c) {
+  return std::vector<std::string>(c.choices, c.choices + c.n);
 }
 
 // Reads the keys of one section; every failure names "section.key".
@@ -221,16 +235,6 @@ class SectionReader {
     return r < c.lo || r > c.hi;
   }
 
-  // Up to three decimals, without trailing zeros, whatever the locale.
-  static std::string number_text(double v) {
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
-    std::string s(buf, res.ptr);
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
-    return s == "-0" ? "0" : s;
-  }
-
   std::string section_;
   std::vector<std::string>* notes_;
   const json* obj_ = nullptr;
@@ -258,45 +262,43 @@ Settings parse_settings(const std::string& json_text, const Settings& base,
 
   SectionReader pl(root, "pipeline", &local_notes);
   PipelineParams& p = s.pipeline;
-  pl.text("mode", p.mode, {"combined", "outline", "edges"});
+  pl.text(controls::MODE.key, p.mode, choices_of(controls::MODE));
   pl.integer(controls::THRESHOLD, p.threshold);
-  pl.boolean("auto_threshold", p.auto_threshold);
+  pl.boolean(controls::AUTO_THRESHOLD.key, p.auto_threshold);
   pl.integer(controls::BLUR, p.blur);
   pl.integer(controls::CANNY_LOW, p.canny_low);
   pl.integer(controls::CANNY_HIGH, p.canny_high);
-  pl.boolean("invert", p.invert);
+  pl.boolean(controls::INVERT.key, p.invert);
   pl.integer(controls::TURDSIZE, p.turdsize);
   pl.decimal(controls::ALPHAMAX, p.alphamax);
   pl.decimal(controls::OPTTOLERANCE, p.opttolerance);
   pl.decimal(controls::SOLID_AS_OUTLINE, s.solid_as_outline_mm);
-  pl.boolean("autorun", s.autorun);
+  pl.boolean(controls::AUTORUN.key, s.autorun);
 
   SectionReader pn(root, "paneling", &local_notes);
   PanelingSettings& g = s.paneling;
   pn.decimal(controls::HEIGHT, g.height_cm, lengths);
-  pn.text("orientation", g.orientation, {"portrait", "landscape"});
-  std::vector<std::string> papers;
-  for (const Paper& paper : PAPERS) papers.emplace_back(paper.key);
-  pn.strict_text("paper", g.paper, papers);
+  pn.text(controls::ORIENTATION.key, g.orientation, choices_of(controls::ORIENTATION));
+  pn.strict_text(controls::PAPER.key, g.paper, choices_of(controls::PAPER));
   pn.decimal(controls::MARGIN, g.margin_mm, lengths);
   pn.decimal(controls::OVERLAP, g.overlap_mm, lengths);
-  pn.boolean("marks", g.marks);
-  pn.boolean("grid_enabled", g.grid_enabled);
+  pn.boolean(controls::MARKS.key, g.marks);
+  pn.boolean(controls::GRID_ENABLED.key, g.grid_enabled);
   pn.decimal(controls::GRID_SPACING, g.grid_spacing_mm, lengths);  // the control shows cm
   pn.rgb("grid_color_rgb", g.grid_color_rgb);
 
   SectionReader co(root, "color", &local_notes);
   ColorSettings& c = s.color;
-  co.boolean("enable", c.enable);
+  co.boolean(controls::COLOR_ENABLE.key, c.enable);
   co.integer(controls::N_COLORS, c.n_colors);
   co.integer(controls::MIN_AREA_PX, c.min_area_px);
   co.decimal(controls::MIN_REGION_MM, c.min_region_mm);
   co.text("palette", c.palette, {});
-  co.boolean("allow_mix", c.allow_mix);
-  co.boolean("allow_modulator", c.allow_modulator);
-  co.boolean("pdf_numbers", c.pdf_numbers);
-  co.boolean("pdf_legend", c.pdf_legend);
-  co.boolean("pdf_preview", c.pdf_preview);
+  co.boolean(controls::ALLOW_MIX.key, c.allow_mix);
+  co.boolean(controls::ALLOW_MODULATOR.key, c.allow_modulator);
+  co.boolean(controls::PDF_NUMBERS.key, c.pdf_numbers);
+  co.boolean(controls::PDF_LEGEND.key, c.pdf_legend);
+  co.boolean(controls::PDF_PREVIEW.key, c.pdf_preview);
 
   SectionReader lo(root, "look", &local_notes);
   lo.integer(controls::OUTLINE_TONE, s.look.outline_tone);
@@ -370,6 +372,88 @@ std::string format_settings(const Settings& s) {
   // Text that is not valid UTF-8 (a hand-made palette name) is written with
   // replacement characters rather than failing the whole file.
   return d.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
+
+namespace {
+
+// What a key takes and its initial value, in the file's units.
+std::pair<std::string, std::string> reference_values(const SettingEntry& e) {
+  auto range = [](double lo, double hi, const char* unit) {
+    std::string u = unit;
+    while (!u.empty() && u.front() == ' ') u.erase(u.begin());
+    return number_text(lo) + " to " + number_text(hi) + (u.empty() ? "" : " " + u);
+  };
+  if (e.number) {
+    return {range(e.number->lo, e.number->hi, e.number->suffix), number_text(e.number->initial)};
+  }
+  if (e.length) {
+    // The metric control's range in the file's unit, which the key names.
+    const ControlSpec& m = e.length->metric;
+    const double f = e.length->file_per_metric;
+    const std::string key = m.key;
+    const char* unit = key.size() > 3 && key.compare(key.size() - 3, 3, "_cm") == 0 ? "cm" : "mm";
+    return {range(m.lo * f, m.hi * f, unit), number_text(m.initial * f)};
+  }
+  if (e.on_off) return {"true or false", e.on_off->initial ? "true" : "false"};
+  if (e.choice) {
+    std::string values;
+    for (int i = 0; i < e.choice->n; ++i) {
+      if (i > 0) values += i + 1 == e.choice->n ? " or " : ", ";
+      values += "\"" + std::string(e.choice->choices[i]) + "\"";
+    }
+    return {values, "\"" + std::string(e.choice->initial_text()) + "\""};
+  }
+  if (std::string(e.name) == "grid_color_rgb") {
+    return {"[red, green, blue], each 0 to 255", e.initial_text};
+  }
+  return {"a name in the palette list", "\"" + std::string(e.initial_text) + "\""};
+}
+
+std::string html_escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> settings_reference_lines() {
+  std::vector<std::string> lines;
+  for (const SettingEntry& e : SETTINGS) {
+    std::string key = std::string(e.section) + "." + e.key();
+    key.resize(std::max<size_t>(key.size() + 2, 30), ' ');
+    const auto [values, initial] = reference_values(e);
+    lines.push_back(key + values + "; default " + initial);
+  }
+  return lines;
+}
+
+std::string settings_reference_html() {
+  std::string html = "<ul>";
+  for (const SettingEntry& e : SETTINGS) {
+    const auto [values, initial] = reference_values(e);
+    html += "<li><code>" + std::string(e.section) + "." + e.key() +
+            "</code>: " + html_escaped(values) + "; default " + html_escaped(initial) +
+            " (<a href=\"topic:" + e.topic + "\">" + html_escaped(e.label) + "</a>)</li>";
+  }
+  return html + "</ul>";
 }
 
 void write_settings_file(const fs::path& path, const Settings& s) {

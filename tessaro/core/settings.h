@@ -22,12 +22,12 @@ inline constexpr int SETTINGS_VERSION = 1;
 // rest. Ranges, decimals and defaults are the controls' (controls.h).
 struct PanelingSettings {
   double height_cm = controls::HEIGHT.metric.initial;
-  std::string orientation = "portrait";  // "portrait" or "landscape"
-  std::string paper = "a4";              // a key of PAPERS (paneling.h)
+  std::string orientation = controls::ORIENTATION.initial_text();  // "portrait" or "landscape"
+  std::string paper = controls::PAPER.initial_text();              // a key of PAPERS (paneling.h)
   double margin_mm = controls::MARGIN.metric.initial;
   double overlap_mm = controls::OVERLAP.metric.initial;
-  bool marks = true;
-  bool grid_enabled = false;
+  bool marks = controls::MARKS.initial;
+  bool grid_enabled = controls::GRID_ENABLED.initial;
   // Stored in mm; the control shows whole tenths of a centimetre.
   double grid_spacing_mm =
       controls::GRID_SPACING.metric.initial * controls::GRID_SPACING.file_per_metric;
@@ -35,17 +35,17 @@ struct PanelingSettings {
 };
 
 struct ColorSettings {
-  bool enable = false;
+  bool enable = controls::COLOR_ENABLE.initial;
   int n_colors = controls::N_COLORS.initial_int();
   int min_area_px = controls::MIN_AREA_PX.initial_int();
   double min_region_mm = controls::MIN_REGION_MM.initial;  // at the printed size
   // The palette drop-down's display text; resolved to a palette by the caller.
-  std::string palette = "Maimeri Polycolor (set of 25)";
-  bool allow_mix = true;
-  bool allow_modulator = false;
-  bool pdf_numbers = true;
-  bool pdf_legend = true;
-  bool pdf_preview = true;
+  std::string palette = controls::DEFAULT_PALETTE;
+  bool allow_mix = controls::ALLOW_MIX.initial;
+  bool allow_modulator = controls::ALLOW_MODULATOR.initial;
+  bool pdf_numbers = controls::PDF_NUMBERS.initial;
+  bool pdf_legend = controls::PDF_LEGEND.initial;
+  bool pdf_preview = controls::PDF_PREVIEW.initial;
 };
 
 // The greys the sheets print the outlines and the zone boundaries in: the
@@ -62,7 +62,7 @@ struct Settings {
   // Of the line-art section too: solid ink areas printed as a band of this
   // width along their edges (mm on the canvas; 0 = solid).
   double solid_as_outline_mm = controls::SOLID_AS_OUTLINE.initial;
-  bool autorun = true;
+  bool autorun = controls::AUTORUN.initial;
   PanelingSettings paneling;
   ColorSettings color;
   LookSettings look;
@@ -121,6 +121,17 @@ Settings read_settings_file(const std::filesystem::path& path, const Settings& b
 // are, floats always with a fractional part (170.0), a final newline.
 // "paper" follows "orientation".
 std::string format_settings(const Settings& s);
+
+// The reference of the settings file, one line per key of SETTINGS
+// (controls.h) in the file's order: "section.key", what it takes (a range
+// with its unit, the choices, "true or false") and its initial value, e.g.
+//   pipeline.threshold        0 to 255; default 128
+// Lengths are given in the file's units (cm for the height, mm for the rest).
+std::vector<std::string> settings_reference_lines();
+
+// The same reference as an HTML list for the help page, each key followed
+// by its values, its default and the control's label linked to its topic.
+std::string settings_reference_html();
 
 // Writes format_settings(s) to path whole: a temporary file beside it renamed
 // over it, so a failure leaves the old file as it was.

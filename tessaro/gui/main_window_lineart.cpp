@@ -42,8 +42,10 @@ void MainWindow::build_outline_group(QGroupBox* group) {
   QFormLayout* form = new_group_form(group);
 
   cmb_mode = new QComboBox;
-  cmb_mode->addItems(
-      {QStringLiteral("combined"), QStringLiteral("outline"), QStringLiteral("edges")});
+  for (int i = 0; i < controls::MODE.n; ++i) {
+    cmb_mode->addItem(QString::fromUtf8(controls::MODE.choices[i]));
+  }
+  cmb_mode->setCurrentIndex(controls::MODE.initial);
   cmb_mode->setToolTip(QStringLiteral("Outline / edges / combined extraction strategy"));
   form->addRow(label_with_help(QStringLiteral("mode"), QStringLiteral("ctrl_mode")), cmb_mode);
 
@@ -74,6 +76,7 @@ void MainWindow::build_outline_group(QGroupBox* group) {
     QWidget* field = s.slider;
     if (&row.spec == &controls::THRESHOLD) {
       chk_auto_threshold = new QCheckBox(QStringLiteral("auto"));
+      chk_auto_threshold->setChecked(controls::AUTO_THRESHOLD.initial);
       chk_auto_threshold->setToolTip(
           QStringLiteral("Let the photo choose the threshold: the level that best splits its "
                          "dark and light parts (Otsu's method)"));
@@ -88,6 +91,7 @@ void MainWindow::build_outline_group(QGroupBox* group) {
   }
 
   chk_invert = new QCheckBox(QStringLiteral("invert (light subject on dark background)"));
+  chk_invert->setChecked(controls::INVERT.initial);
   form->addRow(QString(), check_row_with_help(chk_invert, QStringLiteral("ctrl_invert")));
 
   spn_turdsize = new QSpinBox;
@@ -118,7 +122,7 @@ void MainWindow::build_outline_group(QGroupBox* group) {
                spn_solid_outline);
 
   chk_autorun = new QCheckBox(QStringLiteral("auto-reprocess on changes"));
-  chk_autorun->setChecked(true);
+  chk_autorun->setChecked(controls::AUTORUN.initial);
   chk_autorun->setToolTip(
       QStringLiteral("Re-run the pipeline automatically after each change (350 ms debounce)"));
   form->addRow(QString(), check_row_with_help(chk_autorun, QStringLiteral("ctrl_autorun")));

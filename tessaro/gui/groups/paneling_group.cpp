@@ -78,11 +78,15 @@ void PanelingGroup::build() {
   for (const Paper& p : PAPERS) {
     cmb_paper->addItem(QString::fromUtf8(p.name), QString::fromUtf8(p.key));
   }
+  cmb_paper->setCurrentIndex(controls::PAPER.initial);
   cmb_paper->setToolTip(QStringLiteral(
       "Paper in your printer: A4 (210 \u00d7 297 mm), US Letter (8.5 \u00d7 11 in) or A3 "
       "(297 \u00d7 420 mm). Print the PDF at 100 % on that paper."));
   cmb_orient = new QComboBox;
-  cmb_orient->addItems({QStringLiteral("portrait"), QStringLiteral("landscape")});
+  for (int i = 0; i < controls::ORIENTATION.n; ++i) {
+    cmb_orient->addItem(QString::fromUtf8(controls::ORIENTATION.choices[i]));
+  }
+  cmb_orient->setCurrentIndex(controls::ORIENTATION.initial);
   cmb_orient->setToolTip(QStringLiteral("A4 sheet orientation"));
   lbl_orient = new QLabel(QStringLiteral("A4 orientation"));
   auto* sheet_row = new QWidget;
@@ -102,12 +106,13 @@ void PanelingGroup::build() {
                spn_overlap);
 
   chk_marks = new QCheckBox(QStringLiteral("registration marks + overlap guides"));
-  chk_marks->setChecked(true);
+  chk_marks->setChecked(controls::MARKS.initial);
   chk_marks->setToolTip(
       QStringLiteral("Add corner crosses + dashed overlap guides on every sheet"));
   form->addRow(QString(), check_row_with_help(chk_marks, QStringLiteral("ctrl_marks")));
 
   chk_grid = new QCheckBox(QStringLiteral("reference grid"));
+  chk_grid->setChecked(controls::GRID_ENABLED.initial);
   chk_grid->setToolTip(QStringLiteral(
       "Overlay a square grid at your chosen spacing \u2014 handy for transferring the "
       "subject to canvas square-by-square."));

@@ -1,5 +1,7 @@
 #include "tessaro/gui/help/help_content.h"
 
+#include "tessaro/core/settings.h"
+
 namespace tessaro {
 
 namespace {
@@ -12,7 +14,8 @@ const char* const ABOUT_LEGAL = "About & Legal";
 }  // namespace
 
 // The page constants are constant-initialised, so building the table from
-// them during dynamic initialisation is safe whatever the order of files.
+// them during dynamic initialisation is safe whatever the order of files;
+// so is the settings reference, printed from the constant table of settings.
 const std::map<std::string, HelpTopic> TOPICS = {
     {"overview", {"What is Tessaro Studio?", CONCEPTS, help_pages::OVERVIEW}},
     {"lines_vs_colour",
@@ -53,7 +56,10 @@ const std::map<std::string, HelpTopic> TOPICS = {
     {"ctrl_pdf_preview", {"Colour preview page", CONTROLS, help_pages::CTRL_PDF_PREVIEW}},
     {"ctrl_export", {"Export multi-page PDF", CONTROLS, help_pages::CTRL_EXPORT}},
     {"ctrl_save_svg", {"Save SVG", CONTROLS, help_pages::CTRL_SAVE_SVG}},
-    {"ctrl_settings", {"Save / load settings", CONTROLS, help_pages::CTRL_SETTINGS}},
+    {"ctrl_settings",
+     {"Save / load settings", CONTROLS,
+      std::string(help_pages::CTRL_SETTINGS) + "<h2>Every key of a settings file</h2>" +
+          settings_reference_html()}},
 
     {"guide_step1", {"Step 1 \u2014 Load and crop your photo", GUIDE, help_pages::GUIDE_STEP1}},
     {"guide_step2", {"Step 2 \u2014 Tune line extraction", GUIDE, help_pages::GUIDE_STEP2}},

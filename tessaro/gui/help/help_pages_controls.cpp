@@ -69,8 +69,8 @@ area, only a band of the given width along its edge, so the silhouette prints as
 its outline. Parts narrower than twice the band — lines, edges, thin strokes —
 stay as they are.</p>
 <ul>
-<li>The width is measured on the canvas, in millimetres: 0.6&nbsp;mm (the default)
-looks the same on a 50&nbsp;cm and on a 6&nbsp;m guide.</li>
+<li>The width is measured on the canvas, in millimetres, from 0 to 5&nbsp;mm:
+0.6&nbsp;mm (the default) looks the same on a 50&nbsp;cm and on a 6&nbsp;m guide.</li>
 <li><b>0</b> prints solid areas solid.</li>
 <li>The <i>Vector</i> and <i>A4 grid</i> tabs show the band at their scale: on a big
 subject it is a fine grey line until you zoom in.</li>
