@@ -114,10 +114,7 @@ class ExportTest : public QObject {
   }
 
   void init() {
-    dialogs_ = std::make_shared<test::FakeDialogs>();
-    w_ = test::make_window(dialogs_);
-    w_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+    QVERIFY(test::open_shown_window(dialogs_, w_));
   }
 
   void cleanup() { w_.reset(); }

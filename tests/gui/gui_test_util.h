@@ -95,6 +95,16 @@ inline std::unique_ptr<MainWindow> make_window(std::shared_ptr<FakeDialogs> dial
   return std::make_unique<MainWindow>(options);
 }
 
+// The start of most window tests: fresh dialogs and a new window, shown;
+// false when the window never appeared.
+inline bool open_shown_window(std::shared_ptr<FakeDialogs>& dialogs,
+                              std::unique_ptr<MainWindow>& window) {
+  dialogs = std::make_shared<FakeDialogs>();
+  window = make_window(dialogs);
+  window->show();
+  return QTest::qWaitForWindowExposed(window.get());
+}
+
 // Waits until no photo is being read and no line-art run is going on (nor a
 // queued re-run).
 inline bool wait_idle(const MainWindow& w, int timeout_ms = 60000) {

@@ -86,10 +86,7 @@ class TintsTest : public QObject {
   void initTestCase() { test::isolate_user_data(config_); }
 
   void init() {
-    dialogs_ = std::make_shared<test::FakeDialogs>();
-    w_ = test::make_window(dialogs_);
-    w_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+    QVERIFY(test::open_shown_window(dialogs_, w_));
   }
 
   void cleanup() {
