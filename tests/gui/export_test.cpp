@@ -113,9 +113,7 @@ class ExportTest : public QObject {
     test::isolate_user_data(home_);
   }
 
-  void init() {
-    QVERIFY(test::open_shown_window(dialogs_, w_));
-  }
+  void init() { QVERIFY(test::open_shown_window(dialogs_, w_)); }
 
   void cleanup() { w_.reset(); }
 

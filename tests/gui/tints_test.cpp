@@ -85,9 +85,7 @@ class TintsTest : public QObject {
  private slots:
   void initTestCase() { test::isolate_user_data(config_); }
 
-  void init() {
-    QVERIFY(test::open_shown_window(dialogs_, w_));
-  }
+  void init() { QVERIFY(test::open_shown_window(dialogs_, w_)); }
 
   void cleanup() {
     w_.reset();

@@ -53,9 +53,7 @@ class WindowFaultsTest : public QObject {
     test::isolate_user_data(home_);
   }
 
-  void init() {
-    QVERIFY(test::open_shown_window(dialogs_, w_));
-  }
+  void init() { QVERIFY(test::open_shown_window(dialogs_, w_)); }
 
   void cleanup() { w_.reset(); }
 
