@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -173,6 +174,8 @@ class SectionReader {
     }
   }
 
+  const std::string& section() const { return section_; }
+
   // Notes every key of the section that no reader asked for: a misspelt key
   // would otherwise change nothing without a word.
   void note_unknown_keys() const {
@@ -241,6 +244,63 @@ class SectionReader {
   mutable std::set<std::string> known_;
 };
 
+// Every stored setting of s, in the file's order (the order of SETTINGS in
+// controls.h): f(section, spec, field), where spec is the field's
+// ControlSpec, LengthControlSpec, SwitchSpec or ChoiceSpec, or its key for
+// the palette's name and the grid colour.
+template <class S, class F>
+void each_setting(S& s, F&& f) {
+  auto& p = s.pipeline;
+  f("pipeline", controls::MODE, p.mode);
+  f("pipeline", controls::THRESHOLD, p.threshold);
+  f("pipeline", controls::AUTO_THRESHOLD, p.auto_threshold);
+  f("pipeline", controls::BLUR, p.blur);
+  f("pipeline", controls::CANNY_LOW, p.canny_low);
+  f("pipeline", controls::CANNY_HIGH, p.canny_high);
+  f("pipeline", controls::INVERT, p.invert);
+  f("pipeline", controls::TURDSIZE, p.turdsize);
+  f("pipeline", controls::ALPHAMAX, p.alphamax);
+  f("pipeline", controls::OPTTOLERANCE, p.opttolerance);
+  f("pipeline", controls::SOLID_AS_OUTLINE, s.solid_as_outline_mm);
+  f("pipeline", controls::AUTORUN, s.autorun);
+  auto& g = s.paneling;
+  f("paneling", controls::HEIGHT, g.height_cm);
+  f("paneling", controls::ORIENTATION, g.orientation);
+  f("paneling", controls::PAPER, g.paper);
+  f("paneling", controls::MARGIN, g.margin_mm);
+  f("paneling", controls::OVERLAP, g.overlap_mm);
+  f("paneling", controls::MARKS, g.marks);
+  f("paneling", controls::GRID_ENABLED, g.grid_enabled);
+  f("paneling", controls::GRID_SPACING, g.grid_spacing_mm);  // the control shows cm
+  f("paneling", "grid_color_rgb", g.grid_color_rgb);
+  auto& c = s.color;
+  f("color", controls::COLOR_ENABLE, c.enable);
+  f("color", controls::N_COLORS, c.n_colors);
+  f("color", controls::MIN_AREA_PX, c.min_area_px);
+  f("color", controls::MIN_REGION_MM, c.min_region_mm);
+  f("color", "palette", c.palette);
+  f("color", controls::ALLOW_MIX, c.allow_mix);
+  f("color", controls::ALLOW_MODULATOR, c.allow_modulator);
+  f("color", controls::PDF_NUMBERS, c.pdf_numbers);
+  f("color", controls::PDF_LEGEND, c.pdf_legend);
+  f("color", controls::PDF_PREVIEW, c.pdf_preview);
+  f("look", controls::OUTLINE_TONE, s.look.outline_tone);
+  f("look", controls::ZONE_TONE, s.look.zone_tone);
+}
+
+const char* key_of(const char* key) { return key; }
+const char* key_of(const ControlSpec& c) { return c.key; }
+const char* key_of(const LengthControlSpec& c) { return c.metric.key; }
+const char* key_of(const SwitchSpec& c) { return c.key; }
+const char* key_of(const ChoiceSpec& c) { return c.key; }
+
+template <class... Fs>
+struct Overloaded : Fs... {
+  using Fs::operator()...;
+};
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
+
 std::string strip_json_prefix(const std::string& what) { return json_error_text(what); }
 
 }  // namespace
@@ -259,52 +319,46 @@ Settings parse_settings(const std::string& json_text, const Settings& base,
 
   Settings s = base;
   std::vector<std::string> local_notes;
+  // One reader per section, made when its first key is read, so the first
+  // fault in the file's order is the one reported.
+  std::deque<SectionReader> readers;
+  auto reader = [&](const char* section) -> const SectionReader& {
+    if (readers.empty() || readers.back().section() != section) {
+      readers.emplace_back(root, section, &local_notes);
+    }
+    return readers.back();
+  };
+  each_setting(s, Overloaded{
+                      [&](const char* section, const ControlSpec& c, int& v) {
+                        reader(section).integer(c, v);
+                      },
+                      [&](const char* section, const ControlSpec& c, double& v) {
+                        reader(section).decimal(c, v);
+                      },
+                      [&](const char* section, const LengthControlSpec& c, double& v) {
+                        reader(section).decimal(c, v, lengths);
+                      },
+                      [&](const char* section, const SwitchSpec& c, bool& v) {
+                        reader(section).boolean(c.key, v);
+                      },
+                      [&](const char* section, const ChoiceSpec& c, std::string& v) {
+                        // An unknown paper is refused rather than printed on the
+                        // wrong sheets; other unknown choices keep the value.
+                        if (&c == &controls::PAPER) {
+                          reader(section).strict_text(c.key, v, choices_of(c));
+                        } else {
+                          reader(section).text(c.key, v, choices_of(c));
+                        }
+                      },
+                      [&](const char* section, const char* key, std::string& v) {
+                        reader(section).text(key, v, {});
+                      },
+                      [&](const char* section, const char* key, std::array<int, 3>& v) {
+                        reader(section).rgb(key, v);
+                      },
+                  });
 
-  SectionReader pl(root, "pipeline", &local_notes);
-  PipelineParams& p = s.pipeline;
-  pl.text(controls::MODE.key, p.mode, choices_of(controls::MODE));
-  pl.integer(controls::THRESHOLD, p.threshold);
-  pl.boolean(controls::AUTO_THRESHOLD.key, p.auto_threshold);
-  pl.integer(controls::BLUR, p.blur);
-  pl.integer(controls::CANNY_LOW, p.canny_low);
-  pl.integer(controls::CANNY_HIGH, p.canny_high);
-  pl.boolean(controls::INVERT.key, p.invert);
-  pl.integer(controls::TURDSIZE, p.turdsize);
-  pl.decimal(controls::ALPHAMAX, p.alphamax);
-  pl.decimal(controls::OPTTOLERANCE, p.opttolerance);
-  pl.decimal(controls::SOLID_AS_OUTLINE, s.solid_as_outline_mm);
-  pl.boolean(controls::AUTORUN.key, s.autorun);
-
-  SectionReader pn(root, "paneling", &local_notes);
-  PanelingSettings& g = s.paneling;
-  pn.decimal(controls::HEIGHT, g.height_cm, lengths);
-  pn.text(controls::ORIENTATION.key, g.orientation, choices_of(controls::ORIENTATION));
-  pn.strict_text(controls::PAPER.key, g.paper, choices_of(controls::PAPER));
-  pn.decimal(controls::MARGIN, g.margin_mm, lengths);
-  pn.decimal(controls::OVERLAP, g.overlap_mm, lengths);
-  pn.boolean(controls::MARKS.key, g.marks);
-  pn.boolean(controls::GRID_ENABLED.key, g.grid_enabled);
-  pn.decimal(controls::GRID_SPACING, g.grid_spacing_mm, lengths);  // the control shows cm
-  pn.rgb("grid_color_rgb", g.grid_color_rgb);
-
-  SectionReader co(root, "color", &local_notes);
-  ColorSettings& c = s.color;
-  co.boolean(controls::COLOR_ENABLE.key, c.enable);
-  co.integer(controls::N_COLORS, c.n_colors);
-  co.integer(controls::MIN_AREA_PX, c.min_area_px);
-  co.decimal(controls::MIN_REGION_MM, c.min_region_mm);
-  co.text("palette", c.palette, {});
-  co.boolean(controls::ALLOW_MIX.key, c.allow_mix);
-  co.boolean(controls::ALLOW_MODULATOR.key, c.allow_modulator);
-  co.boolean(controls::PDF_NUMBERS.key, c.pdf_numbers);
-  co.boolean(controls::PDF_LEGEND.key, c.pdf_legend);
-  co.boolean(controls::PDF_PREVIEW.key, c.pdf_preview);
-
-  SectionReader lo(root, "look", &local_notes);
-  lo.integer(controls::OUTLINE_TONE, s.look.outline_tone);
-  lo.integer(controls::ZONE_TONE, s.look.zone_tone);
-
-  for (const SectionReader* r : {&pl, &pn, &co, &lo}) r->note_unknown_keys();
+  for (const SectionReader& r : readers) r.note_unknown_keys();
   for (auto it = root.begin(); it != root.end(); ++it) {
     static const std::set<std::string> SECTIONS{"version", "pipeline", "paneling", "color", "look"};
     if (SECTIONS.count(it.key()) == 0) {
@@ -331,44 +385,11 @@ Settings read_settings_file(const fs::path& path, const Settings& base,
 }
 
 std::string format_settings(const Settings& s) {
-  const PipelineParams& p = s.pipeline;
-  const PanelingSettings& g = s.paneling;
-  const ColorSettings& c = s.color;
   ordered_json d;
   d["version"] = SETTINGS_VERSION;
-  d["pipeline"] = {{"mode", p.mode},
-                   {"threshold", p.threshold},
-                   {"auto_threshold", p.auto_threshold},
-                   {"blur", p.blur},
-                   {"canny_low", p.canny_low},
-                   {"canny_high", p.canny_high},
-                   {"invert", p.invert},
-                   {"turdsize", p.turdsize},
-                   {"alphamax", p.alphamax},
-                   {"opttolerance", p.opttolerance},
-                   {"solid_as_outline_mm", s.solid_as_outline_mm},
-                   {"autorun", s.autorun}};
-  ordered_json& pn = d["paneling"];
-  pn["height_cm"] = g.height_cm;
-  pn["orientation"] = g.orientation;
-  pn["paper"] = g.paper;
-  pn["margin_mm"] = g.margin_mm;
-  pn["overlap_mm"] = g.overlap_mm;
-  pn["marks"] = g.marks;
-  pn["grid_enabled"] = g.grid_enabled;
-  pn["grid_spacing_mm"] = g.grid_spacing_mm;
-  pn["grid_color_rgb"] = g.grid_color_rgb;
-  d["color"] = {{"enable", c.enable},
-                {"n_colors", c.n_colors},
-                {"min_area_px", c.min_area_px},
-                {"min_region_mm", c.min_region_mm},
-                {"palette", c.palette},
-                {"allow_mix", c.allow_mix},
-                {"allow_modulator", c.allow_modulator},
-                {"pdf_numbers", c.pdf_numbers},
-                {"pdf_legend", c.pdf_legend},
-                {"pdf_preview", c.pdf_preview}};
-  d["look"] = {{"outline_tone", s.look.outline_tone}, {"zone_tone", s.look.zone_tone}};
+  each_setting(s, [&](const char* section, const auto& spec, const auto& value) {
+    d[section][key_of(spec)] = value;
+  });
   // Text that is not valid UTF-8 (a hand-made palette name) is written with
   // replacement characters rather than failing the whole file.
   return d.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
