@@ -10,12 +10,30 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tessaro::colorize_internal {
 
 void* big_allocate(std::size_t bytes);
 void big_free(void* p, std::size_t bytes);
+
+// While one lives on a thread, the big buffers that thread frees are kept and
+// handed out again for its next big allocations that fit in them (the rest of
+// a larger one going back to the system), so a run that frees and allocates
+// whole-image buffers pass after pass does not wait for fresh pages to be
+// cleared. A miss gives back the kept buffers too small for it, so they don't
+// add to the peak. All kept buffers go back to the system when the last one on
+// the thread ends.
+class ReuseBigBuffers {
+ public:
+  ReuseBigBuffers();
+  ~ReuseBigBuffers();
+  ReuseBigBuffers(const ReuseBigBuffers&) = delete;
+  ReuseBigBuffers& operator=(const ReuseBigBuffers&) = delete;
+};
 
 template <typename T>
 struct BigAllocator {
@@ -24,6 +42,16 @@ struct BigAllocator {
   template <typename U>
   BigAllocator(const BigAllocator<U>&) {}
   T* allocate(std::size_t n) { return static_cast<T*>(big_allocate(n * sizeof(T))); }
+  // Elements made without a value are left uninitialised (every such buffer
+  // is written whole before it is read), so a buffer is not cleared twice.
+  template <typename U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
   void deallocate(T* p, std::size_t n) { big_free(p, n * sizeof(T)); }
   template <typename U>
   bool operator==(const BigAllocator<U>&) const {

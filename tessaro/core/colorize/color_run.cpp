@@ -1,5 +1,6 @@
 #include "tessaro/core/colorize/color_run.h"
 
+#include "tessaro/core/colorize/big_alloc.h"
 #include "tessaro/core/colorize/components.h"
 #include "tessaro/core/colorize/controlled.h"
 #include "tessaro/core/errors.h"
@@ -20,10 +21,15 @@ ColorResult run_color(const cv::Mat& img, const ColorRunParams& p, const Palette
   const WorkControl quantising = work.part(0.0, 0.4);
   const WorkControl merging = work.part(0.4, sized ? 0.6 : 0.85);
   work.check("colour run cancelled");
+  // The steps free and allocate whole-image buffers one after the other.
+  const colorize_internal::ReuseBigBuffers reuse;
   ColorResult res;
   res.qr = quantize(img, p.n_colors, 60000, 4, 7, quantising);
   MergeResult merged = merge_small_regions(res.qr, p.min_area_px, 4, merging);
+  // The quantised map is replaced by the merged one below; its memory goes now.
+  res.qr.labels.release();
   if (sized) {
+    merged.comp_map.release();  // replaced by the absorption's
     // The smallest region in crop pixels at the printed size.
     const double diameter_px = p.min_region_mm * img.rows / p.print_height_mm;
     MergeResult narrow = absorb_narrow_parts(merged.labels, res.qr.n_colors(), diameter_px,
