@@ -165,7 +165,8 @@ class Merger {
     return static_cast<int>(merges.size());
   }
 
-  // Component ids 1..C by tint, then by first pixel in raster order; the
+  // Component ids 1..C by tint, then by first pixel in raster order, written
+  // over the first-pass component map (the merger is done with then); the
   // merged pixels of labels take their new tints.
   cv::Mat component_map() {
     std::vector<int32_t> roots;
@@ -179,7 +180,7 @@ class Merger {
     IntVec id(parent_.size(), 0);
     for (size_t i = 0; i < roots.size(); ++i) id[roots[i]] = static_cast<int32_t>(i) + 1;
     for (int32_t c = 0; c < static_cast<int32_t>(id.size()); ++c) id[c] = id[find(c)];
-    cv::Mat out = big_mat(rows_, cols_, CV_32S);
+    cv::Mat out = std::move(first_comp_);
     cv::parallel_for_(cv::Range(0, rows_), [&](const cv::Range& range) {
       for (int y = range.start; y < range.end; ++y) {
         if (y % ROWS_PER_CHECK == 0 && work_.cancelled()) return;
@@ -443,21 +444,28 @@ MergeResult merge_small_regions(const QuantizeResult& qr, int min_area_px, int m
 
 MergeResult merge_small_regions(const QuantizeResult& qr, int min_area_px, int max_iters,
                                 const WorkControl& work) {
+  cv::Mat labels = big_mat(qr.labels.rows, qr.labels.cols, qr.labels.type());
+  for (int y = 0; y < labels.rows; y += ROWS_PER_CHECK) {
+    work.check(CANCELLED);
+    const cv::Range rows(y, std::min(y + ROWS_PER_CHECK, labels.rows));
+    qr.labels.rowRange(rows).copyTo(labels.rowRange(rows));
+  }
+  return colorize_internal::merge_small_in_place(std::move(labels), qr.centers_rgb.rows,
+                                                 min_area_px, max_iters, work);
+}
+
+MergeResult colorize_internal::merge_small_in_place(cv::Mat labels, int n_tints, int min_area_px,
+                                                    int max_iters, const WorkControl& work) {
   const colorize_internal::ReuseBigBuffers reuse;
   MergeResult res;
-  res.labels = big_mat(qr.labels.rows, qr.labels.cols, qr.labels.type());
-  for (int y = 0; y < res.labels.rows; y += ROWS_PER_CHECK) {
-    work.check(CANCELLED);
-    const cv::Range rows(y, std::min(y + ROWS_PER_CHECK, res.labels.rows));
-    qr.labels.rowRange(rows).copyTo(res.labels.rowRange(rows));
-  }
+  res.labels = std::move(labels);
   if (min_area_px <= 1 || res.labels.empty()) {
     res.comp_map = label_components(res.labels);
     return res;
   }
   // Labelling the first components, then the passes (the first does most of
   // the merging), then the final component map.
-  Merger merger(res.labels, qr.centers_rgb.rows, min_area_px, work);
+  Merger merger(res.labels, n_tints, min_area_px, work);
   work.check("colour run cancelled");
   work.report(0.3);
   for (int pass = 0; pass < max_iters; ++pass) {
@@ -485,12 +493,23 @@ MergeResult absorb_narrow_parts(const cv::Mat& labels, int n_tints, double min_d
   if (labels.type() != CV_32SC1) {
     throw InvalidArgument("label map must be a non-negative CV_32S image");
   }
+  cv::Mat copy = big_mat(labels.rows, labels.cols, CV_32S);
+  labels.copyTo(copy);
+  return colorize_internal::absorb_narrow_in_place(std::move(copy), n_tints, min_diameter_px,
+                                                   min_area_px, work);
+}
+
+MergeResult colorize_internal::absorb_narrow_in_place(cv::Mat labels, int n_tints,
+                                                      double min_diameter_px, int min_area_px,
+                                                      const WorkControl& work) {
+  if (labels.type() != CV_32SC1) {
+    throw InvalidArgument("label map must be a non-negative CV_32S image");
+  }
   const colorize_internal::ReuseBigBuffers reuse;
   MergeResult res;
-  res.labels = big_mat(labels.rows, labels.cols, CV_32S);
-  labels.copyTo(res.labels);
+  res.labels = std::move(labels);
   const double radius = min_diameter_px / 2.0;
-  if (!(radius > 0.5) || labels.empty()) {
+  if (!(radius > 0.5) || res.labels.empty()) {
     res.comp_map = label_components(res.labels);
     return res;
   }
@@ -499,8 +518,8 @@ MergeResult absorb_narrow_parts(const cv::Mat& labels, int n_tints, double min_d
   // that pixel's centre. Core pixels are the centres of discs of the given
   // diameter that lie wholly in their region.
   bool any_core = false;
-  const cv::Mat core =
-      colorize_internal::disc_centres(labels, static_cast<float>(radius - 0.5), &any_core, work);
+  const cv::Mat core = colorize_internal::disc_centres(res.labels, static_cast<float>(radius - 0.5),
+                                                       &any_core, work);
   if (!any_core) {
     // Nothing in the picture is wide enough: it stays as it is.
     res.comp_map = label_components(res.labels);
