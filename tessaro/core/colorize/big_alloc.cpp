@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <new>
-#include <utility>
-#include <vector>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -57,65 +55,14 @@ class BigMatAllocator : public cv::MatAllocator {
   }
 };
 
-#ifdef __linux__
-std::size_t rounded_size(std::size_t bytes) {
-  return (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-}
-
-// The buffers kept on this thread while a ReuseBigBuffers lives on it.
-struct KeptBuffers {
-  int users = 0;
-  std::vector<std::pair<void*, std::size_t>> kept;  // start, rounded size
-};
-thread_local KeptBuffers kept_buffers;
-
-// A kept buffer of at least rounded bytes, cut to that size, or null.
-void* take_kept(std::size_t rounded) {
-  auto& kept = kept_buffers.kept;
-  auto best = kept.end();
-  for (auto it = kept.begin(); it != kept.end(); ++it) {
-    if (it->second >= rounded && (best == kept.end() || it->second < best->second)) best = it;
-  }
-  if (best == kept.end()) {
-    // Too small for this, and the next requests are as large as a rule.
-    for (const auto& b : kept) ::munmap(b.first, b.second);
-    kept.clear();
-    return nullptr;
-  }
-  void* p = best->first;
-  if (best->second > rounded) {
-    ::munmap(static_cast<char*>(p) + rounded, best->second - rounded);
-  }
-  kept.erase(best);
-  return p;
-}
-#endif
-
 }  // namespace
-
-ReuseBigBuffers::ReuseBigBuffers() {
-#ifdef __linux__
-  ++kept_buffers.users;
-#endif
-}
-
-ReuseBigBuffers::~ReuseBigBuffers() {
-#ifdef __linux__
-  if (--kept_buffers.users > 0) return;
-  for (const auto& b : kept_buffers.kept) ::munmap(b.first, b.second);
-  kept_buffers.kept.clear();
-#endif
-}
 
 // Big buffers are mapped and unmapped directly, so their memory goes back to
 // the system at once instead of staying in the heap.
 void* big_allocate(std::size_t bytes) {
   if (!is_big(bytes)) return ::operator new(bytes == 0 ? 1 : bytes);
 #ifdef __linux__
-  const std::size_t rounded = rounded_size(bytes);
-  if (kept_buffers.users > 0) {
-    if (void* p = take_kept(rounded)) return p;
-  }
+  const std::size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
   void* raw = ::mmap(nullptr, rounded + HUGE_PAGE, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) throw std::bad_alloc();
@@ -140,11 +87,7 @@ void big_free(void* p, std::size_t bytes) {
     return;
   }
 #ifdef __linux__
-  if (kept_buffers.users > 0) {
-    kept_buffers.kept.emplace_back(p, rounded_size(bytes));
-    return;
-  }
-  ::munmap(p, rounded_size(bytes));
+  ::munmap(p, (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE);
 #endif
 }
 

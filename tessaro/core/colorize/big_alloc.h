@@ -20,21 +20,6 @@ namespace tessaro::colorize_internal {
 void* big_allocate(std::size_t bytes);
 void big_free(void* p, std::size_t bytes);
 
-// While one lives on a thread, the big buffers that thread frees are kept and
-// handed out again for its next big allocations that fit in them (the rest of
-// a larger one going back to the system), so a run that frees and allocates
-// whole-image buffers pass after pass does not wait for fresh pages to be
-// cleared. A miss gives back the kept buffers too small for it, so they don't
-// add to the peak. All kept buffers go back to the system when the last one on
-// the thread ends.
-class ReuseBigBuffers {
- public:
-  ReuseBigBuffers();
-  ~ReuseBigBuffers();
-  ReuseBigBuffers(const ReuseBigBuffers&) = delete;
-  ReuseBigBuffers& operator=(const ReuseBigBuffers&) = delete;
-};
-
 template <typename T>
 struct BigAllocator {
   using value_type = T;

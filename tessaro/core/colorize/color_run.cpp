@@ -1,6 +1,5 @@
 #include "tessaro/core/colorize/color_run.h"
 
-#include "tessaro/core/colorize/big_alloc.h"
 #include "tessaro/core/colorize/components.h"
 #include "tessaro/core/colorize/controlled.h"
 #include "tessaro/core/errors.h"
@@ -21,8 +20,6 @@ ColorResult run_color(const cv::Mat& img, const ColorRunParams& p, const Palette
   const WorkControl quantising = work.part(0.0, 0.4);
   const WorkControl merging = work.part(0.4, sized ? 0.6 : 0.85);
   work.check("colour run cancelled");
-  // The steps free and allocate whole-image buffers one after the other.
-  const colorize_internal::ReuseBigBuffers reuse;
   ColorResult res;
   res.qr = quantize(img, p.n_colors, 60000, 4, 7, quantising);
   // The quantised map is merged in place: it is replaced by the merged one

@@ -38,7 +38,8 @@ struct Components {
 // few rows).
 Components find_components(const cv::Mat& labels, const WorkControl& work = {});
 
-// H x W CV_32S image holding ids[c] at every pixel of component c. Throws
+// H x W CV_32S image holding ids[c] at every pixel of component c (run_y is
+// not read, so a caller may have released it). Throws
 // Cancelled("colour run cancelled") once work's flag is set.
 cv::Mat component_image(const Components& comps, const IntVec& ids, const WorkControl& work = {});
 

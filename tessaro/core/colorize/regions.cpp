@@ -89,6 +89,7 @@ class Merger {
         }
       }
     }
+    IntVec().swap(c.run_y);  // not needed any more: its memory goes before the map's comes
     IntVec ids(static_cast<size_t>(n));
     std::iota(ids.begin(), ids.end(), 0);
     first_comp_ = colorize_internal::component_image(c, ids, work);
@@ -151,6 +152,11 @@ class Merger {
         changed_[s] = 1;
         if (s == tail_[c]) break;
       }
+      // Each neighbour once: a border meets the same few components many times.
+      std::sort(neighbours_.begin() + static_cast<std::ptrdiff_t>(nb_begin), neighbours_.end());
+      neighbours_.erase(std::unique(neighbours_.begin() + static_cast<std::ptrdiff_t>(nb_begin),
+                                    neighbours_.end()),
+                        neighbours_.end());
       merges.push_back({c, best, nb_begin, neighbours_.size()});
     }
     // A merged component joins the components of its new tint that it
@@ -456,7 +462,6 @@ MergeResult merge_small_regions(const QuantizeResult& qr, int min_area_px, int m
 
 MergeResult colorize_internal::merge_small_in_place(cv::Mat labels, int n_tints, int min_area_px,
                                                     int max_iters, const WorkControl& work) {
-  const colorize_internal::ReuseBigBuffers reuse;
   MergeResult res;
   res.labels = std::move(labels);
   if (min_area_px <= 1 || res.labels.empty()) {
@@ -505,7 +510,6 @@ MergeResult colorize_internal::absorb_narrow_in_place(cv::Mat labels, int n_tint
   if (labels.type() != CV_32SC1) {
     throw InvalidArgument("label map must be a non-negative CV_32S image");
   }
-  const colorize_internal::ReuseBigBuffers reuse;
   MergeResult res;
   res.labels = std::move(labels);
   const double radius = min_diameter_px / 2.0;
