@@ -17,6 +17,21 @@ const cv::Mat& wood() {
   return img;
 }
 
+// Process CPU seconds per iteration (all threads), beside the wall time the
+// benchmark reports: on a shared machine the wall time depends on the
+// neighbours, the CPU time much less.
+class CpuClock {
+ public:
+  CpuClock() : start_(bench::process_cpu_s()) {}
+  void report(benchmark::State& state) const {
+    state.counters["cpu_s"] =
+        (bench::process_cpu_s() - start_) / static_cast<double>(state.iterations());
+  }
+
+ private:
+  double start_;
+};
+
 ColorRunParams params() {
   ColorRunParams p;
   p.n_colors = 16;
@@ -30,10 +45,12 @@ void BM_ColorRunWood16(benchmark::State& state) {
   const cv::Mat& img = wood();
   const Palette palette = builtin_maimeri_acrilico_200ml();
   ColorResult r;
+  const CpuClock cpu;
   for (auto _ : state) {
     r = run_color(img, params(), palette);
     benchmark::DoNotOptimize(r.regions.data());
   }
+  cpu.report(state);
   state.counters["regions"] = static_cast<double>(r.regions.size());
   for (size_t k = 0; k < r.merged_per_pass.size(); ++k) {
     state.counters["merged_pass" + std::to_string(k + 1)] = r.merged_per_pass[k];
@@ -50,10 +67,12 @@ void BM_ColorRunWood16Sized(benchmark::State& state, double height_cm) {
   ColorRunParams p = params();
   p.print_height_mm = height_cm * 10.0;
   ColorResult r;
+  const CpuClock cpu;
   for (auto _ : state) {
     r = run_color(img, p, palette);
     benchmark::DoNotOptimize(r.regions.data());
   }
+  cpu.report(state);
   state.counters["regions"] = static_cast<double>(r.regions.size());
   bench::report_peak_memory(state);
 }
@@ -70,23 +89,29 @@ BENCHMARK_CAPTURE(BM_ColorRunWood16Sized, 170cm, 170.0)
 void BM_AbsorbNarrowWood16(benchmark::State& state) {
   const QuantizeResult qr = quantize(wood(), 16);
   const MergeResult m = merge_small_regions(qr, 800);
+  const CpuClock cpu;
   for (auto _ : state) {
     benchmark::DoNotOptimize(
         absorb_narrow_parts(m.labels, 16, 4.0 * wood().rows / 600.0, 800).labels.data);
   }
+  cpu.report(state);
   bench::report_peak_memory(state);
 }
 BENCHMARK(BM_AbsorbNarrowWood16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_QuantizeWood16(benchmark::State& state) {
+  const CpuClock cpu;
   for (auto _ : state) benchmark::DoNotOptimize(quantize(wood(), 16).labels.data);
+  cpu.report(state);
   bench::report_peak_memory(state);
 }
 BENCHMARK(BM_QuantizeWood16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_MergeWood16(benchmark::State& state) {
   const QuantizeResult qr = quantize(wood(), 16);
+  const CpuClock cpu;
   for (auto _ : state) benchmark::DoNotOptimize(merge_small_regions(qr, 800).labels.data);
+  cpu.report(state);
   bench::report_peak_memory(state);
 }
 BENCHMARK(BM_MergeWood16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -94,9 +119,11 @@ BENCHMARK(BM_MergeWood16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 void BM_RegionCentroidsWood16(benchmark::State& state) {
   const QuantizeResult qr = quantize(wood(), 16);
   const MergeResult m = merge_small_regions(qr, 800);
+  const CpuClock cpu;
   for (auto _ : state) {
     benchmark::DoNotOptimize(region_centroids(m.comp_map, m.labels, 800, qr.centers_lab).data());
   }
+  cpu.report(state);
   bench::report_peak_memory(state);
 }
 BENCHMARK(BM_RegionCentroidsWood16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -10,6 +10,9 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tessaro::colorize_internal {
@@ -24,6 +27,16 @@ struct BigAllocator {
   template <typename U>
   BigAllocator(const BigAllocator<U>&) {}
   T* allocate(std::size_t n) { return static_cast<T*>(big_allocate(n * sizeof(T))); }
+  // Elements made without a value are left uninitialised (every such buffer
+  // is written whole before it is read), so a buffer is not cleared twice.
+  template <typename U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
   void deallocate(T* p, std::size_t n) { big_free(p, n * sizeof(T)); }
   template <typename U>
   bool operator==(const BigAllocator<U>&) const {

@@ -22,12 +22,17 @@ ColorResult run_color(const cv::Mat& img, const ColorRunParams& p, const Palette
   work.check("colour run cancelled");
   ColorResult res;
   res.qr = quantize(img, p.n_colors, 60000, 4, 7, quantising);
-  MergeResult merged = merge_small_regions(res.qr, p.min_area_px, 4, merging);
+  // The quantised map is merged in place: it is replaced by the merged one
+  // below, and the run keeps no copy of it.
+  MergeResult merged = colorize_internal::merge_small_in_place(
+      std::move(res.qr.labels), res.qr.n_colors(), p.min_area_px, 4, merging);
   if (sized) {
+    merged.comp_map.release();  // replaced by the absorption's
     // The smallest region in crop pixels at the printed size.
     const double diameter_px = p.min_region_mm * img.rows / p.print_height_mm;
-    MergeResult narrow = absorb_narrow_parts(merged.labels, res.qr.n_colors(), diameter_px,
-                                             p.min_area_px, work.part(0.6, 0.85));
+    MergeResult narrow =
+        colorize_internal::absorb_narrow_in_place(std::move(merged.labels), res.qr.n_colors(),
+                                                  diameter_px, p.min_area_px, work.part(0.6, 0.85));
     merged.labels = narrow.labels;
     merged.comp_map = narrow.comp_map;
     merged.merged_per_pass.insert(merged.merged_per_pass.end(), narrow.merged_per_pass.begin(),

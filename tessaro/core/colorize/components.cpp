@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <numeric>
+#include <utility>
 
 #include "tessaro/core/errors.h"
 
@@ -119,7 +120,8 @@ Components find_components(const cv::Mat& labels, const WorkControl& work) {
     else
       parent[r] = parent[parent[r]];
   }
-  c.run_comp.resize(n_runs);
+  // Each run's component replaces its parent in place (the parents still to
+  // be read lie after it; its root's entry, before it, is a component by then).
   c.tint.reserve(n_comps);
   c.area.reserve(n_comps);
   c.left.reserve(n_comps);
@@ -131,7 +133,7 @@ Components find_components(const cv::Mat& labels, const WorkControl& work) {
     if (r % (size_t{1} << 18) == 0) work.check(CANCELLED);
     const int32_t root = parent[r];
     if (root == static_cast<int32_t>(r)) {
-      c.run_comp[r] = static_cast<int32_t>(c.tint.size());
+      parent[r] = static_cast<int32_t>(c.tint.size());
       c.tint.push_back(run_tint[r]);
       c.area.push_back(0);
       c.left.push_back(c.run_x0[r]);
@@ -140,15 +142,15 @@ Components find_components(const cv::Mat& labels, const WorkControl& work) {
       c.bottom.push_back(c.run_y[r]);
       c.first.push_back(static_cast<int64_t>(c.run_y[r]) * cols + c.run_x0[r]);
     } else {
-      c.run_comp[r] = c.run_comp[root];
+      parent[r] = parent[root];
     }
-    const int32_t id = c.run_comp[r];
+    const int32_t id = parent[r];
     c.area[id] += c.run_x1[r] - c.run_x0[r];
     c.left[id] = std::min(c.left[id], c.run_x0[r]);
     c.right[id] = std::max(c.right[id], c.run_x1[r] - 1);
     c.bottom[id] = c.run_y[r];
   }
-
+  c.run_comp = std::move(parent);
   return c;
 }
 
@@ -158,9 +160,11 @@ cv::Mat component_image(const Components& comps, const IntVec& ids, const WorkCo
     for (int y0 = range.start; y0 < range.end; y0 += ROWS_PER_CHECK) {
       if (work.cancelled()) return;
       const int y1 = std::min(y0 + ROWS_PER_CHECK, range.end);
-      for (int32_t r = comps.row_start[y0]; r < comps.row_start[y1]; ++r) {
-        int32_t* row = out.ptr<int32_t>(comps.run_y[r]);
-        std::fill(row + comps.run_x0[r], row + comps.run_x1[r], ids[comps.run_comp[r]]);
+      for (int y = y0; y < y1; ++y) {
+        int32_t* row = out.ptr<int32_t>(y);
+        for (int32_t r = comps.row_start[y]; r < comps.row_start[y + 1]; ++r) {
+          std::fill(row + comps.run_x0[r], row + comps.run_x1[r], ids[comps.run_comp[r]]);
+        }
       }
     }
   });

@@ -38,7 +38,8 @@ struct Components {
 // few rows).
 Components find_components(const cv::Mat& labels, const WorkControl& work = {});
 
-// H x W CV_32S image holding ids[c] at every pixel of component c. Throws
+// H x W CV_32S image holding ids[c] at every pixel of component c (run_y is
+// not read, so a caller may have released it). Throws
 // Cancelled("colour run cancelled") once work's flag is set.
 cv::Mat component_image(const Components& comps, const IntVec& ids, const WorkControl& work = {});
 
@@ -48,5 +49,13 @@ cv::Mat component_image(const Components& comps, const IntVec& ids, const WorkCo
 std::vector<Region> regions_of_component_map(const cv::Mat& comp_map, const cv::Mat& labels,
                                              int min_area_px, const cv::Mat& centers_lab,
                                              const WorkControl& work = {});
+
+// merge_small_regions and absorb_narrow_parts on a label map the caller hands
+// over (CV_32S from big_mat, shared with no other Mat): it is changed in place
+// and becomes the result's labels, so the run keeps no copy of it.
+MergeResult merge_small_in_place(cv::Mat labels, int n_tints, int min_area_px, int max_iters,
+                                 const WorkControl& work);
+MergeResult absorb_narrow_in_place(cv::Mat labels, int n_tints, double min_diameter_px,
+                                   int min_area_px, const WorkControl& work);
 
 }  // namespace tessaro::colorize_internal

@@ -7,6 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "tessaro/core/colorize/chamfer.h"
 #include "tessaro/core/colorize/components.h"
 #include "tessaro/core/errors.h"
 
@@ -39,7 +40,9 @@ int tint_count(const IntVec& tints) {
 // one is large), so only their runs are gathered, side by side in memory; the
 // ring is marked in a buffer the size of the component's window, and
 // neighbours are found among the runs of the rows above and below. The work
-// per component thus stays near its own pixels however many there are.
+// per component thus stays near its own pixels however many there are. The
+// tints are kept per first-pass component, so a vote reads one map (the
+// first-pass components) and the label map is written once, at the end.
 class Merger {
  public:
   // core: when given (CV_8U, the size of labels), a component that holds no
@@ -86,6 +89,7 @@ class Merger {
         }
       }
     }
+    IntVec().swap(c.run_y);  // not needed any more: its memory goes before the map's comes
     IntVec ids(static_cast<size_t>(n));
     std::iota(ids.begin(), ids.end(), 0);
     first_comp_ = colorize_internal::component_image(c, ids, work);
@@ -95,6 +99,8 @@ class Merger {
     run_comp_ = std::move(c.run_comp);
     parent_.resize(n);
     std::iota(parent_.begin(), parent_.end(), 0);
+    now_tint_ = c.tint;
+    changed_.assign(static_cast<size_t>(n), 0);
     tint_ = std::move(c.tint);
     area_ = std::move(c.area);
     left_ = std::move(c.left);
@@ -141,10 +147,16 @@ class Merger {
         neighbours_.resize(nb_begin);
         continue;
       }
-      for_each_run(head_[c], tail_[c], [&](const Run& r) {
-        int32_t* l = labels_.ptr<int32_t>(r.y);
-        std::fill(l + r.x0, l + r.x1, best);
-      });
+      for (int32_t s = head_[c];; s = next_[s]) {
+        now_tint_[s] = best;
+        changed_[s] = 1;
+        if (s == tail_[c]) break;
+      }
+      // Each neighbour once: a border meets the same few components many times.
+      std::sort(neighbours_.begin() + static_cast<std::ptrdiff_t>(nb_begin), neighbours_.end());
+      neighbours_.erase(std::unique(neighbours_.begin() + static_cast<std::ptrdiff_t>(nb_begin),
+                                    neighbours_.end()),
+                        neighbours_.end());
       merges.push_back({c, best, nb_begin, neighbours_.size()});
     }
     // A merged component joins the components of its new tint that it
@@ -159,7 +171,9 @@ class Merger {
     return static_cast<int>(merges.size());
   }
 
-  // Component ids 1..C by tint, then by first pixel in raster order.
+  // Component ids 1..C by tint, then by first pixel in raster order, written
+  // over the first-pass component map (the merger is done with then); the
+  // merged pixels of labels take their new tints.
   cv::Mat component_map() {
     std::vector<int32_t> roots;
     for (int32_t c = 0; c < static_cast<int32_t>(parent_.size()); ++c) {
@@ -172,13 +186,16 @@ class Merger {
     IntVec id(parent_.size(), 0);
     for (size_t i = 0; i < roots.size(); ++i) id[roots[i]] = static_cast<int32_t>(i) + 1;
     for (int32_t c = 0; c < static_cast<int32_t>(id.size()); ++c) id[c] = id[find(c)];
-    cv::Mat out = big_mat(rows_, cols_, CV_32S);
+    cv::Mat out = std::move(first_comp_);
     cv::parallel_for_(cv::Range(0, rows_), [&](const cv::Range& range) {
       for (int y = range.start; y < range.end; ++y) {
         if (y % ROWS_PER_CHECK == 0 && work_.cancelled()) return;
         int32_t* row = out.ptr<int32_t>(y);
+        int32_t* l = labels_.ptr<int32_t>(y);
         for (int32_t r = row_start_[y]; r < row_start_[y + 1]; ++r) {
-          std::fill(row + run_x0_[r], row + run_x1_[r], id[run_comp_[r]]);
+          const int32_t c = run_comp_[r];
+          std::fill(row + run_x0_[r], row + run_x1_[r], id[c]);
+          if (changed_[c]) std::fill(l + run_x0_[r], l + run_x1_[r], now_tint_[c]);
         }
       }
     });
@@ -217,12 +234,8 @@ class Merger {
     const int wx1 = std::min(right_[c] + 2, cols_), wy1 = std::min(bottom_[c] + 2, rows_);
     if (static_cast<int64_t>(wx1 - wx0) * (wy1 - wy0) > 4096) return;
     for (int y = wy0; y < wy1; ++y) {
-      const int32_t* l = labels_.ptr<int32_t>(y);
       const int32_t* fc = first_comp_.ptr<int32_t>(y);
-      for (int x = wx0; x < wx1 + 16; x += 16) {
-        __builtin_prefetch(l + std::min(x, wx1 - 1));
-        __builtin_prefetch(fc + std::min(x, wx1 - 1));
-      }
+      for (int x = wx0; x < wx1 + 16; x += 16) __builtin_prefetch(fc + std::min(x, wx1 - 1));
     }
 #else
     (void)c;
@@ -230,7 +243,7 @@ class Merger {
   }
 
   // The tint most frequent on the ring of component c under the current
-  // labels (lowest on equal counts), or -1 when no other tint touches it.
+  // tints (lowest on equal counts), or -1 when no other tint touches it.
   int32_t vote(int32_t c, std::vector<int32_t>& votes) {
     const int wx0 = std::max(left_[c] - 1, 0), wy0 = std::max(top_[c] - 1, 0);
     const int wx1 = std::min(right_[c] + 2, cols_), wy1 = std::min(bottom_[c] + 2, rows_);
@@ -248,7 +261,6 @@ class Merger {
       const int x0 = std::max(r.x0 - 1, wx0), x1 = std::min(r.x1 + 1, wx1);
       for (int y = std::max(r.y - 1, wy0); y < std::min(r.y + 2, wy1); ++y) {
         uint8_t* m = window_.data() + static_cast<size_t>(y - wy0) * ww - wx0;
-        const int32_t* l = labels_.ptr<int32_t>(y);
         const int32_t* fc = first_comp_.ptr<int32_t>(y);
         for (int x = x0; x < x1; ++x) {
           if (m[x] == MASK) continue;
@@ -261,7 +273,8 @@ class Merger {
           }
           if (m[x] == RING) continue;
           m[x] = RING;
-          if (l[x] != own && l[x] >= 0 && l[x] < k_) ++votes[l[x]];
+          const int32_t t = now_tint_[fc[x]];
+          if (t != own && t >= 0 && t < k_) ++votes[t];
         }
       }
     });
@@ -287,7 +300,7 @@ class Merger {
     tail_[a] = tail_[b];
   }
 
-  cv::Mat& labels_;
+  cv::Mat& labels_;  // written by component_map()
   const int k_, rows_, cols_, min_area_px_;
   const WorkControl work_;
   // All runs in raster order (row y: row_start_[y] .. row_start_[y + 1]).
@@ -298,8 +311,12 @@ class Merger {
   // Union-find over first-pass components; the fields hold for roots.
   IntVec parent_, tint_, area_, left_, top_, right_, bottom_;
   std::vector<uint8_t> cored_;  // holds a core pixel (1 for all without a core mask)
-  BigVector<int64_t> first_;    // raster index of the first pixel
-  IntVec head_, tail_, next_;   // each root's list of first-pass components
+  // The tint of every first-pass component as the merges so far leave it, and
+  // whether a merge changed it: labels follows only in component_map().
+  IntVec now_tint_;
+  std::vector<uint8_t> changed_;
+  BigVector<int64_t> first_;   // raster index of the first pixel
+  IntVec head_, tail_, next_;  // each root's list of first-pass components
   std::vector<uint8_t> window_;
   std::vector<int32_t> neighbours_;  // first-pass components beside merged ones
 };
@@ -433,20 +450,27 @@ MergeResult merge_small_regions(const QuantizeResult& qr, int min_area_px, int m
 
 MergeResult merge_small_regions(const QuantizeResult& qr, int min_area_px, int max_iters,
                                 const WorkControl& work) {
-  MergeResult res;
-  res.labels = big_mat(qr.labels.rows, qr.labels.cols, qr.labels.type());
-  for (int y = 0; y < res.labels.rows; y += ROWS_PER_CHECK) {
+  cv::Mat labels = big_mat(qr.labels.rows, qr.labels.cols, qr.labels.type());
+  for (int y = 0; y < labels.rows; y += ROWS_PER_CHECK) {
     work.check(CANCELLED);
-    const cv::Range rows(y, std::min(y + ROWS_PER_CHECK, res.labels.rows));
-    qr.labels.rowRange(rows).copyTo(res.labels.rowRange(rows));
+    const cv::Range rows(y, std::min(y + ROWS_PER_CHECK, labels.rows));
+    qr.labels.rowRange(rows).copyTo(labels.rowRange(rows));
   }
+  return colorize_internal::merge_small_in_place(std::move(labels), qr.centers_rgb.rows,
+                                                 min_area_px, max_iters, work);
+}
+
+MergeResult colorize_internal::merge_small_in_place(cv::Mat labels, int n_tints, int min_area_px,
+                                                    int max_iters, const WorkControl& work) {
+  MergeResult res;
+  res.labels = std::move(labels);
   if (min_area_px <= 1 || res.labels.empty()) {
     res.comp_map = label_components(res.labels);
     return res;
   }
   // Labelling the first components, then the passes (the first does most of
   // the merging), then the final component map.
-  Merger merger(res.labels, qr.centers_rgb.rows, min_area_px, work);
+  Merger merger(res.labels, n_tints, min_area_px, work);
   work.check("colour run cancelled");
   work.report(0.3);
   for (int pass = 0; pass < max_iters; ++pass) {
@@ -474,12 +498,22 @@ MergeResult absorb_narrow_parts(const cv::Mat& labels, int n_tints, double min_d
   if (labels.type() != CV_32SC1) {
     throw InvalidArgument("label map must be a non-negative CV_32S image");
   }
+  cv::Mat copy = big_mat(labels.rows, labels.cols, CV_32S);
+  labels.copyTo(copy);
+  return colorize_internal::absorb_narrow_in_place(std::move(copy), n_tints, min_diameter_px,
+                                                   min_area_px, work);
+}
+
+MergeResult colorize_internal::absorb_narrow_in_place(cv::Mat labels, int n_tints,
+                                                      double min_diameter_px, int min_area_px,
+                                                      const WorkControl& work) {
+  if (labels.type() != CV_32SC1) {
+    throw InvalidArgument("label map must be a non-negative CV_32S image");
+  }
   MergeResult res;
-  res.labels = big_mat(labels.rows, labels.cols, CV_32S);
-  labels.copyTo(res.labels);
+  res.labels = std::move(labels);
   const double radius = min_diameter_px / 2.0;
-  const int rows = labels.rows, cols = labels.cols;
-  if (!(radius > 0.5) || labels.empty()) {
+  if (!(radius > 0.5) || res.labels.empty()) {
     res.comp_map = label_components(res.labels);
     return res;
   }
@@ -487,27 +521,13 @@ MergeResult absorb_narrow_parts(const cv::Mat& labels, int n_tints, double min_d
   // (or on the picture's edge): the region's edge lies half a pixel beyond
   // that pixel's centre. Core pixels are the centres of discs of the given
   // diameter that lie wholly in their region.
-  cv::Mat core;
-  {
-    cv::Mat inner = big_mat(rows, cols, CV_8U);
-    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
-      for (int y = range.start; y < range.end; ++y) {
-        const int32_t* l = labels.ptr<int32_t>(y);
-        const int32_t* up = y > 0 ? labels.ptr<int32_t>(y - 1) : nullptr;
-        const int32_t* down = y + 1 < rows ? labels.ptr<int32_t>(y + 1) : nullptr;
-        uint8_t* m = inner.ptr<uint8_t>(y);
-        for (int x = 0; x < cols; ++x) {
-          const bool edge = !up || !down || x == 0 || x + 1 == cols || l[x - 1] != l[x] ||
-                            l[x + 1] != l[x] || up[x] != l[x] || down[x] != l[x];
-          m[x] = edge ? 0 : 255;
-        }
-      }
-    });
-    work.check(CANCELLED);
-    cv::Mat dist;
-    cv::distanceTransform(inner, dist, cv::DIST_L2, cv::DIST_MASK_5, CV_32F);
-    work.check(CANCELLED);
-    core = dist >= static_cast<float>(radius - 0.5);
+  bool any_core = false;
+  const cv::Mat core = colorize_internal::disc_centres(res.labels, static_cast<float>(radius - 0.5),
+                                                       &any_core, work);
+  if (!any_core) {
+    // Nothing in the picture is wide enough: it stays as it is.
+    res.comp_map = label_components(res.labels);
+    return res;
   }
   work.report(0.3);
   // Every pixel takes the tint of the nearest core pixel: a part of a region
@@ -515,34 +535,7 @@ MergeResult absorb_narrow_parts(const cv::Mat& labels, int n_tints, double min_d
   // splits a region in two, and a patch with no core at all is shared out
   // among its neighbours. Pixels within a disc keep their tint, since the
   // disc's own centre is nearer than any core of another tint.
-  cv::Mat nearest;
-  {
-    cv::Mat dist;
-    cv::distanceTransform(~core, dist, nearest, cv::DIST_L2, cv::DIST_MASK_5, cv::DIST_LABEL_PIXEL);
-  }
-  work.check(CANCELLED);
-  // OpenCV numbers the core pixels 1, 2, ... in raster order.
-  std::vector<int32_t> tint_of(1, -1);
-  for (int y = 0; y < rows; ++y) {
-    const uint8_t* c = core.ptr<uint8_t>(y);
-    const int32_t* l = labels.ptr<int32_t>(y);
-    for (int x = 0; x < cols; ++x) {
-      if (c[x]) tint_of.push_back(l[x]);
-    }
-  }
-  if (tint_of.size() == 1) {
-    // Nothing in the picture is wide enough: it stays as it is.
-    res.comp_map = label_components(res.labels);
-    return res;
-  }
-  cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
-    for (int y = range.start; y < range.end; ++y) {
-      const int32_t* n = nearest.ptr<int32_t>(y);
-      int32_t* l = res.labels.ptr<int32_t>(y);
-      for (int x = 0; x < cols; ++x) l[x] = tint_of[n[x]];
-    }
-  });
-  nearest.release();
+  colorize_internal::spread_nearest(core, res.labels, work);
   work.check(CANCELLED);
   work.report(0.5);
   // The few pieces the sharing leaves without a core of their own (and any

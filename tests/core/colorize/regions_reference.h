@@ -148,4 +148,41 @@ inline std::vector<Region> reference_region_centroids(const cv::Mat& labels, int
   return out;
 }
 
+// The pixels of labels that lie at least min_dist (OpenCV's 5 x 5 chamfer
+// distance) from every pixel with a 4-neighbour of another tint or on the
+// picture's edge: 255, others 0.
+inline cv::Mat reference_disc_centres(const cv::Mat& labels, float min_dist) {
+  const int rows = labels.rows, cols = labels.cols;
+  cv::Mat inner(labels.size(), CV_8U);
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < cols; ++x) {
+      const int me = labels.at<int>(y, x);
+      const bool edge = y == 0 || x == 0 || y + 1 == rows || x + 1 == cols ||
+                        labels.at<int>(y, x - 1) != me || labels.at<int>(y, x + 1) != me ||
+                        labels.at<int>(y - 1, x) != me || labels.at<int>(y + 1, x) != me;
+      inner.at<uint8_t>(y, x) = edge ? 0 : 255;
+    }
+  }
+  cv::Mat dist;
+  cv::distanceTransform(inner, dist, cv::DIST_L2, cv::DIST_MASK_5, CV_32F);
+  return dist >= min_dist;
+}
+
+// labels with every pixel outside core given the label of the nearest core
+// pixel, as OpenCV's transform with pixel labels finds it.
+inline cv::Mat reference_spread_nearest(const cv::Mat& core, const cv::Mat& labels) {
+  cv::Mat dist, nearest;
+  cv::distanceTransform(~core, dist, nearest, cv::DIST_L2, cv::DIST_MASK_5, cv::DIST_LABEL_PIXEL);
+  // OpenCV numbers the core pixels 1, 2, ... in raster order.
+  std::vector<int> label_of(1, -1);
+  for (int y = 0; y < labels.rows; ++y) {
+    for (int x = 0; x < labels.cols; ++x) {
+      if (core.at<uint8_t>(y, x)) label_of.push_back(labels.at<int>(y, x));
+    }
+  }
+  cv::Mat out(labels.size(), CV_32S);
+  out.forEach<int32_t>([&](int32_t& v, const int* at) { v = label_of[nearest.at<int>(at)]; });
+  return out;
+}
+
 }  // namespace tessaro::test

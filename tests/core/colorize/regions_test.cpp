@@ -5,6 +5,7 @@
 
 #include "core/colorize/regions_reference.h"
 #include "core/test_util.h"
+#include "tessaro/core/colorize/chamfer.h"
 #include "tessaro/core/errors.h"
 #include "tessaro/core/image_io.h"
 
@@ -259,6 +260,48 @@ TEST(BrushSizeTest, EveryRegionOfAPhotoHoldsItsDisc) {
   // Every pixel belongs to a numbered region: no patch is left without.
   EXPECT_EQ(area, 300 * 200);
   EXPECT_TRUE(same(m.comp_map, label_components(m.labels)));
+}
+
+TEST(RegionsEquivalenceTest, BrushSizingAsOpenCVsDistanceTransform) {
+  // The disc centres and the sharing out of the rest, against OpenCV's
+  // transforms, on maps with few and many edges, on sparse cores full of equal
+  // distances, and on a photo.
+  struct Case {
+    uint64_t seed;
+    int w, h, k, cell;
+    float min_dist;
+  };
+  const Case cases[] = {{1, 300, 200, 3, 40, 3.5f},   {2, 257, 301, 4, 25, 8.0f},
+                        {3, 400, 380, 2, 60, 13.15f}, {4, 130, 90, 5, 9, 1.5f},
+                        {5, 2, 7, 2, 1, 0.5f},        {6, 333, 555, 6, 30, 4.3f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seed);
+    cv::Mat labels = random_map(c.seed, c.w, c.h, c.k, c.cell);
+    labels = merge_small_regions(result_of(labels, c.k), 30).labels;
+    bool any = false;
+    const cv::Mat core = colorize_internal::disc_centres(labels, c.min_dist, &any);
+    EXPECT_TRUE(same(core, test::reference_disc_centres(labels, c.min_dist)));
+    EXPECT_EQ(any, cv::countNonZero(core) > 0);
+    cv::Mat sparse(labels.size(), CV_8U);
+    cv::RNG(c.seed).fill(sparse, cv::RNG::UNIFORM, 0, 200);
+    sparse = sparse < 3;
+    sparse.at<uint8_t>(0, 0) = 255;
+    for (const cv::Mat& cores : {core, sparse}) {
+      if (cv::countNonZero(cores) == 0) continue;
+      cv::Mat got = labels.clone();
+      colorize_internal::spread_nearest(cores, got);
+      EXPECT_TRUE(same(got, test::reference_spread_nearest(cores, labels)));
+    }
+  }
+  const QuantizeResult qr = quantize(read_image_file(test::testdata("TwoWings.jpg")), 8);
+  const cv::Mat labels = merge_small_regions(qr, 200).labels;
+  for (float min_dist : {3.3f, 11.0f}) {
+    const cv::Mat core = colorize_internal::disc_centres(labels, min_dist);
+    ASSERT_TRUE(same(core, test::reference_disc_centres(labels, min_dist)));
+    cv::Mat got = labels.clone();
+    colorize_internal::spread_nearest(core, got);
+    EXPECT_TRUE(same(got, test::reference_spread_nearest(core, labels)));
+  }
 }
 
 TEST(RegionsEquivalenceTest, SameAsThePlainReading) {
