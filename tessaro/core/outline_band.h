@@ -56,18 +56,20 @@ class OutlineBander {
  private:
   template <int CN>
   void apply_cn(cv::Mat& img, const cv::Rect& inner);
-  // Squared distances to paper along row y of img, capped at (reach + 1)²,
-  // into the ring slot of y.
+  // Distances to paper along row y of img, capped at reach + 1, into the
+  // ring slot of y.
   template <int CN>
   void row_distances(const cv::Mat& img, int y);
 
   double band_px_;
   int reach_;
-  int deep_;                    // squared distances above this lose ink
-  std::vector<float> keep_;     // kept share by squared distance
-  std::vector<uint16_t> ring_;  // 2 × reach + 1 rows of squared distances
-  std::vector<uint16_t> acc_, sum_;
+  int deep_;                   // squared distances above this lose ink
+  int shallow_ = 0;            // the largest distance whose square is at most deep_
+  std::vector<float> keep_;    // kept share by squared distance
+  std::vector<uint8_t> ring_;  // 2 × reach + 1 rows of distances along the row
   std::vector<uint8_t> left_;
+  std::vector<uint16_t> run_;  // by column: last rows in a row at the cap, up to 2 × reach + 1
+  std::vector<const uint8_t*> near_;  // the rows within reach of the one hollowed
   int cols_ = 0;
 };
 
