@@ -115,7 +115,7 @@ void OutlineBander::row_distances(const cv::Mat& img, int y) {
 }
 
 template <int CN>
-void OutlineBander::apply_cn(cv::Mat& img, const cv::Rect& inner) {
+void OutlineBander::apply_cn(const cv::Mat& img, const cv::Rect& inner, cv::Mat& out) {
   const int k_rows = 2 * reach_ + 1;
   const int cap = reach_ + 1;
   const int n = inner.width;
@@ -126,39 +126,42 @@ void OutlineBander::apply_cn(cv::Mat& img, const cv::Rect& inner) {
   near_.resize(static_cast<size_t>(k_rows));
   // A pixel whose distance along its row is at most shallow_ keeps its ink.
   const int shallow = shallow_;
-  const auto full = static_cast<uint16_t>(k_rows);
+  // Runs are counted up to 2 × reach + 1 rows where that fits in a byte;
+  // wider bands look at the rows around every pixel.
+  const auto full = static_cast<uint8_t>(std::min(k_rows, 255));
+  const bool deep_known = k_rows <= 255;
   // Eight distances at a time: whether any is above shallow (byte-wise
   // test, exact for thresholds below 128).
   const bool by_word = shallow < 128;
   const uint64_t add = ONES * static_cast<uint64_t>(by_word ? 127 - shallow : 0);
   const uint64_t all_cap = ONES * static_cast<uint64_t>(cap);
-  uint64_t full_word;
-  {
-    const uint16_t fulls[4] = {full, full, full, full};
-    std::memcpy(&full_word, fulls, 8);
-  }
+  const uint64_t full_word = ONES * full;
 
   int next = std::max(0, inner.y - reach_);  // the next row whose distances are wanted
   for (int y = inner.y; y < inner.y + inner.height; ++y) {
-    // Rows are hollowed in place from the top: each row's distances are
-    // taken before it changes. run_ counts, by column, the rows up to the
-    // last one taken whose pixels lie at least cap from paper along them.
+    // Rows are hollowed from the top, in place when out is img(inner): each
+    // row's distances are taken before it changes. run_ counts, by column,
+    // the rows up to the last one taken whose pixels lie at least cap from
+    // paper along them.
     for (const int last = std::min(img.rows - 1, y + reach_); next <= last; ++next) {
       row_distances<CN>(img, next);
       const uint8_t* g = ring_.data() + static_cast<size_t>(next % k_rows) * cols_ + inner.x;
-      uint16_t* run = run_.data();
+      uint8_t* run = run_.data();
       for (int i = 0; i < n; ++i) {
-        run[i] = g[i] == cap ? static_cast<uint16_t>(std::min<int>(run[i] + 1, full)) : 0;
+        const uint8_t r = run[i];
+        run[i] = g[i] == cap ? static_cast<uint8_t>(r + (r < full)) : 0;
       }
     }
     // Pixels with every row within reach at least cap from paper along it
     // lie farther than the band from paper and lose all ink: with rows below
     // the raster as paper, only where reach rows follow.
-    const bool deep_rows = y + reach_ < img.rows;
+    const bool deep_rows = deep_known && y + reach_ < img.rows;
     const uint8_t* own = ring_.data() + static_cast<size_t>(y % k_rows) * cols_ + inner.x;
     bool rows_known = false;
-    const uint16_t* run = run_.data();
-    uint8_t* p = img.ptr<uint8_t>(y) + static_cast<size_t>(inner.x) * CN;
+    const uint8_t* run = run_.data();
+    const uint8_t* src = img.ptr<uint8_t>(y) + static_cast<size_t>(inner.x) * CN;
+    uint8_t* p = out.ptr<uint8_t>(y - inner.y);
+    if (p != src) std::memcpy(p, src, static_cast<size_t>(n) * CN);
     for (int i = 0; i < n;) {
       if (by_word && i + 8 <= n) {
         uint64_t w;
@@ -168,9 +171,9 @@ void OutlineBander::apply_cn(cv::Mat& img, const cv::Rect& inner) {
           continue;
         }
         if constexpr (CN == 1) {
-          uint64_t r[2];
-          std::memcpy(r, run + i, 16);
-          if (w == all_cap && deep_rows && r[0] == full_word && r[1] == full_word) {
+          uint64_t r;
+          std::memcpy(&r, run + i, 8);
+          if (w == all_cap && deep_rows && r == full_word) {
             std::memset(p + i, 255, 8);
             i += 8;
             continue;
@@ -215,14 +218,19 @@ void OutlineBander::apply_cn(cv::Mat& img, const cv::Rect& inner) {
   }
 }
 
-void OutlineBander::apply(cv::Mat& img, const cv::Rect& inner) {
+void OutlineBander::apply(const cv::Mat& img, const cv::Rect& inner, cv::Mat& out) {
   CV_Assert(img.type() == CV_8UC1 || img.type() == CV_8UC4);
   CV_Assert((inner & cv::Rect(0, 0, img.cols, img.rows)) == inner);
-  if (reach_ == 0 || inner.empty()) return;
+  out.create(inner.size(), img.type());
+  if (reach_ == 0) {
+    if (out.data != img(inner).data) img(inner).copyTo(out);
+    return;
+  }
+  if (inner.empty()) return;
   if (img.channels() == 1) {
-    apply_cn<1>(img, inner);
+    apply_cn<1>(img, inner, out);
   } else {
-    apply_cn<4>(img, inner);
+    apply_cn<4>(img, inner, out);
   }
 }
 

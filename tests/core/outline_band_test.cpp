@@ -93,11 +93,14 @@ TEST(OutlineBanderTest, WindowsWithTheirContextMatchTheWhole) {
       const cv::Rect ext = cv::Rect(w.x - r, w.y - r, w.width + 2 * r, w.height + 2 * r) &
                            cv::Rect(0, 0, grey.cols, grey.rows);
       cv::Mat part = grey(ext).clone();
-      band.apply(part, cv::Rect(w.x - ext.x, w.y - ext.y, w.width, w.height));
-      EXPECT_EQ(cv::norm(part(cv::Rect(w.x - ext.x, w.y - ext.y, w.width, w.height)), whole(w),
-                         cv::NORM_INF),
-                0.0)
-          << band_px << " window " << w;
+      const cv::Rect inner(w.x - ext.x, w.y - ext.y, w.width, w.height);
+      // Hollowed into a buffer of its own, the context stays as it was.
+      cv::Mat out;
+      band.apply(part, inner, out);
+      EXPECT_EQ(cv::norm(part, grey(ext), cv::NORM_INF), 0.0) << band_px << " window " << w;
+      EXPECT_EQ(cv::norm(out, whole(w), cv::NORM_INF), 0.0) << band_px << " window " << w;
+      band.apply(part, inner);
+      EXPECT_EQ(cv::norm(part(inner), whole(w), cv::NORM_INF), 0.0) << band_px << " window " << w;
     }
   }
 }
