@@ -1,7 +1,8 @@
 // The tiled PDF export of the 16.8-megapixel photo with outlines and a
 // 16-tint colour result: marks, grid, region numbers, preview and legend, at
 // 170 cm (63 sheets) and 600 cm of height, with solid areas printed solid and
-// as 0.6 mm outlines; and a generated busy picture.
+// as 0.6 mm outlines; the same with outlines alone; and a generated busy
+// picture.
 #include <malloc.h>
 #include <chrono>
 
@@ -24,6 +25,35 @@ using tessaro::bench::reset_peak_rss;
 using tessaro::bench::rss_mib;
 using Clock = std::chrono::steady_clock;
 
+// Times export_tiled_pdf of svg and reports its CPU time, file size and the
+// export's own peak memory.
+void time_export(benchmark::State& state, const std::string& svg,
+                 const tessaro::PanelLayout& layout, const tessaro::ExportOptions& opt) {
+  // The set-up's own peak is not the export's: hand its freed memory back and
+  // start the count afresh from what the inputs hold.
+  malloc_trim(0);
+  const bool fresh_peak = reset_peak_rss();
+  state.counters["inputs_MiB"] = rss_mib("VmRSS");
+  const fs::path pdf = fs::temp_directory_path() / "tessaro-export-bench.pdf";
+  double seconds = 0, cpu = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const double c0 = process_cpu_s();
+    tessaro::export_tiled_pdf(svg, layout, pdf.string(), opt);
+    cpu += process_cpu_s() - c0;
+    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["wall_s"] = seconds / n;
+  state.counters["sheets"] = layout.n_sheets();
+  state.counters["cpu_s"] = cpu / n;
+  state.counters["s_per_sheet"] = seconds / n / layout.n_sheets();
+  state.counters["file_MB"] = static_cast<double>(fs::file_size(pdf)) / 1e6;
+  fs::remove(pdf);
+  tessaro::bench::report_peak_memory(state);
+  if (fresh_peak) state.counters["export_peak_MiB"] = rss_mib("VmHWM");
+}
+
 void BM_Export_Wood(benchmark::State& state, double height_cm, double band_mm) {
   const cv::Mat img = tessaro::load_image(tessaro::bench::testdata("wood-l.webp"));
   const std::string svg = tessaro::vectorize(tessaro::preprocess(img, {}), {});
@@ -44,28 +74,18 @@ void BM_Export_Wood(benchmark::State& state, double height_cm, double band_mm) {
   opt.grid_spacing_mm = 100.0;
   opt.solid_as_outline_mm = band_mm;
 
-  // The set-up's own peak is not the export's: hand its freed memory back and
-  // start the count afresh from what the inputs hold.
-  malloc_trim(0);
-  const bool fresh_peak = reset_peak_rss();
-  state.counters["inputs_MiB"] = rss_mib("VmRSS");
-  const fs::path pdf = fs::temp_directory_path() / "tessaro-export-bench.pdf";
-  double seconds = 0, cpu = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    const double c0 = process_cpu_s();
-    tessaro::export_tiled_pdf(svg, layout, pdf.string(), opt);
-    cpu += process_cpu_s() - c0;
-    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["sheets"] = layout.n_sheets();
-  state.counters["cpu_s"] = cpu / n;
-  state.counters["s_per_sheet"] = seconds / n / layout.n_sheets();
-  state.counters["file_MB"] = static_cast<double>(fs::file_size(pdf)) / 1e6;
-  fs::remove(pdf);
-  tessaro::bench::report_peak_memory(state);
-  if (fresh_peak) state.counters["export_peak_MiB"] = rss_mib("VmHWM");
+  time_export(state, svg, layout, opt);
+}
+
+// The same photo's outlines alone, with the reference grid, as the
+// command-line tool exports a guide without colours.
+void BM_Export_WoodOutlines(benchmark::State& state, double height_cm, double band_mm) {
+  const cv::Mat img = tessaro::load_image(tessaro::bench::testdata("wood-l.webp"));
+  const std::string svg = tessaro::vectorize(tessaro::preprocess(img, {}), {});
+  tessaro::ExportOptions opt;
+  opt.grid_spacing_mm = 100.0;
+  opt.solid_as_outline_mm = band_mm;
+  time_export(state, svg, tessaro::compute_layout(img.cols, img.rows, height_cm), opt);
 }
 // A generated 4000 x 4000 px picture of ink with 111,000 holes of 2 to 6 px
 // on a 12 px grid: its trace holds paths far longer than the 16.8 MP photo's,
@@ -79,28 +99,8 @@ void BM_Export_Busy(benchmark::State& state) {
     }
   }
   const std::string svg = tessaro::vectorize(mask, {});
-  const tessaro::PanelLayout layout = tessaro::compute_layout(mask.cols, mask.rows, 170.0);
-  malloc_trim(0);
-  const bool fresh_peak = reset_peak_rss();
-  state.counters["inputs_MiB"] = rss_mib("VmRSS");
-  const fs::path pdf = fs::temp_directory_path() / "tessaro-export-busy-bench.pdf";
-  double seconds = 0, cpu = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    const double c0 = process_cpu_s();
-    tessaro::export_tiled_pdf(svg, layout, pdf.string(), {});
-    cpu += process_cpu_s() - c0;
-    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["wall_s"] = seconds / n;
-  state.counters["sheets"] = layout.n_sheets();
-  state.counters["cpu_s"] = cpu / n;
+  time_export(state, svg, tessaro::compute_layout(mask.cols, mask.rows, 170.0), {});
   state.counters["svg_MB"] = static_cast<double>(svg.size()) / 1e6;
-  state.counters["file_MB"] = static_cast<double>(fs::file_size(pdf)) / 1e6;
-  fs::remove(pdf);
-  tessaro::bench::report_peak_memory(state);
-  if (fresh_peak) state.counters["export_peak_MiB"] = rss_mib("VmHWM");
 }
 
 BENCHMARK_CAPTURE(BM_Export_Wood, 170cm, 170.0, 0.0)
@@ -116,6 +116,22 @@ BENCHMARK_CAPTURE(BM_Export_Wood, 600cm, 600.0, 0.0)
     ->UseRealTime()
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_Export_Wood, 600cm_outline_band, 600.0, 0.6)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Export_WoodOutlines, 170cm, 170.0, 0.0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Export_WoodOutlines, 170cm_outline_band, 170.0, 0.6)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Export_WoodOutlines, 600cm, 600.0, 0.0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Export_WoodOutlines, 600cm_outline_band, 600.0, 0.6)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

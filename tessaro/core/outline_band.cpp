@@ -11,8 +11,11 @@ namespace tessaro {
 
 namespace {
 
-// Squared distances are held in 16 bits: (reach + 1)² + reach² must fit.
+// Distances along a row are held in 8 bits, squared distances in an int.
 constexpr double MAX_BAND_PX = 180.0;
+
+constexpr uint64_t ONES = 0x0101010101010101ULL;
+constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
 
 template <int CN>
 bool is_ink(const uint8_t* p) {
@@ -63,6 +66,7 @@ OutlineBander::OutlineBander(double band_px)
     keep_[d2] = static_cast<float>(k);
     if (keep_[d2] >= 1.0f) deep_ = d2;
   }
+  while ((shallow_ + 1) * (shallow_ + 1) <= deep_) ++shallow_;
 }
 
 template <int CN>
@@ -72,7 +76,6 @@ void OutlineBander::row_distances(const cv::Mat& img, int y) {
   const int cap = reach_ + 1;
   // Eight pixels at a time where they are all paper or, after a long run,
   // all ink: the common case of both wide paper and solid areas.
-  constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
   int run = 0;
   for (int x = 0; x < cols_;) {
     if constexpr (CN == 1) {
@@ -91,89 +94,143 @@ void OutlineBander::row_distances(const cv::Mat& img, int y) {
     run = is_ink<CN>(p + static_cast<size_t>(x) * CN) ? std::min(run + 1, cap) : 0;
     left[x++] = static_cast<uint8_t>(run);
   }
-  uint16_t* out = ring_.data() + static_cast<size_t>(y % (2 * reach_ + 1)) * cols_;
-  const uint64_t all_cap = 0x0101010101010101ULL * static_cast<uint64_t>(cap);
+  uint8_t* out = ring_.data() + static_cast<size_t>(y % (2 * reach_ + 1)) * cols_;
+  const uint64_t all_cap = ONES * static_cast<uint64_t>(cap);
   run = 0;
   for (int x = cols_ - 1; x >= 0;) {
     if (x >= 7) {
       uint64_t w;
       std::memcpy(&w, left + x - 7, 8);
       if (w == 0 || (w == all_cap && run == cap)) {
-        const auto v = static_cast<uint16_t>(w == 0 ? 0 : cap * cap);
-        std::fill_n(out + x - 7, 8, v);
+        std::memcpy(out + x - 7, &w, 8);
         run = w == 0 ? 0 : cap;
         x -= 8;
         continue;
       }
     }
     run = left[x] == 0 ? 0 : std::min(run + 1, cap);
-    const int h = std::min<int>(left[x], run);
-    out[x--] = static_cast<uint16_t>(h * h);
+    out[x] = std::min(left[x], static_cast<uint8_t>(run));
+    --x;
   }
 }
 
 template <int CN>
-void OutlineBander::apply_cn(cv::Mat& img, const cv::Rect& inner) {
+void OutlineBander::apply_cn(const cv::Mat& img, const cv::Rect& inner, cv::Mat& out) {
   const int k_rows = 2 * reach_ + 1;
+  const int cap = reach_ + 1;
+  const int n = inner.width;
   cols_ = img.cols;
   ring_.resize(static_cast<size_t>(k_rows) * cols_);
-  acc_.resize(static_cast<size_t>(inner.width));
-  sum_.resize(static_cast<size_t>(inner.width));
   left_.resize(static_cast<size_t>(cols_));
-  auto slot = [&](int y) {
-    return cv::Mat(1, inner.width, CV_16U,
-                   ring_.data() + static_cast<size_t>(y % k_rows) * cols_ + inner.x);
-  };
+  run_.assign(static_cast<size_t>(n), 0);
+  near_.resize(static_cast<size_t>(k_rows));
+  // A pixel whose distance along its row is at most shallow_ keeps its ink.
+  const int shallow = shallow_;
+  // Runs are counted up to 2 × reach + 1 rows where that fits in a byte;
+  // wider bands look at the rows around every pixel.
+  const auto full = static_cast<uint8_t>(std::min(k_rows, 255));
+  const bool deep_known = k_rows <= 255;
+  // Eight distances at a time: whether any is above shallow (byte-wise
+  // test, exact for thresholds below 128).
+  const bool by_word = shallow < 128;
+  const uint64_t add = ONES * static_cast<uint64_t>(by_word ? 127 - shallow : 0);
+  const uint64_t all_cap = ONES * static_cast<uint64_t>(cap);
+  const uint64_t full_word = ONES * full;
 
-  const int n = inner.width;
-  cv::Mat acc(1, n, CV_16U, acc_.data()), sum(1, n, CV_16U, sum_.data());
   int next = std::max(0, inner.y - reach_);  // the next row whose distances are wanted
   for (int y = inner.y; y < inner.y + inner.height; ++y) {
-    // Rows are hollowed in place from the top: each row's distances are
-    // taken before it changes.
+    // Rows are hollowed from the top, in place when out is img(inner): each
+    // row's distances are taken before it changes. run_ counts, by column,
+    // the rows up to the last one taken whose pixels lie at least cap from
+    // paper along them.
     for (const int last = std::min(img.rows - 1, y + reach_); next <= last; ++next) {
       row_distances<CN>(img, next);
+      const uint8_t* g = ring_.data() + static_cast<size_t>(next % k_rows) * cols_ + inner.x;
+      uint8_t* run = run_.data();
+      for (int i = 0; i < n; ++i) {
+        const uint8_t r = run[i];
+        run[i] = g[i] == cap ? static_cast<uint8_t>(r + (r < full)) : 0;
+      }
     }
-    const cv::Mat own = slot(y);
-    // A pixel no farther than the band from paper along its row keeps its ink.
-    double most = 0;
-    cv::minMaxLoc(own, nullptr, &most);
-    if (most <= deep_) continue;
-
-    // Squared distances to paper over the rows within reach: whole rows at
-    // a time, with OpenCV's vector code.
-    own.copyTo(acc);
-    for (int dy = 1; dy <= reach_; ++dy) {
-      const double dd = dy * dy;
-      for (const int yy : {y - dy, y + dy}) {
-        if (yy < 0 || yy >= img.rows) {
-          cv::min(acc, dd, acc);  // beyond the raster: paper
-        } else {
-          cv::add(slot(yy), cv::Scalar(dd), sum);
-          cv::min(acc, sum, acc);
+    // Pixels with every row within reach at least cap from paper along it
+    // lie farther than the band from paper and lose all ink: with rows below
+    // the raster as paper, only where reach rows follow.
+    const bool deep_rows = deep_known && y + reach_ < img.rows;
+    const uint8_t* own = ring_.data() + static_cast<size_t>(y % k_rows) * cols_ + inner.x;
+    bool rows_known = false;
+    const uint8_t* run = run_.data();
+    const uint8_t* src = img.ptr<uint8_t>(y) + static_cast<size_t>(inner.x) * CN;
+    uint8_t* p = out.ptr<uint8_t>(y - inner.y);
+    if (p != src) std::memcpy(p, src, static_cast<size_t>(n) * CN);
+    for (int i = 0; i < n;) {
+      if (by_word && i + 8 <= n) {
+        uint64_t w;
+        std::memcpy(&w, own + i, 8);
+        if ((((w + add) | w) & HIGH_BITS) == 0) {  // all shallow
+          i += 8;
+          continue;
+        }
+        if constexpr (CN == 1) {
+          uint64_t r;
+          std::memcpy(&r, run + i, 8);
+          if (w == all_cap && deep_rows && r == full_word) {
+            std::memset(p + i, 255, 8);
+            i += 8;
+            continue;
+          }
         }
       }
-    }
-    const uint16_t* a = acc_.data();
-    uint8_t* p = img.ptr<uint8_t>(y) + static_cast<size_t>(inner.x) * CN;
-    for (int i = 0; i < n; ++i, p += CN) {
-      if (a[i] <= deep_) continue;
-      const float k = keep_[a[i]];
-      for (int c = 0; c < std::min(CN, 3); ++c) {
-        p[c] = static_cast<uint8_t>(255.0f - (255.0f - static_cast<float>(p[c])) * k);
+      const int g0 = own[i];
+      if (g0 > shallow) {
+        int d2 = cap * cap;
+        if (!(deep_rows && run[i] == full)) {
+          if (!rows_known) {
+            // The distances of the rows within reach, none beyond the raster.
+            for (int dy = -reach_; dy <= reach_; ++dy) {
+              const int yy = y + dy;
+              near_[static_cast<size_t>(dy + reach_)] =
+                  yy < 0 || yy >= img.rows
+                      ? nullptr
+                      : ring_.data() + static_cast<size_t>(yy % k_rows) * cols_ + inner.x;
+            }
+            rows_known = true;
+          }
+          // Nearer rows first: a row dy away is no nearer than dy.
+          d2 = g0 * g0;
+          const uint8_t* const* rows = near_.data() + reach_;
+          for (int dy = 1; dy <= reach_ && dy * dy < d2; ++dy) {
+            for (const uint8_t* row : {rows[-dy], rows[dy]}) {
+              const int h = row ? row[i] : 0;
+              d2 = std::min(d2, h * h + dy * dy);
+            }
+          }
+        }
+        if (d2 > deep_) {
+          const float k = keep_[d2];
+          uint8_t* q = p + static_cast<size_t>(i) * CN;
+          for (int c = 0; c < std::min(CN, 3); ++c) {
+            q[c] = static_cast<uint8_t>(255.0f - (255.0f - static_cast<float>(q[c])) * k);
+          }
+        }
       }
+      ++i;
     }
   }
 }
 
-void OutlineBander::apply(cv::Mat& img, const cv::Rect& inner) {
+void OutlineBander::apply(const cv::Mat& img, const cv::Rect& inner, cv::Mat& out) {
   CV_Assert(img.type() == CV_8UC1 || img.type() == CV_8UC4);
   CV_Assert((inner & cv::Rect(0, 0, img.cols, img.rows)) == inner);
-  if (reach_ == 0 || inner.empty()) return;
+  out.create(inner.size(), img.type());
+  if (reach_ == 0) {
+    if (out.data != img(inner).data) img(inner).copyTo(out);
+    return;
+  }
+  if (inner.empty()) return;
   if (img.channels() == 1) {
-    apply_cn<1>(img, inner);
+    apply_cn<1>(img, inner, out);
   } else {
-    apply_cn<4>(img, inner);
+    apply_cn<4>(img, inner, out);
   }
 }
 

@@ -49,25 +49,34 @@ class OutlineBander {
   // (grey) or CV_8UC4 (RGBA; alpha untouched), a window of the whole raster
   // holding inner and reach_px() more pixels on each side, or all the raster
   // has there. Pixels of img outside inner are read, never written.
-  void apply(cv::Mat& img, const cv::Rect& inner);
+  void apply(cv::Mat& img, const cv::Rect& inner) {
+    cv::Mat out = img(inner);
+    apply(img, inner, out);
+  }
   // The whole raster at once.
   void apply(cv::Mat& img) { apply(img, cv::Rect(0, 0, img.cols, img.rows)); }
+  // The same, leaving img as it is: the hollowed pixels of inner go to out
+  // (img's type and inner's size, allocated if needed), row by row while
+  // they are at hand. out may be img(inner) itself.
+  void apply(const cv::Mat& img, const cv::Rect& inner, cv::Mat& out);
 
  private:
   template <int CN>
-  void apply_cn(cv::Mat& img, const cv::Rect& inner);
-  // Squared distances to paper along row y of img, capped at (reach + 1)²,
-  // into the ring slot of y.
+  void apply_cn(const cv::Mat& img, const cv::Rect& inner, cv::Mat& out);
+  // Distances to paper along row y of img, capped at reach + 1, into the
+  // ring slot of y.
   template <int CN>
   void row_distances(const cv::Mat& img, int y);
 
   double band_px_;
   int reach_;
-  int deep_;                    // squared distances above this lose ink
-  std::vector<float> keep_;     // kept share by squared distance
-  std::vector<uint16_t> ring_;  // 2 × reach + 1 rows of squared distances
-  std::vector<uint16_t> acc_, sum_;
+  int deep_;                   // squared distances above this lose ink
+  int shallow_ = 0;            // the largest distance whose square is at most deep_
+  std::vector<float> keep_;    // kept share by squared distance
+  std::vector<uint8_t> ring_;  // 2 × reach + 1 rows of distances along the row
   std::vector<uint8_t> left_;
+  std::vector<uint8_t> run_;  // by column: last rows in a row at the cap, up to 2 × reach + 1
+  std::vector<const uint8_t*> near_;  // the rows within reach of the one hollowed
   int cols_ = 0;
 };
 

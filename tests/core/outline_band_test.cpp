@@ -4,6 +4,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tessaro {
 namespace {
 
@@ -90,11 +93,59 @@ TEST(OutlineBanderTest, WindowsWithTheirContextMatchTheWhole) {
       const cv::Rect ext = cv::Rect(w.x - r, w.y - r, w.width + 2 * r, w.height + 2 * r) &
                            cv::Rect(0, 0, grey.cols, grey.rows);
       cv::Mat part = grey(ext).clone();
-      band.apply(part, cv::Rect(w.x - ext.x, w.y - ext.y, w.width, w.height));
-      EXPECT_EQ(cv::norm(part(cv::Rect(w.x - ext.x, w.y - ext.y, w.width, w.height)), whole(w),
-                         cv::NORM_INF),
-                0.0)
-          << band_px << " window " << w;
+      const cv::Rect inner(w.x - ext.x, w.y - ext.y, w.width, w.height);
+      // Hollowed into a buffer of its own, the context stays as it was.
+      cv::Mat out;
+      band.apply(part, inner, out);
+      EXPECT_EQ(cv::norm(part, grey(ext), cv::NORM_INF), 0.0) << band_px << " window " << w;
+      EXPECT_EQ(cv::norm(out, whole(w), cv::NORM_INF), 0.0) << band_px << " window " << w;
+      band.apply(part, inner);
+      EXPECT_EQ(cv::norm(part(inner), whole(w), cv::NORM_INF), 0.0) << band_px << " window " << w;
+    }
+  }
+}
+
+// Every pixel against the rule itself, on a picture with wide and narrow
+// areas, grey ink and speckle, for bands narrower and wider than its areas:
+// the hollowing may skip work only where the rule leaves a pixel alone.
+TEST(OutlineBanderTest, EveryPixelFollowsItsDistanceToPaper) {
+  cv::Mat grey(70, 150, CV_8UC1, cv::Scalar(255));
+  cv::rectangle(grey, {10, 5}, {139, 60}, cv::Scalar(40), cv::FILLED);
+  cv::circle(grey, {40, 32}, 14, cv::Scalar(255), cv::FILLED, cv::LINE_AA);
+  cv::ellipse(grey, {100, 30}, {45, 12}, 20.0, 0.0, 360.0, cv::Scalar(200), cv::FILLED);
+  cv::line(grey, {0, 69}, {149, 40}, cv::Scalar(0), 5, cv::LINE_AA);
+  cv::rectangle(grey, {0, 0}, {149, 2}, cv::Scalar(0), cv::FILLED);
+  cv::Mat speckle(grey.size(), CV_8UC1);
+  cv::randu(speckle, 0, 256);
+  cv::Mat holes = speckle > 250;
+  grey.setTo(255, holes & (grey < 100));
+
+  for (const double band_px : {0.8, 2.25, 7.09, 20.0, 130.0}) {
+    const int cap = band_reach_px(band_px) + 1;
+    cv::Mat got = grey.clone();
+    OutlineBander(band_px).apply(got);
+    for (int y = 0; y < grey.rows; ++y) {
+      for (int x = 0; x < grey.cols; ++x) {
+        const uint8_t v = grey.at<uint8_t>(y, x);
+        if (v >= INK_LEVEL) {
+          ASSERT_EQ(got.at<uint8_t>(y, x), v) << band_px << " at " << x << "," << y;
+          continue;
+        }
+        // Beyond the raster is paper; nothing beyond cap counts.
+        int d2 = std::min({x + 1, y + 1, grey.cols - x, grey.rows - y, cap});
+        d2 *= d2;
+        for (int yy = std::max(0, y - cap); yy <= std::min(grey.rows - 1, y + cap); ++yy) {
+          for (int xx = std::max(0, x - cap); xx <= std::min(grey.cols - 1, x + cap); ++xx) {
+            if (grey.at<uint8_t>(yy, xx) >= INK_LEVEL) {
+              d2 = std::min(d2, (xx - x) * (xx - x) + (yy - y) * (yy - y));
+            }
+          }
+        }
+        const auto k = static_cast<float>(
+            std::clamp(band_px + 1.0 - std::sqrt(static_cast<double>(d2)), 0.0, 1.0));
+        const auto want = static_cast<uint8_t>(255.0f - (255.0f - static_cast<float>(v)) * k);
+        ASSERT_EQ(got.at<uint8_t>(y, x), want) << band_px << " at " << x << "," << y;
+      }
     }
   }
 }

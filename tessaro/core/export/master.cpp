@@ -136,7 +136,8 @@ MasterComposer::MasterComposer(std::shared_ptr<const OutlineDrawing> drawing,
                                std::shared_ptr<const MasterPlan> plan)
     : plan_(std::move(plan)), renderer_(std::move(drawing)), bander_(plan_->band_px_) {}
 
-cv::Mat MasterComposer::render_banded(int x0, int y0, int w, int h, bool grey, cv::Mat& buf) {
+cv::Mat MasterComposer::render_banded(int x0, int y0, int w, int h, bool grey, cv::Mat& buf,
+                                      cv::Mat* out) {
   const MasterPlan& p = *plan_;
   // Hollowing a window needs reach px around it, where the master has them:
   // each window is then hollowed exactly as the whole master would be.
@@ -154,6 +155,10 @@ cv::Mat MasterComposer::render_banded(int x0, int y0, int w, int h, bool grey, c
     renderer_.render(p.full_w_, p.full_h_, ex0, ey0, ext);
   }
   const cv::Rect inner(x0 - ex0, y0 - ey0, w, h);
+  if (out) {
+    bander_.apply(ext, inner, *out);
+    return *out;
+  }
   bander_.apply(ext, inner);
   return ext(inner);
 }
@@ -201,15 +206,36 @@ void MasterComposer::compose_grey(int x0, int y0, int w, int h, cv::Mat& grey) {
   if (bander_.reach_px() == 0) {
     renderer_.render_min(p.full_w_, p.full_h_, x0, y0, grey);
   } else {
-    render_banded(x0, y0, w, h, true, band_buf_).copyTo(grey);
+    render_banded(x0, y0, w, h, true, band_buf_, &grey);
   }
 
   if (!p.zones_ && p.copy_rgb_) return;  // the render's own values
   if (p.zones_) p.zones_->draw(x0, y0, w, h, cover_);
+  const uint8_t* lut = p.lut_.data();
+  // Off the zone lines the table keeps black and white as they are whenever
+  // the outlines are black: eight such pixels at a time are left alone, so
+  // away from the lines only the outlines' antialiased edges are looked up.
+  const bool skip_plain = p.zones_ && lut[0] == 0 && lut[255] == 255;
   for (int r = 0; r < h; ++r) {
     uint8_t* g = grey.ptr<uint8_t>(r);
     const uint8_t* c = p.zones_ ? cover_.ptr<uint8_t>(r) : nullptr;
-    for (int i = 0; i < w; ++i) g[i] = p.lut_[(c ? c[i] : 0) * 256 + g[i]];
+    if (!c) {
+      for (int i = 0; i < w; ++i) g[i] = lut[g[i]];
+      continue;
+    }
+    for (int i = 0; i < w;) {
+      if (skip_plain && i + 8 <= w) {
+        uint64_t gw, cw;
+        std::memcpy(&gw, g + i, 8);
+        std::memcpy(&cw, c + i, 8);
+        if (cw == 0 && (gw == 0 || gw == ~uint64_t{0})) {
+          i += 8;
+          continue;
+        }
+      }
+      const int end = std::min(w, i + 8);
+      for (; i < end; ++i) g[i] = lut[c[i] * 256 + g[i]];
+    }
   }
 }
 

@@ -126,8 +126,9 @@ class MasterComposer {
  private:
   // The outline render of the window with the context its band needs:
   // grey (the smallest of R, G, B) or RGBA into buf, hollowed. Returns the
-  // window's part of it.
-  cv::Mat render_banded(int x0, int y0, int w, int h, bool grey, cv::Mat& buf);
+  // window's part of it: in buf, or in out when given.
+  cv::Mat render_banded(int x0, int y0, int w, int h, bool grey, cv::Mat& buf,
+                        cv::Mat* out = nullptr);
 
   std::shared_ptr<const MasterPlan> plan_;
   SvgWindowRenderer renderer_;
