@@ -85,16 +85,17 @@ void stop_if_cancelled() {
 }
 
 Settings load_settings(const Options& o, std::vector<std::string>& notes) {
+  const Settings initial;
   fs::path path = o.settings;
   if (path.empty()) {
     path = paths::settings_path_unmade();
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return Settings{};
+    if (!fs::is_regular_file(path, ec)) return initial;
   }
   try {
     // Lengths as the window that saved the file had them, in whichever units
     // it showed.
-    return read_settings_file(path, Settings{}, &notes, LengthReading::as_saved);
+    return read_settings_file(path, initial, &notes, LengthReading::as_saved);
   } catch (const FileNotFound& e) {
     throw UsageError(e.what());
   } catch (const InvalidArgument& e) {
