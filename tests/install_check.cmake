@@ -2,6 +2,8 @@
 # has everything it needs: executables, resources, help pages, desktop entry
 # and icon; and that no path of the machine it was built on is inside the
 # programs. Run by CTest with -DBUILD_DIR=... -DPREFIX=... -DSOURCE_DIR=...
+# -DINSTRUMENTED=0|1 (1 for a sanitizer build, whose instrumentation names
+# the source files in its reports by design, so the path check is skipped).
 file(REMOVE_RECURSE "${PREFIX}")
 # Stripped as a package would be: the debugging data names the sources by design.
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}" --strip
@@ -22,6 +24,9 @@ if(NOT IS_DIRECTORY "${PREFIX}/share/tessaro-studio/tessaro/help")
   message(FATAL_ERROR "missing after install: the help directory")
 endif()
 foreach(program bin/tessaro-studio bin/tessaro-cli)
+  if(INSTRUMENTED)
+    break()
+  endif()
   file(STRINGS "${PREFIX}/${program}" found REGEX "${SOURCE_DIR}")
   if(found)
     message(FATAL_ERROR "${program} holds the source folder's path: ${found}")

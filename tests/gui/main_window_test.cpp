@@ -214,6 +214,12 @@ class MainWindowTest : public QObject {
     env.insert("DISPLAY", display);
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("XDG_CONFIG_HOME", config.path());
+    // In a sanitizer build: libxkbcommon-x11 hands strndup a length beyond
+    // its buffer, which AddressSanitizer's strict string checks report before
+    // the window opens. That library is not ours; the other checks stay on.
+    if (env.contains("ASAN_OPTIONS")) {
+      env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":strict_string_checks=0");
+    }
     studio.setProcessEnvironment(env);
     studio.start(program, {});
     QVERIFY(studio.waitForStarted());
@@ -235,7 +241,7 @@ class MainWindowTest : public QObject {
     studio.waitForFinished(-1);
     server.terminate();
     server.waitForFinished(-1);
-    QVERIFY(shown);
+    QVERIFY2(shown, studio.readAllStandardError().right(4000).constData());
     // 0x... "{title}": ("{class}" "{class}") ...
     const QString title = line.section('"', 1, 1);
     QVERIFY2(title.endsWith("Turn your Photos into Painting Guide"), qPrintable(line));
