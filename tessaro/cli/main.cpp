@@ -2,9 +2,6 @@
 // tiled PDF (and optionally the traced SVG) out, through the same core calls
 // in the same order as the window: load, crop, layout, preprocess, vectorize,
 // colour run, export.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -33,6 +30,7 @@
 #include "tessaro/core/paneling.h"
 #include "tessaro/core/paths.h"
 #include "tessaro/core/pipeline.h"
+#include "tessaro/core/platform/files.h"
 #include "tessaro/core/platform/process.h"
 #include "tessaro/core/settings.h"
 #include "tessaro/core/user_message.h"
@@ -51,33 +49,9 @@ volatile std::sig_atomic_t g_signal = 0;
 // A first Ctrl+C (or a polite kill) asks the run to stop and clean up; a
 // second one, of any of the three, ends the program at once, after ending
 // potrace and removing every temporary file and folder.
-extern "C" void on_stop_signal(int sig) {
-  if (g_signal != 0) {
-    platform::end_children_and_temp_folders_now();
-    remove_temp_files_now();
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(sig, &dfl, nullptr);
-    raise(sig);
-    return;
-  }
-  g_signal = sig;
-  g_cancel.store(true);
-}
-
 void install_stop_handlers() {
-  struct sigaction sa {};
-  sa.sa_handler = on_stop_signal;
-  sigemptyset(&sa.sa_mask);
-  // One handler at a time: a second signal waits until the first has been noted.
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&sa.sa_mask, sig);
-  sa.sa_flags = SA_RESTART;
-  // A signal ignored at start (under nohup, or in the background of a
-  // script) stays ignored.
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    if (!platform::signal_ignored(sig)) sigaction(sig, &sa, nullptr);
-  }
+  platform::route_signals_to_flag({SIGINT, SIGTERM, SIGHUP}, &g_cancel, &g_signal,
+                                  remove_temp_files_now);
 }
 
 void stop_if_cancelled() {
@@ -202,28 +176,7 @@ void check_output(const std::string& path, const char* option, const Options& o)
 // Decoders print their own warnings on standard error ("libpng warning:
 // iCCP: known incorrect sRGB profile"), which would break the bar and --quiet.
 // Their failures arrive as exceptions, so nothing is lost while muted.
-class StderrMuted {
- public:
-  StderrMuted() {
-    std::fflush(stderr);
-    saved_ = ::dup(STDERR_FILENO);
-    int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null_fd >= 0) ::dup2(null_fd, STDERR_FILENO);
-    if (null_fd >= 0) ::close(null_fd);
-  }
-  ~StderrMuted() {
-    std::fflush(stderr);
-    if (saved_ >= 0) {
-      ::dup2(saved_, STDERR_FILENO);
-      ::close(saved_);
-    }
-  }
-  StderrMuted(const StderrMuted&) = delete;
-  StderrMuted& operator=(const StderrMuted&) = delete;
-
- private:
-  int saved_ = -1;
-};
+using StderrMuted = platform::StderrRedirect;
 
 cv::Mat crop_image(const cv::Mat& img, const std::optional<CropRect>& crop) {
   if (!crop) return img;
@@ -385,9 +338,6 @@ int main(int argc, char** argv) {
   // Every output is cleaned up by now; end by the signal itself so that a
   // calling shell or script sees the interruption. A run whose files were
   // committed before the signal arrived succeeded.
-  if (int sig = g_signal; sig != 0 && status != 0) {
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-  }
+  if (int sig = g_signal; sig != 0 && status != 0) platform::end_by_signal(sig);
   return status;
 }

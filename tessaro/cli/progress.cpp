@@ -1,10 +1,9 @@
 #include "tessaro/cli/progress.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "tessaro/core/message_text.h"
+#include "tessaro/core/platform/system.h"
 
 namespace tessaro::cli {
 
@@ -28,7 +27,7 @@ bool is_page_message(const std::string& s) { return s.rfind("Page ", 0) == 0; }
 
 Progress::Mode Progress::mode_for(bool quiet, int fd) {
   if (quiet) return Mode::Quiet;
-  return ::isatty(fd) ? Mode::Bar : Mode::Lines;
+  return platform::is_terminal(fd) ? Mode::Bar : Mode::Lines;
 }
 
 void Progress::stage(double begin, double end, const std::string& message) {

@@ -1,20 +1,16 @@
 #include "tessaro/core/checked_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "tessaro/core/errors.h"
+#include "tessaro/core/platform/files.h"
+#include "tessaro/core/platform/system.h"
 
 namespace tessaro {
 namespace {
@@ -37,7 +33,7 @@ int injected(WriteStep step) {
   return g_fault.err;
 }
 
-std::string reason(int err) { return std::strerror(err); }
+std::string reason(int err) { return platform::error_text(err); }
 
 [[noreturn]] void fail(const std::string& path, int err) {
   throw IoError("cannot write " + path + ": " + reason(err));
@@ -58,15 +54,12 @@ std::string name_of(const std::string& path) {
 // The file actually written: a symbolic link to a regular file is followed so
 // that the rename replaces the file and keeps the link.
 std::string resolved_target(const std::string& path) {
-  struct stat lst {};
-  struct stat st {};
-  if (::lstat(path.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return path;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return path;
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (!real) return path;
-  std::string out(real);
-  std::free(real);
-  return out;
+  const platform::PathInfo lst = platform::link_info(path);
+  if (lst.error != 0 || !lst.link) return path;
+  const platform::PathInfo st = platform::path_info(path);
+  if (st.error != 0 || !st.regular) return path;
+  std::string real = platform::real_path(path);
+  return real.empty() ? path : real;
 }
 
 constexpr size_t BUFFER_BYTES = size_t(1) << 16;
@@ -77,14 +70,14 @@ constexpr int SLOTS = 32;
 constexpr int SLOT_FREE = 0, SLOT_BUSY = 1, SLOT_READY = 2;
 struct TempSlot {
   std::atomic<int> state{SLOT_FREE};
-  char path[PATH_MAX + 1];
+  char path[platform::MAX_PATH_BYTES + 1];
 };
 TempSlot g_slots[SLOTS];
 static_assert(std::atomic<int>::is_always_lock_free, "signal handlers read the slots");
 
 // Returns the slot now holding path, or -1 when none is free or it is too long.
 int publish_temp(const std::string& path) {
-  if (path.size() > PATH_MAX) return -1;
+  if (path.size() > platform::MAX_PATH_BYTES) return -1;
   for (int i = 0; i < SLOTS; ++i) {
     int expected = SLOT_FREE;
     if (!g_slots[i].state.compare_exchange_strong(expected, SLOT_BUSY)) continue;
@@ -105,7 +98,7 @@ void withdraw_temp(int slot) {
 
 void remove_temp_files_now() noexcept {
   for (TempSlot& slot : g_slots) {
-    if (slot.state.load() == SLOT_READY) ::unlink(slot.path);
+    if (slot.state.load() == SLOT_READY) platform::remove_file_now(slot.path);
   }
 }
 
@@ -120,10 +113,10 @@ void clear_write_fault() {
 }
 
 void check_output_target(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return;  // new file, or a reason the writer will give
-  if (S_ISDIR(st.st_mode)) throw InvalidArgument(path + " is a folder");
-  if (!S_ISREG(st.st_mode)) throw InvalidArgument(path + " is not a regular file");
+  const platform::PathInfo st = platform::path_info(path);
+  if (st.error != 0) return;  // new file, or a reason the writer will give
+  if (st.folder) throw InvalidArgument(path + " is a folder");
+  if (!st.regular) throw InvalidArgument(path + " is not a regular file");
 }
 
 struct CheckedFile::Impl {
@@ -147,10 +140,10 @@ struct CheckedFile::Impl {
 
   void discard() noexcept {
     if (fd >= 0) {
-      ::close(fd);
+      platform::close_descriptor(fd);
       fd = -1;
     }
-    if (!temp.empty() && !committed) ::unlink(temp.c_str());
+    if (!temp.empty() && !committed) platform::remove_file_now(temp.c_str());
     withdraw_temp(slot);
     slot = -1;
   }
@@ -160,14 +153,11 @@ struct CheckedFile::Impl {
     size_t left = buffer.size();
     while (left > 0) {
       if (int err = injected(WriteStep::Write)) fail_and_discard(err);
-      const ssize_t n = ::write(fd, p, left);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        fail_and_discard(errno);
-      }
+      size_t n = 0;
+      if (int err = platform::write_some(fd, p, left, n)) fail_and_discard(err);
       if (n == 0) fail_and_discard(ENOSPC);
       p += n;
-      left -= size_t(n);
+      left -= n;
       file_pos += std::uint64_t(n);
     }
     buffer.clear();
@@ -181,12 +171,12 @@ struct CheckedFile::Impl {
     usable();
     flush();
     int err = injected(WriteStep::Sync);
-    if (!err && ::fsync(fd) != 0) err = errno;
+    if (!err) err = platform::sync_descriptor(fd);
     if (err) fail_and_discard(err);
     err = injected(WriteStep::Close);
     const int closing = fd;
     fd = -1;
-    if (::close(closing) != 0 && errno != EINTR && !err) err = errno;
+    if (const int closed = platform::close_descriptor(closing); closed && !err) err = closed;
     if (err) fail_and_discard(err);
     prepared = true;
   }
@@ -196,17 +186,15 @@ CheckedFile::CheckedFile(const std::string& path) : impl_(std::make_unique<Impl>
   Impl& d = *impl_;
   d.path = path;
   d.target = resolved_target(path);
-  struct stat st {};
-  const bool exists = ::stat(d.target.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) fail(path, EISDIR);
-  if (exists && !S_ISREG(st.st_mode))
-    throw IoError("cannot write " + path + ": it is not a regular file");
+  const platform::PathInfo st = platform::path_info(d.target);
+  const bool exists = st.error == 0;
+  if (exists && st.folder) fail(path, EISDIR);
+  if (exists && !st.regular) throw IoError("cannot write " + path + ": it is not a regular file");
 
   const std::string dir = folder_of(d.target);
   const std::string name = name_of(d.target);
   if (name.empty()) fail(path, EISDIR);
-  long name_max = ::pathconf(dir.c_str(), _PC_NAME_MAX);
-  if (name_max <= 0) name_max = NAME_MAX;
+  const long name_max = platform::max_name_length(dir);
   if (long(name.size()) > name_max) fail(path, ENAMETOOLONG);
 
   // "." + name + ".tessaro-XXXXXX.part", the name shortened to keep within the limit.
@@ -219,7 +207,7 @@ CheckedFile::CheckedFile(const std::string& path) : impl_(std::make_unique<Impl>
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned long long seed =
         (unsigned long long)std::chrono::steady_clock::now().time_since_epoch().count() ^
-        ((unsigned long long)::getpid() << 20) ^ (counter.fetch_add(1) * 2654435761ull);
+        ((unsigned long long)platform::process_id() << 20) ^ (counter.fetch_add(1) * 2654435761ull);
     std::string tag;
     for (int i = 0; i < 6; ++i) {
       tag += ALPHABET[seed % 36];
@@ -230,11 +218,7 @@ CheckedFile::CheckedFile(const std::string& path) : impl_(std::make_unique<Impl>
     int err = injected(WriteStep::Open);
     int fd = -1;
     const int slot = publish_temp(temp);
-    if (!err) {
-      // 0666: the kernel applies the user's umask, as for any new file.
-      fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd < 0) err = errno;
-    }
+    if (!err) err = platform::create_new_file(temp, fd);
     if (err) withdraw_temp(slot);
     if (err == EEXIST || err == EINTR) continue;
     if (err) fail(path, err);
@@ -244,7 +228,7 @@ CheckedFile::CheckedFile(const std::string& path) : impl_(std::make_unique<Impl>
     break;
   }
   if (d.fd < 0) fail(path, EEXIST);
-  if (exists) ::fchmod(d.fd, st.st_mode & 07777);
+  if (exists) platform::set_permissions(d.fd, st.mode);
   d.buffer.reserve(BUFFER_BYTES);
 }
 
@@ -275,7 +259,7 @@ void CheckedFile::seek(std::uint64_t offset) {
   d.usable();
   if (offset > d.length) d.fail_and_discard(EINVAL);
   d.flush();
-  if (::lseek(d.fd, off_t(offset), SEEK_SET) < 0) d.fail_and_discard(errno);
+  if (int err = platform::seek_to(d.fd, offset)) d.fail_and_discard(err);
   d.file_pos = offset;
 }
 
@@ -283,14 +267,10 @@ size_t CheckedFile::read(void* data, size_t n) {
   Impl& d = *impl_;
   d.usable();
   d.flush();
-  for (;;) {
-    const ssize_t got = ::read(d.fd, data, n);
-    if (got >= 0) {
-      d.file_pos += std::uint64_t(got);
-      return size_t(got);
-    }
-    if (errno != EINTR) d.fail_and_discard(errno);
-  }
+  size_t got = 0;
+  if (int err = platform::read_some(d.fd, data, n, got)) d.fail_and_discard(err);
+  d.file_pos += std::uint64_t(got);
+  return got;
 }
 
 void CheckedFile::prepare() { impl_->prepare(); }
@@ -300,17 +280,13 @@ void CheckedFile::commit() {
   if (!d.prepared) d.prepare();
   if (d.failed || d.committed) fail(d.path, EBADF);
   int err = injected(WriteStep::Rename);
-  if (!err && ::rename(d.temp.c_str(), d.target.c_str()) != 0) err = errno;
+  if (!err) err = platform::rename_over(d.temp, d.target);
   if (err) d.fail_and_discard(err);
   d.committed = true;
   withdraw_temp(d.slot);
   d.slot = -1;
   // Make the rename itself durable; the new file is in place whatever this says.
-  const int dir_fd = ::open(folder_of(d.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    ::fsync(dir_fd);
-    ::close(dir_fd);
-  }
+  platform::sync_folder(folder_of(d.target));
 }
 
 void CheckedFile::discard() noexcept {

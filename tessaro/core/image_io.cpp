@@ -1,9 +1,5 @@
 #include "tessaro/core/image_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -16,6 +12,7 @@
 #include <optional>
 
 #include "tessaro/core/errors.h"
+#include "tessaro/core/platform/files.h"
 
 namespace tessaro {
 
@@ -412,12 +409,13 @@ std::string size_text(uint64_t bytes) {
   return buf;
 }
 
-void refuse_kind(const std::string& path, const struct stat& st) {
-  if (S_ISDIR(st.st_mode)) unreadable(path, "it is a folder");
-  if (!S_ISREG(st.st_mode)) unreadable(path, "it is not a regular file");
-  if (uint64_t(st.st_size) > MAX_PHOTO_FILE_BYTES) {
-    unreadable(path, "the file is " + size_text(uint64_t(st.st_size)) +
-                         ", more than the 1 GB a photo file may have");
+void refuse_kind(const std::string& path, const platform::PathInfo& st) {
+  if (st.error != 0) unreadable(path, platform::error_text(st.error));
+  if (st.folder) unreadable(path, "it is a folder");
+  if (!st.regular) unreadable(path, "it is not a regular file");
+  if (st.size > MAX_PHOTO_FILE_BYTES) {
+    unreadable(path,
+               "the file is " + size_text(st.size) + ", more than the 1 GB a photo file may have");
   }
 }
 
@@ -425,29 +423,25 @@ void refuse_kind(const std::string& path, const struct stat& st) {
 // open(), a device never end); reading stops at the size limit and when
 // *cancel is set, and a file that is no photo is refused by its first bytes.
 std::vector<uint8_t> read_bytes(const std::string& path, const std::atomic<bool>* cancel) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) unreadable(path, std::strerror(errno));
-  refuse_kind(path, st);
+  refuse_kind(path, platform::path_info(path));
   // Non-blocking, should the name be swapped for a FIFO after the look.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) unreadable(path, std::strerror(errno));
+  int fd = -1;
+  if (int err = platform::open_for_reading(path, fd)) unreadable(path, platform::error_text(err));
   struct Closer {
     int fd;
-    ~Closer() { ::close(fd); }
+    ~Closer() { platform::close_descriptor(fd); }
   } closer{fd};
-  if (::fstat(fd, &st) != 0) unreadable(path, std::strerror(errno));
+  const platform::PathInfo st = platform::descriptor_info(fd);
   refuse_kind(path, st);
   std::vector<uint8_t> bytes;
-  bytes.reserve(static_cast<size_t>(st.st_size));
+  bytes.reserve(static_cast<size_t>(st.size));
   std::vector<uint8_t> chunk(size_t(1) << 20);
   bool sniffed = false;
   for (;;) {
     if (cancel && cancel->load()) throw Cancelled("cancelled");
-    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      unreadable(path, std::strerror(errno));
-    }
+    size_t n = 0;
+    if (int err = platform::read_some(fd, chunk.data(), chunk.size(), n))
+      unreadable(path, platform::error_text(err));
     if (n == 0) break;
     bytes.insert(bytes.end(), chunk.data(), chunk.data() + n);
     if (bytes.size() > MAX_PHOTO_FILE_BYTES) {
@@ -468,14 +462,11 @@ std::vector<uint8_t> read_bytes(const std::string& path, const std::atomic<bool>
 // at a time, and the lines that speak of damage kept.
 class StderrCapture {
  public:
-  StderrCapture() : lock_(mutex()) {
-    std::fflush(stderr);
-    file_ = std::tmpfile();
-    saved_ = ::dup(STDERR_FILENO);
-    if (file_ && saved_ >= 0) active_ = ::dup2(::fileno(file_), STDERR_FILENO) >= 0;
+  StderrCapture() : lock_(mutex()), file_(std::tmpfile()) {
+    if (file_) redirect_.emplace(file_);
   }
   ~StderrCapture() {
-    restore();
+    redirect_.reset();
     if (file_) std::fclose(file_);
   }
   StderrCapture(const StderrCapture&) = delete;
@@ -483,7 +474,7 @@ class StderrCapture {
 
   // Everything written since construction; ends the capture.
   std::string text() {
-    restore();
+    redirect_.reset();
     std::string out;
     if (!file_) return out;
     std::rewind(file_);
@@ -498,18 +489,9 @@ class StderrCapture {
     static std::mutex m;
     return m;
   }
-  void restore() {
-    std::fflush(stderr);
-    if (active_) ::dup2(saved_, STDERR_FILENO);
-    active_ = false;
-    if (saved_ >= 0) ::close(saved_);
-    saved_ = -1;
-  }
-
   std::lock_guard<std::mutex> lock_;
   std::FILE* file_ = nullptr;
-  int saved_ = -1;
-  bool active_ = false;
+  std::optional<platform::StderrRedirect> redirect_;
 };
 
 // The decoder's warnings that speak of damage, joined by "; ".

@@ -1,12 +1,10 @@
 #include "tessaro/core/paths.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <mutex>
 #include <system_error>
 #include <vector>
+
+#include "tessaro/core/platform/system.h"
 
 namespace tessaro::paths {
 
@@ -22,10 +20,7 @@ std::string& potrace_override() {
   return value;
 }
 
-std::string env_or_empty(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? std::string(v) : std::string();
-}
+std::string env_or_empty(const char* name) { return platform::environment_value(name); }
 
 std::string platform_name() {
 #if defined(_WIN32)
@@ -42,10 +37,7 @@ bool dir_exists(const fs::path& p) {
   return fs::is_directory(p, ec);
 }
 
-bool is_executable_file(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec) && ::access(p.c_str(), X_OK) == 0;
-}
+bool is_executable_file(const fs::path& p) { return platform::is_executable_file(p.string()); }
 
 fs::path installed_data_root(const fs::path& exe_dir) {
   return (exe_dir / ".." / TESSARO_DATA_SUBDIR).lexically_normal();
@@ -59,18 +51,13 @@ fs::path data_dir_for(const fs::path& exe_dir, const char* name) {
 
 }  // namespace
 
-fs::path home_dir() {
-  std::string home = env_or_empty("HOME");
-  if (!home.empty()) return fs::path(home);
-  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return fs::path(pw->pw_dir);
-  return fs::path("/");
-}
+fs::path home_dir() { return fs::path(platform::home_folder()); }
 
 fs::path executable_dir() {
+  const std::string exe = platform::executable_path();
   std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return fs::current_path(ec);
-  return exe.parent_path();
+  if (exe.empty()) return fs::current_path(ec);
+  return fs::path(exe).parent_path();
 }
 
 bool is_frozen_at(const fs::path& exe_dir) { return dir_exists(installed_data_root(exe_dir)); }

@@ -1,11 +1,5 @@
 #include "tessaro/core/pipeline.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -27,8 +21,6 @@
 #include "tessaro/core/paths.h"
 #include "tessaro/core/platform/process.h"
 
-extern char** environ;
-
 namespace tessaro {
 
 namespace fs = std::filesystem;
@@ -40,14 +32,7 @@ namespace {
 // ends the program at once.
 class TempDir {
  public:
-  TempDir() {
-    std::string tmpl = platform::temp_folder() + "/tessaro-trace-XXXXXX";
-    if (::mkdtemp(tmpl.data()) == nullptr) {
-      throw IoError(std::string("cannot create a temporary directory: ") + std::strerror(errno));
-    }
-    path_ = tmpl;
-    slot_ = platform::remember_temp_folder(tmpl);
-  }
+  TempDir() : path_(platform::make_temp_folder("tessaro-trace-", slot_)) {}
   ~TempDir() {
     std::error_code ec;
     fs::remove_all(path_, ec);
@@ -58,8 +43,8 @@ class TempDir {
   const fs::path& path() const { return path_; }
 
  private:
+  int slot_ = -1;  // set before path_, by its initialiser
   fs::path path_;
-  int slot_ = -1;
 };
 
 cv::Mat grey_of(const cv::Mat& img) {
@@ -128,75 +113,6 @@ std::string join_command(const std::string& program, const std::vector<std::stri
   std::string cmd = program;
   for (const std::string& a : args) cmd += " " + a;
   return cmd;
-}
-
-// Runs program with args (no shell), its standard error into err_file, and
-// returns the exit status. With the cancel flag set the program is ended at
-// once and Cancelled thrown.
-int run_program(const std::string& program, const std::vector<std::string>& args,
-                const fs::path& err_file, const std::atomic<bool>* cancel) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_file.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  // The program gets the signals this one ignores for its own writes back.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t own;
-  sigemptyset(&own);
-  sigaddset(&own, SIGPIPE);
-  sigaddset(&own, SIGXFSZ);
-  posix_spawnattr_setsigdefault(&attr, &own);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = 0;
-  const int rc = ::posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) {
-    throw FileNotFound("cannot start " + program + ": " + std::strerror(rc));
-  }
-  // Until it is reaped, a signal handler that ends this program at once ends
-  // the child too. It is forgotten before it is reaped, so the handler never
-  // kills a process that has taken over its number.
-  const int slot = platform::remember_child(pid);
-  const auto reap = [pid, slot](int* status) {
-    platform::forget_child(slot);
-    while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
-    }
-  };
-  int status = 0;
-  for (int idle_ms = 1;;) {
-    siginfo_t info{};
-    const int got = ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT | (cancel ? WNOHANG : 0));
-    if (got == 0 && info.si_pid == pid) {
-      reap(&status);
-      break;
-    }
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::kill(pid, SIGKILL);
-      reap(&status);
-      throw ToolFailed("cannot wait for " + program + ": " + std::strerror(err));
-    }
-    if (cancel->load()) {
-      ::kill(pid, SIGKILL);
-      reap(&status);
-      throw Cancelled("cancelled");
-    }
-    // Short waits at first, so a quick trace returns at once; never above 20 ms.
-    std::this_thread::sleep_for(std::chrono::milliseconds(idle_ms));
-    idle_ms = std::min(20, idle_ms * 2);
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
 // The program's last words on standard error, on one line, cut to a length a
@@ -274,7 +190,7 @@ std::string vectorize(const cv::Mat& binary_img, const PipelineParams& p,
 
   const std::string program = paths::potrace_binary();
   const std::vector<std::string> args = potrace_arguments(p, out_svg.string(), in_pbm.string());
-  const int status = run_program(program, args, err_txt, cancel);
+  const int status = platform::run_program(program, args, err_txt.string(), cancel);
   if (status != 0) {
     std::string message =
         join_command(program, args) + " exited with status " + std::to_string(status);

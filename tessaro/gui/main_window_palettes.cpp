@@ -40,15 +40,6 @@ bool is_regular_file(const QString& data) {
   return !data.isEmpty() && fs::is_regular_file(to_path(data), ec);
 }
 
-// The same file, after resolving links and relative parts; false when either
-// cannot be resolved.
-bool same_folder(const fs::path& a, const fs::path& b) {
-  std::error_code ec1, ec2;
-  const fs::path ca = fs::weakly_canonical(a, ec1);
-  const fs::path cb = fs::weakly_canonical(b, ec2);
-  return !ec1 && !ec2 && ca == cb;
-}
-
 QString edited_caption(const Palette& p) {
   return QStringLiteral("\u23CD %1 (edited)").arg(QString::fromStdString(p.name));
 }
@@ -154,9 +145,9 @@ void MainWindow::load_palette_json() {
       dialogs_->open_file_name(this, QStringLiteral("Load palette JSON"),
                                dir ? path_text(*dir) : QString(), QStringLiteral("JSON (*.json)"));
   if (chosen.isEmpty()) return;
-  Palette loaded;
+  PaletteImport import;
   try {
-    loaded = Palette::load(to_path(chosen));
+    import = plan_palette_import(to_path(chosen), dir ? *dir : fs::path());
   } catch (const std::exception& e) {
     dialogs_->critical(this, QStringLiteral("Error"), QString::fromStdString(e.what()));
     return;
@@ -167,33 +158,23 @@ void MainWindow::load_palette_json() {
                                       "created"));
     return;
   }
-
-  fs::path stored = to_path(chosen);
-  if (!same_folder(stored.parent_path(), *dir)) {
-    // Beside a stored palette of the same name in a file of another name, the
-    // copy gets a name of its own: two entries alike could not be told apart.
-    const std::string own_name = palette_slug(loaded.name) + ".json";
-    loaded.name = unused_palette_name(loaded.name, *dir, *dir / fs::u8path(own_name));
-    stored = *dir / fs::u8path(palette_slug(loaded.name) + ".json");
-    std::error_code ec;
-    if (fs::exists(stored, ec)) {
-      const QString name = path_text(stored.filename());
-      if (!dialogs_->question(this, QStringLiteral("Overwrite saved palette?"),
-                              QStringLiteral("A saved palette named \"%1\" already exists in your "
-                                             "user data folder. Overwrite it?")
-                                  .arg(name))) {
-        return;
-      }
-    }
-    try {
-      loaded.save(stored);
-    } catch (const std::exception& e) {
-      dialogs_->critical(
-          this, QStringLiteral("Error"),
-          QStringLiteral("Could not save palette: ") + QString::fromStdString(e.what()));
-      return;
-    }
+  if (import.replaces &&
+      !dialogs_->question(this, QStringLiteral("Overwrite saved palette?"),
+                          QStringLiteral("A saved palette named \"%1\" already exists in your "
+                                         "user data folder. Overwrite it?")
+                              .arg(path_text(import.stored.filename())))) {
+    return;
   }
+  try {
+    finish_palette_import(import);
+  } catch (const std::exception& e) {
+    dialogs_->critical(
+        this, QStringLiteral("Error"),
+        QStringLiteral("Could not save palette: ") + QString::fromStdString(e.what()));
+    return;
+  }
+  const Palette& loaded = import.palette;
+  const fs::path& stored = import.stored;
 
   palette_ = loaded;
   populate_palette_combo();
@@ -201,7 +182,7 @@ void MainWindow::load_palette_json() {
   int index = -1;
   for (int i = 0; i < tints->cmb_palette->count(); ++i) {
     const QString item = tints->cmb_palette->itemData(i).toString();
-    if (item == stored_abs || (!builtin_for(item) && same_folder(to_path(item), stored))) {
+    if (item == stored_abs || (!builtin_for(item) && same_place(to_path(item), stored))) {
       index = i;
       break;
     }
@@ -231,12 +212,13 @@ void MainWindow::delete_current_palette() {
                               .arg(path_text(file.filename()), item))) {
     return;
   }
-  std::error_code ec;
-  fs::remove(file, ec);
-  if (ec) {
+  try {
+    const std::optional<fs::path> dir = usable_palette_dir();
+    delete_user_palette(file, dir ? *dir : fs::path());
+  } catch (const std::exception& e) {
     dialogs_->critical(
         this, QStringLiteral("Error"),
-        QStringLiteral("Could not delete palette: ") + QString::fromStdString(ec.message()));
+        QStringLiteral("Could not delete palette: ") + QString::fromStdString(e.what()));
     return;
   }
   populate_palette_combo();

@@ -3,25 +3,15 @@
 #include <cstdint>
 #include <new>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
+#include "tessaro/core/platform/memory.h"
 
 namespace tessaro::colorize_internal {
 
 namespace {
 
-constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
 constexpr std::size_t BIG = std::size_t{4} << 20;
 
-bool is_big(std::size_t bytes) {
-#ifdef __linux__
-  return bytes >= BIG;
-#else
-  (void)bytes;
-  return false;
-#endif
-}
+bool is_big(std::size_t bytes) { return bytes >= BIG && platform::pages_available(); }
 
 // cv::Mat pixels from big_allocate; modelled on OpenCV's standard allocator.
 class BigMatAllocator : public cv::MatAllocator {
@@ -61,23 +51,7 @@ class BigMatAllocator : public cv::MatAllocator {
 // the system at once instead of staying in the heap.
 void* big_allocate(std::size_t bytes) {
   if (!is_big(bytes)) return ::operator new(bytes == 0 ? 1 : bytes);
-#ifdef __linux__
-  const std::size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-  void* raw = ::mmap(nullptr, rounded + HUGE_PAGE, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) throw std::bad_alloc();
-  // Keep the 2 MiB-aligned part of the mapping so that huge pages fit.
-  const auto start = reinterpret_cast<std::uintptr_t>(raw);
-  const std::uintptr_t aligned = (start + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-  if (aligned > start) ::munmap(raw, aligned - start);
-  const std::size_t tail = start + rounded + HUGE_PAGE - (aligned + rounded);
-  if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + rounded), tail);
-  void* p = reinterpret_cast<void*>(aligned);
-  ::madvise(p, rounded, MADV_HUGEPAGE);
-  return p;
-#else
-  return nullptr;
-#endif
+  return platform::map_pages(bytes);
 }
 
 void big_free(void* p, std::size_t bytes) {
@@ -86,9 +60,7 @@ void big_free(void* p, std::size_t bytes) {
     ::operator delete(p);
     return;
   }
-#ifdef __linux__
-  ::munmap(p, (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE);
-#endif
+  platform::unmap_pages(p, bytes);
 }
 
 cv::Mat big_mat(int rows, int cols, int type) {

@@ -102,6 +102,40 @@ std::string unused_palette_name(const std::string& name, const fs::path& dir,
   return out;
 }
 
+bool same_place(const fs::path& a, const fs::path& b) {
+  std::error_code ec1, ec2;
+  const fs::path ca = fs::weakly_canonical(a, ec1);
+  const fs::path cb = fs::weakly_canonical(b, ec2);
+  return !ec1 && !ec2 && ca == cb;
+}
+
+PaletteImport plan_palette_import(const fs::path& file, const fs::path& dir) {
+  PaletteImport out;
+  out.palette = Palette::load(file);
+  out.stored = file;
+  if (same_place(file.parent_path(), dir)) return out;
+  const fs::path own = dir / fs::u8path(palette_slug(out.palette.name) + ".json");
+  out.palette.name = unused_palette_name(out.palette.name, dir, own);
+  out.stored = dir / fs::u8path(palette_slug(out.palette.name) + ".json");
+  out.copy = true;
+  std::error_code ec;
+  out.replaces = fs::exists(out.stored, ec);
+  return out;
+}
+
+void finish_palette_import(const PaletteImport& import) {
+  if (import.copy) import.palette.save(import.stored);
+}
+
+void delete_user_palette(const fs::path& file, const fs::path& dir) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec) || !same_place(file.parent_path(), dir))
+    throw InvalidArgument(file.string() + " is not a stored palette");
+  if (!fs::remove(file, ec) || ec)
+    throw IoError("cannot delete " + file.string() + ": " +
+                  (ec ? ec.message() : std::string("it is gone")));
+}
+
 Palette palette_by_display_name(const std::string& display_name, const fs::path& dir) {
   for (size_t k = 0; k < BUILTIN_PALETTES.size(); ++k) {
     if (display_name == BUILTIN_DISPLAY_NAMES[k]) return BUILTIN_PALETTES[k].make();

@@ -48,6 +48,31 @@ std::vector<PaletteChoice> palette_choices(const std::filesystem::path& dir);
 std::string unused_palette_name(const std::string& name, const std::filesystem::path& dir,
                                 const std::filesystem::path& except);
 
+// Whether a and b name the same file or folder once links and relative parts
+// are resolved; false when either cannot be resolved.
+bool same_place(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// A palette file to keep among the stored palettes of dir: the palette read
+// from it and the file that holds it there. A file already in dir stays where
+// it is. One from elsewhere is copied to palette_slug(name) + ".json", its name
+// first made unused_palette_name, so two entries alike never appear.
+struct PaletteImport {
+  Palette palette;
+  std::filesystem::path stored;
+  bool copy = false;      // stored is still to be written
+  bool replaces = false;  // and a file of that name is there already
+};
+// Reads file, with Palette::load's errors.
+PaletteImport plan_palette_import(const std::filesystem::path& file,
+                                  const std::filesystem::path& dir);
+// Writes the copy when one is to be made, with Palette::save's errors.
+void finish_palette_import(const PaletteImport& import);
+
+// Removes a stored palette file of dir. Throws InvalidArgument when file is
+// not a regular file directly in dir, and IoError("cannot delete {file}:
+// {reason}") when the system refuses.
+void delete_user_palette(const std::filesystem::path& file, const std::filesystem::path& dir);
+
 // The palette a caption names: a fresh built-in for a built-in caption, else
 // the stored palette of that name in dir (or paths::palette_dir()): the file
 // palette_slug(name) + ".json" when it holds that name, else the first other

@@ -1,19 +1,25 @@
 #include "tessaro/core/platform/process.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "tessaro/core/errors.h"
+
+extern char** environ;
 
 namespace tessaro::platform {
 namespace {
@@ -146,6 +152,21 @@ void end_children_and_temp_folders_now() noexcept {
 
 namespace {
 
+// Sends each of sigs that is not ignored now to handler. One handler runs at
+// a time: a second signal waits until the first has been noted. A signal
+// ignored at start (under nohup, or in the background of a script) stays
+// ignored.
+void handle_signals(std::initializer_list<int> sigs, void (*handler)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : sigs) sigaddset(&sa.sa_mask, sig);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : sigs) {
+    if (!signal_ignored(sig)) ::sigaction(sig, &sa, nullptr);
+  }
+}
+
 int g_signal_pipe = -1;
 void (*g_at_second)() noexcept = nullptr;
 volatile std::sig_atomic_t g_signalled = 0;
@@ -154,12 +175,7 @@ extern "C" void on_routed_signal(int sig) {
   if (g_signalled != 0) {
     if (g_at_second) g_at_second();
     end_children_and_temp_folders_now();
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    ::sigaction(sig, &dfl, nullptr);
-    ::raise(sig);
-    return;
+    end_by_signal(sig);
   }
   g_signalled = sig;
   const int saved_errno = errno;
@@ -175,14 +191,7 @@ int route_signals_to_pipe(std::initializer_list<int> sigs, void (*at_second)() n
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
   g_signal_pipe = fds[1];
   g_at_second = at_second;
-  struct sigaction sa {};
-  sa.sa_handler = on_routed_signal;
-  sigemptyset(&sa.sa_mask);
-  for (int sig : sigs) sigaddset(&sa.sa_mask, sig);
-  sa.sa_flags = SA_RESTART;
-  for (int sig : sigs) {
-    if (!signal_ignored(sig)) ::sigaction(sig, &sa, nullptr);
-  }
+  handle_signals(sigs, on_routed_signal);
   return fds[0];
 }
 
@@ -198,6 +207,120 @@ std::string temp_folder() {
   }
   if (!S_ISDIR(st.st_mode)) throw IoError(named + " is not a folder");
   return dir;
+}
+
+namespace {
+
+std::atomic<bool>* g_stop_flag = nullptr;
+volatile std::sig_atomic_t* g_stop_signalled = nullptr;
+void (*g_stop_at_second)() noexcept = nullptr;
+
+extern "C" void on_stop_signal(int sig) {
+  if (*g_stop_signalled != 0) {
+    if (g_stop_at_second) g_stop_at_second();
+    end_children_and_temp_folders_now();
+    end_by_signal(sig);
+  }
+  *g_stop_signalled = sig;
+  g_stop_flag->store(true);
+}
+
+}  // namespace
+
+void route_signals_to_flag(std::initializer_list<int> sigs, std::atomic<bool>* flag,
+                           volatile std::sig_atomic_t* signalled, void (*at_second)() noexcept) {
+  g_stop_flag = flag;
+  g_stop_signalled = signalled;
+  g_stop_at_second = at_second;
+  handle_signals(sigs, on_stop_signal);
+}
+
+void end_by_signal(int sig) noexcept {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(sig, &dfl, nullptr);
+  sigset_t just;
+  sigemptyset(&just);
+  sigaddset(&just, sig);
+  ::sigprocmask(SIG_UNBLOCK, &just, nullptr);
+  ::raise(sig);
+  ::_exit(128 + sig);
+}
+
+int run_program(const std::string& program, const std::vector<std::string>& args,
+                const std::string& err_path, const std::atomic<bool>* cancel) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // The program gets the signals this one ignores for its own writes back.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t own;
+  sigemptyset(&own);
+  sigaddset(&own, SIGPIPE);
+  sigaddset(&own, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attr, &own);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  const int rc = ::posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) {
+    throw FileNotFound("cannot start " + program + ": " + std::strerror(rc));
+  }
+  // Until it is reaped, a signal handler that ends this program at once ends
+  // the child too. It is forgotten before it is reaped, so the handler never
+  // kills a process that has taken over its number.
+  const int slot = remember_child(pid);
+  const auto reap = [pid, slot](int* status) {
+    forget_child(slot);
+    while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
+    }
+  };
+  int status = 0;
+  for (int idle_ms = 1;;) {
+    siginfo_t info{};
+    const int got = ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT | (cancel ? WNOHANG : 0));
+    if (got == 0 && info.si_pid == pid) {
+      reap(&status);
+      break;
+    }
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::kill(pid, SIGKILL);
+      reap(&status);
+      throw ToolFailed("cannot wait for " + program + ": " + std::strerror(err));
+    }
+    if (cancel->load()) {
+      ::kill(pid, SIGKILL);
+      reap(&status);
+      throw Cancelled("cancelled");
+    }
+    // Short waits at first, so a quick trace returns at once; never above 20 ms.
+    std::this_thread::sleep_for(std::chrono::milliseconds(idle_ms));
+    idle_ms = std::min(20, idle_ms * 2);
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+std::string make_temp_folder(const std::string& prefix, int& slot) {
+  std::string tmpl = temp_folder() + "/" + prefix + "XXXXXX";
+  if (::mkdtemp(tmpl.data()) == nullptr) {
+    throw IoError(std::string("cannot create a temporary directory: ") + std::strerror(errno));
+  }
+  slot = remember_temp_folder(tmpl);
+  return tmpl;
 }
 
 }  // namespace tessaro::platform

@@ -7,8 +7,11 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <csignal>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace tessaro::platform {
 
@@ -49,6 +52,32 @@ void end_children_and_temp_folders_now() noexcept;
 // Returns the pipe's non-blocking read end, or -1 when it cannot be made.
 // Call once, from the main thread.
 int route_signals_to_pipe(std::initializer_list<int> sigs, void (*at_second)() noexcept);
+
+// Routes each of sigs that is not ignored now to a flag, for a program
+// without an event loop whose long steps poll it: the first signal stores
+// true in *flag and its number in *signalled; a second one calls at_second
+// (async-signal-safe; may be null), ends the children and temporary folders
+// and ends the program by that signal. Call once, from the main thread.
+void route_signals_to_flag(std::initializer_list<int> sigs, std::atomic<bool>* flag,
+                           volatile std::sig_atomic_t* signalled, void (*at_second)() noexcept);
+
+// Ends the program by sig, as if it had not been handled.
+[[noreturn]] void end_by_signal(int sig) noexcept;
+
+// Runs program with args (no shell, found on PATH when it has no slash), with
+// standard input and output on the null device and standard error into the
+// file err_path, and returns its exit status (128 + the signal's number when a
+// signal ended it). The program gets back the signals this one ignores. With
+// cancel given and set, the program is ended at once and Cancelled thrown.
+// Throws FileNotFound when it can't start, ToolFailed when it can't be waited
+// for.
+int run_program(const std::string& program, const std::vector<std::string>& args,
+                const std::string& err_path, const std::atomic<bool>* cancel);
+
+// A new folder under the system's temporary folder, named prefix + six
+// random characters, remembered for the signal handlers until
+// forget_temp_folder. Throws IoError with the system's reason.
+std::string make_temp_folder(const std::string& prefix, int& slot);
 
 // The system's temporary folder: TMPDIR when it is set and not empty, else
 // /tmp. Throws IoError("the temporary folder {dir} does not exist" | "... is

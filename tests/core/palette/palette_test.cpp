@@ -328,4 +328,39 @@ TEST(PaletteLibraryTest, StoredPaletteIsReadFromItsOwnFile) {
   EXPECT_EQ(unused_palette_name("Blues", tmp.path(), tmp.path() / "Blues.json"), "Blues");
 }
 
+// Keeping a palette file among the stored ones: one from elsewhere is copied
+// under a name of its own, one already there stays; deleting takes only a
+// stored file.
+TEST(PaletteLibraryTest, ImportAndDelete) {
+  test::TempDir tmp;
+  const std::filesystem::path store = tmp.path() / "palettes";
+  std::filesystem::create_directory(store);
+  Palette reds;
+  reds.name = "Studio reds";
+  reds.paints = {{"Rosso", "", "", {200, 0, 0}}};
+  reds.save(store / "hand-placed.json");
+  reds.save(tmp.path() / "reds.json");
+
+  PaletteImport copied = plan_palette_import(tmp.path() / "reds.json", store);
+  EXPECT_TRUE(copied.copy);
+  EXPECT_FALSE(copied.replaces);
+  EXPECT_EQ(copied.palette.name, "Studio reds (2)");
+  EXPECT_EQ(copied.stored, store / (palette_slug("Studio reds (2)") + ".json"));
+  finish_palette_import(copied);
+  EXPECT_EQ(Palette::load(copied.stored), copied.palette);
+  // The same file again: both names are taken now.
+  EXPECT_EQ(plan_palette_import(store / ".." / "reds.json", store).palette.name, "Studio reds (3)");
+  const PaletteImport kept = plan_palette_import(store / "hand-placed.json", store);
+  EXPECT_FALSE(kept.copy);
+  EXPECT_EQ(kept.stored, store / "hand-placed.json");
+  EXPECT_EQ(kept.palette, reds);
+  EXPECT_THROW(plan_palette_import(tmp.path() / "missing.json", store), std::exception);
+
+  EXPECT_THROW(delete_user_palette(tmp.path() / "reds.json", store), InvalidArgument);
+  EXPECT_THROW(delete_user_palette(store, store), InvalidArgument);
+  delete_user_palette(store / "hand-placed.json", store);
+  EXPECT_FALSE(std::filesystem::exists(store / "hand-placed.json"));
+  EXPECT_TRUE(std::filesystem::exists(tmp.path() / "reds.json"));
+}
+
 }  // namespace tessaro
