@@ -1,6 +1,7 @@
 #include "tessaro/core/colorize/color_run.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/core/utility.hpp>
 
 #include "core/test_util.h"
 #include "tessaro/core/errors.h"
@@ -82,6 +83,35 @@ TEST(ColorRunTest, OptionsErrorsAndCancel) {
   EXPECT_THROW(run_color(img, p, builtin_generic(), &cancel), Cancelled);
   cancel = false;
   EXPECT_NO_THROW(run_color(img, p, builtin_generic(), &cancel));
+}
+
+TEST(ColorRunTest, SameOnOneAndTwoThreads) {
+  // The distance sweeps split the columns between two threads, the counts the
+  // rows: the seams must not show. A sized run uses every step.
+  const cv::Mat img = read_image_file(test::testdata("astronaut.png"));
+  ColorRunParams p;
+  p.n_colors = 8;
+  p.min_area_px = 60;
+  p.print_height_mm = 300.0;
+  p.min_region_mm = 6.0;
+  const int threads = cv::getNumThreads();
+  cv::setNumThreads(1);
+  const ColorResult one = run_color(img, p, builtin_generic());
+  cv::setNumThreads(2);
+  const ColorResult two = run_color(img, p, builtin_generic());
+  cv::setNumThreads(threads);
+  EXPECT_TRUE(same(one.qr.labels, two.qr.labels));
+  EXPECT_TRUE(same(one.comp_map, two.comp_map));
+  EXPECT_EQ(one.qr.coverage, two.qr.coverage);
+  EXPECT_EQ(one.merged_per_pass, two.merged_per_pass);
+  ASSERT_EQ(one.regions.size(), two.regions.size());
+  ASSERT_GT(one.regions.size(), 10u);
+  for (size_t k = 0; k < one.regions.size(); ++k) {
+    EXPECT_EQ(one.regions[k].cluster, two.regions[k].cluster) << k;
+    EXPECT_EQ(one.regions[k].area_px, two.regions[k].area_px) << k;
+    EXPECT_EQ(one.regions[k].centroid_xy, two.regions[k].centroid_xy) << k;
+    EXPECT_EQ(one.regions[k].clearance_px, two.regions[k].clearance_px) << k;
+  }
 }
 
 }  // namespace
