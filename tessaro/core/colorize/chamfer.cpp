@@ -17,7 +17,6 @@ namespace tessaro::colorize_internal {
 namespace {
 
 constexpr const char* CANCELLED = "colour run cancelled";
-constexpr int ROWS_PER_CHECK = 64;
 
 // OpenCV's weights for DIST_L2 with the 5 x 5 mask (1, 1.4, 2.1969) in 16.16
 // fixed point, its value for pixels not reached yet, and its border of two

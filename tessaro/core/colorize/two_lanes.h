@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -68,37 +70,56 @@ bool two_lane_sweep(int rows, int cols, int reach, bool forward, Row&& row,
   const int blocks = (rows + block - 1) / block;
   std::atomic<int> lead_done{0}, head_done{0};  // blocks done
   std::atomic<bool> stop{false};
+  // A lane waits a moment and then sleeps, so a busy machine that takes the
+  // other lane's core away does not see this one spin.
+  std::mutex mutex;
+  std::condition_variable changed;
+  const auto publish = [&](std::atomic<int>& counter, int value) {
+    counter.store(value, std::memory_order_release);
+    { const std::lock_guard<std::mutex> lock(mutex); }
+    changed.notify_all();
+  };
+  const auto halt = [&] {
+    stop = true;
+    { const std::lock_guard<std::mutex> lock(mutex); }
+    changed.notify_all();
+  };
   const auto wait_for = [&](const std::atomic<int>& counter, int at_least) {
-    for (int spins = 0; counter.load(std::memory_order_acquire) < at_least; ++spins) {
-      if (stop.load(std::memory_order_relaxed)) return false;
-      if (spins > 64) std::this_thread::yield();
+    const auto ready = [&] {
+      return counter.load(std::memory_order_acquire) >= at_least ||
+             stop.load(std::memory_order_relaxed);
+    };
+    for (int spins = 0; spins < 64 && !ready(); ++spins) std::this_thread::yield();
+    if (!ready()) {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, ready);
     }
-    return true;
+    return !stop.load(std::memory_order_relaxed);
   };
   const auto leading = [&] {
     for (int k = 0; k < blocks; ++k) {
       if (stop.load(std::memory_order_relaxed)) break;
-      if (work.cancelled()) stop = true;
+      if (work.cancelled()) halt();
       // The previous block's head of the other lane is read by this block.
       if (!wait_for(head_done, k)) break;
       for (int i = k * block; i < std::min((k + 1) * block, rows); ++i) {
         const Cuts c = cuts_of(i);
         row(0, y_of(i), c.lead0, c.lead1);
       }
-      lead_done.store(k + 1, std::memory_order_release);
+      publish(lead_done, k + 1);
     }
   };
   const auto following = [&] {
     for (int k = 0; k < blocks; ++k) {
       if (stop.load(std::memory_order_relaxed)) break;
-      if (work.cancelled()) stop = true;
+      if (work.cancelled()) halt();
       if (!wait_for(lead_done, k + 1)) break;
       const int i0 = k * block, i1 = std::min((k + 1) * block, rows);
       for (int i = i0; i < i1; ++i) {
         const Cuts c = cuts_of(i);
         row(1, y_of(i), c.head0, c.head1);
       }
-      head_done.store(k + 1, std::memory_order_release);
+      publish(head_done, k + 1);
       for (int i = i0; i < i1; ++i) {
         const Cuts c = cuts_of(i);
         row(1, y_of(i), c.rest0, c.rest1);
