@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <opencv2/core/utility.hpp>
 
+#include <atomic>
+
 #include "core/test_util.h"
+#include "tessaro/core/colorize/controlled.h"
 #include "tessaro/core/errors.h"
 #include "tessaro/core/image_io.h"
 #include "tessaro/core/palette/builtin_palettes.h"
@@ -112,6 +115,32 @@ TEST(ColorRunTest, SameOnOneAndTwoThreads) {
     EXPECT_EQ(one.regions[k].centroid_xy, two.regions[k].centroid_xy) << k;
     EXPECT_EQ(one.regions[k].clearance_px, two.regions[k].clearance_px) << k;
   }
+}
+
+TEST(ColorRunTest, CancelInsideTheTwoThreadSweeps) {
+  // Set once the brush sizing starts its spread, and once the numbering
+  // starts: the run stops with Cancelled on two threads too.
+  const cv::Mat img = read_image_file(test::testdata("astronaut.png"));
+  ColorRunParams p;
+  p.n_colors = 6;
+  p.min_area_px = 60;
+  p.print_height_mm = 300.0;
+  const int threads = cv::getNumThreads();
+  cv::setNumThreads(2);
+  for (double at : {0.67, 0.9}) {
+    SCOPED_TRACE(at);
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> finished{false};
+    WorkControl work;
+    work.cancel = &cancel;
+    work.progress = [&](double f) {
+      if (f >= at) cancel = true;
+      if (f >= 1.0) finished = true;
+    };
+    EXPECT_THROW(run_color(img, p, builtin_generic(), work), Cancelled);
+    EXPECT_FALSE(finished);
+  }
+  cv::setNumThreads(threads);
 }
 
 }  // namespace
