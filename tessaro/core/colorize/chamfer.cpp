@@ -73,9 +73,9 @@ cv::Mat disc_centres(const cv::Mat& labels, float min_dist, bool* any, const Wor
   // least HV_DIST, so a distance below min_dist comes from fewer than
   // min_dist + 1 rows away.
   const int margin = static_cast<int>(std::ceil(std::max(min_dist, 0.0f))) + 2;
-  // Bands of 512 rows: the rows around a band are swept twice, so the
+  // Bands of 256 rows: the rows around a band are swept twice, so the
   // fewer bands the less work, while every core still gets several.
-  const int band = std::max(512, 6 * margin);
+  const int band = std::max(256, 6 * margin);
   const int n_bands = rows > 0 ? (rows + band - 1) / band : 0;
   const int stride = cols + 2 * BORDER;
   std::atomic<bool> found{false};
