@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "tessaro/core/colorize/big_alloc.h"
+#include "tessaro/core/colorize/two_lanes.h"
+#include "tessaro/core/errors.h"
 
 namespace tessaro::colorize_internal {
 
 namespace {
 
 constexpr const char* CANCELLED = "colour run cancelled";
-constexpr int ROWS_PER_CHECK = 64;
 
 // OpenCV's weights for DIST_L2 with the 5 x 5 mask (1, 1.4, 2.1969) in 16.16
 // fixed point, its value for pixels not reached yet, and its border of two
@@ -72,7 +73,9 @@ cv::Mat disc_centres(const cv::Mat& labels, float min_dist, bool* any, const Wor
   // least HV_DIST, so a distance below min_dist comes from fewer than
   // min_dist + 1 rows away.
   const int margin = static_cast<int>(std::ceil(std::max(min_dist, 0.0f))) + 2;
-  const int band = std::max(128, 6 * margin);
+  // Bands of 256 rows: the rows around a band are swept twice, so the
+  // fewer bands the less work, while every core still gets several.
+  const int band = std::max(256, 6 * margin);
   const int n_bands = rows > 0 ? (rows + band - 1) / band : 0;
   const int stride = cols + 2 * BORDER;
   std::atomic<bool> found{false};
@@ -155,12 +158,13 @@ void spread_nearest(const cv::Mat& core, cv::Mat& labels, const WorkControl& wor
     }
     return t0;
   };
-  for (int y = 0; y < rows; ++y) {
-    if (y % ROWS_PER_CHECK == 0) work.check(CANCELLED);
+  // Both passes on two threads, each lane of columns as the one-thread sweep
+  // does it.
+  const auto forward_row = [&](int /*lane*/, int y, int x0, int x1) {
     uint32_t* t = buf.data() + static_cast<size_t>(y) * cols;
     const uint8_t* c = core.ptr<uint8_t>(y);
     int32_t* l = labels.ptr<int32_t>(y);
-    for (int x = 0; x < cols; ++x) {
+    for (int x = x0; x < x1; ++x) {
       if (c[x]) {
         t[x] = 0;
         continue;
@@ -170,12 +174,12 @@ void spread_nearest(const cv::Mat& core, cv::Mat& labels, const WorkControl& wor
       // A step is only chosen from a pixel inside the picture already reached.
       l[x] = chosen < 0 ? -1 : labels.ptr<int32_t>(y + FORWARD[chosen].dy)[x + FORWARD[chosen].dx];
     }
-  }
-  for (int y = rows - 1; y >= 0; --y) {
-    if (y % ROWS_PER_CHECK == 0) work.check(CANCELLED);
+  };
+  if (!two_lane_sweep(rows, cols, BORDER, true, forward_row, work)) throw Cancelled(CANCELLED);
+  const auto backward_row = [&](int /*lane*/, int y, int x0, int x1) {
     uint32_t* t = buf.data() + static_cast<size_t>(y) * cols;
     int32_t* l = labels.ptr<int32_t>(y);
-    for (int x = cols - 1; x >= 0; --x) {
+    for (int x = x1 - 1; x >= x0; --x) {
       if (t[x] <= HV_DIST) continue;
       int chosen;
       t[x] = nearest_at(y, x, BACKWARD, t[x], chosen);
@@ -183,7 +187,8 @@ void spread_nearest(const cv::Mat& core, cv::Mat& labels, const WorkControl& wor
         l[x] = labels.ptr<int32_t>(y + BACKWARD[chosen].dy)[x + BACKWARD[chosen].dx];
       }
     }
-  }
+  };
+  if (!two_lane_sweep(rows, cols, BORDER, false, backward_row, work)) throw Cancelled(CANCELLED);
 }
 
 }  // namespace tessaro::colorize_internal

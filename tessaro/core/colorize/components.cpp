@@ -82,33 +82,53 @@ Components find_components(const cv::Mat& labels, const WorkControl& work) {
   work.check(CANCELLED);
 
   // Join every run to the overlapping runs of equal tint in the row above.
+  // A union keeps the lower root, so every component ends with its first run
+  // as root whatever the order of the unions: the two halves of the rows are
+  // joined on two cores (each touches only its own runs), then the row
+  // between them.
   IntVec parent(n_runs);
   std::iota(parent.begin(), parent.end(), 0);
-  for (int y = 1; y < rows; ++y) {
-    if (y % ROWS_PER_CHECK == 0) work.check(CANCELLED);
-    int a = row_start[y - 1];
-    const int prev_end = row_start[y], end = row_start[y + 1];
-    for (int b = row_start[y]; b < end && a < prev_end;) {
-      if (c.run_x1[a] <= c.run_x0[b]) {
-        ++a;
-        continue;
+  const auto join_rows = [&](int y_begin, int y_end) {
+    for (int y = y_begin; y < y_end; ++y) {
+      if (y % ROWS_PER_CHECK == 0 && work.cancelled()) return;
+      int a = row_start[y - 1];
+      const int prev_end = row_start[y], end = row_start[y + 1];
+      for (int b = row_start[y]; b < end && a < prev_end;) {
+        if (c.run_x1[a] <= c.run_x0[b]) {
+          ++a;
+          continue;
+        }
+        if (c.run_x1[b] <= c.run_x0[a]) {
+          ++b;
+          continue;
+        }
+        if (run_tint[a] == run_tint[b]) {
+          const int32_t ra = find_root(parent, a), rb = find_root(parent, b);
+          if (ra < rb)
+            parent[rb] = ra;
+          else if (rb < ra)
+            parent[ra] = rb;
+        }
+        if (c.run_x1[a] < c.run_x1[b])
+          ++a;
+        else
+          ++b;
       }
-      if (c.run_x1[b] <= c.run_x0[a]) {
-        ++b;
-        continue;
-      }
-      if (run_tint[a] == run_tint[b]) {
-        const int32_t ra = find_root(parent, a), rb = find_root(parent, b);
-        if (ra < rb)
-          parent[rb] = ra;
-        else if (rb < ra)
-          parent[ra] = rb;
-      }
-      if (c.run_x1[a] < c.run_x1[b])
-        ++a;
-      else
-        ++b;
     }
+  };
+  const int seam = rows / 2;
+  if (rows >= 256 && cv::getNumThreads() >= 2) {
+    cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range& range) {
+      for (int half = range.start; half < range.end; ++half) {
+        if (half == 0)
+          join_rows(1, seam);
+        else
+          join_rows(seam + 1, rows);
+      }
+    });
+    join_rows(seam, seam + 1);
+  } else {
+    join_rows(1, rows);
   }
 
   // Roots come before the runs they hold, so one pass in order flattens the trees.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <random>
 
 #include "tessaro/core/colorize/big_alloc.h"
@@ -124,12 +125,19 @@ std::vector<int64_t> sample_pixel_indices(int64_t n, int sample_max, uint64_t se
 
 std::vector<float> label_coverage(const cv::Mat& labels, int k) {
   std::vector<int64_t> counts(static_cast<size_t>(k), 0);
-  for (int y = 0; y < labels.rows; ++y) {
-    const int32_t* row = labels.ptr<int32_t>(y);
-    for (int x = 0; x < labels.cols; ++x) {
-      if (row[x] >= 0 && row[x] < k) ++counts[static_cast<size_t>(row[x])];
+  std::mutex counts_mutex;
+  // Stripes of rows on all cores, each counting apart.
+  cv::parallel_for_(cv::Range(0, labels.rows), [&](const cv::Range& range) {
+    std::vector<int64_t> own(static_cast<size_t>(k), 0);
+    for (int y = range.start; y < range.end; ++y) {
+      const int32_t* row = labels.ptr<int32_t>(y);
+      for (int x = 0; x < labels.cols; ++x) {
+        if (row[x] >= 0 && row[x] < k) ++own[static_cast<size_t>(row[x])];
+      }
     }
-  }
+    const std::lock_guard<std::mutex> lock(counts_mutex);
+    for (int i = 0; i < k; ++i) counts[static_cast<size_t>(i)] += own[static_cast<size_t>(i)];
+  });
   const float total = static_cast<float>(labels.total());
   std::vector<float> out(static_cast<size_t>(k), 0.0f);
   if (labels.total() == 0) return out;

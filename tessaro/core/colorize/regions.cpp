@@ -9,6 +9,7 @@
 
 #include "tessaro/core/colorize/chamfer.h"
 #include "tessaro/core/colorize/components.h"
+#include "tessaro/core/colorize/two_lanes.h"
 #include "tessaro/core/errors.h"
 
 namespace tessaro {
@@ -340,13 +341,12 @@ struct LabelPoint {
 std::vector<LabelPoint> label_points(const cv::Mat& cid, int n, const WorkControl& work) {
   const int rows = cid.rows, cols = cid.cols;
   BigVector<uint32_t> dist(static_cast<size_t>(rows) * cols);
-  for (int y = 0; y < rows; ++y) {
-    if (y % ROWS_PER_CHECK == 0) work.check(CANCELLED);
+  const auto forward_row = [&](int /*lane*/, int y, int x0, int x1) {
     const int32_t* c = cid.ptr<int32_t>(y);
     const int32_t* cu = y > 0 ? cid.ptr<int32_t>(y - 1) : nullptr;
     uint32_t* d = dist.data() + static_cast<size_t>(y) * cols;
     const uint32_t* du = y > 0 ? d - cols : nullptr;
-    for (int x = 0; x < cols; ++x) {
+    for (int x = x0; x < x1; ++x) {
       const int32_t me = c[x];
       uint32_t t = (x > 0 && c[x - 1] == me) ? d[x - 1] + HV_DIST : HV_DIST;
       if (cu) {
@@ -358,15 +358,21 @@ std::vector<LabelPoint> label_points(const cv::Mat& cid, int n, const WorkContro
       }
       d[x] = t;
     }
+  };
+  if (!colorize_internal::two_lane_sweep(rows, cols, 1, true, forward_row, work)) {
+    throw Cancelled(CANCELLED);
   }
-  std::vector<LabelPoint> best(static_cast<size_t>(n));
-  for (int y = rows - 1; y >= 0; --y) {
-    if (y % ROWS_PER_CHECK == 0) work.check(CANCELLED);
+  // Each lane keeps its own best points, joined below.
+  std::vector<LabelPoint> best[2] = {std::vector<LabelPoint>(static_cast<size_t>(n)),
+                                     std::vector<LabelPoint>()};
+  if (cv::getNumThreads() >= 2) best[1].resize(static_cast<size_t>(n));
+  const auto backward_row = [&](int lane, int y, int x0, int x1) {
+    LabelPoint* lane_best = best[lane].data();
     const int32_t* c = cid.ptr<int32_t>(y);
     const int32_t* cb = y + 1 < rows ? cid.ptr<int32_t>(y + 1) : nullptr;
     uint32_t* d = dist.data() + static_cast<size_t>(y) * cols;
     const uint32_t* db = cb ? d + cols : nullptr;
-    for (int x = cols - 1; x >= 0; --x) {
+    for (int x = x1 - 1; x >= x0; --x) {
       const int32_t me = c[x];
       uint32_t t = d[x];
       t = std::min(t, (x + 1 < cols && c[x + 1] == me) ? d[x + 1] + HV_DIST : HV_DIST);
@@ -378,12 +384,30 @@ std::vector<LabelPoint> label_points(const cv::Mat& cid, int n, const WorkContro
         t = std::min(t, HV_DIST);  // the padding row below
       }
       d[x] = t;
-      // Scanning backwards, ">=" keeps the first maximum in raster order.
+      // The first maximum in raster order: a lane does not sweep its pixels
+      // in strict reverse raster order (the head of a block comes first).
       const float v = static_cast<float>(t) * DIST_SCALE;
-      if (v >= best[me].dist) best[me] = {cv::Point(x, y), v};
+      LabelPoint& b = lane_best[me];
+      if (v > b.dist || (v == b.dist && (y < b.at.y || (y == b.at.y && x < b.at.x)))) {
+        b = {cv::Point(x, y), v};
+      }
+    }
+  };
+  if (!colorize_internal::two_lane_sweep(rows, cols, 1, false, backward_row, work)) {
+    throw Cancelled(CANCELLED);
+  }
+  if (!best[1].empty()) {
+    // The greater distance; of equal ones, the first in raster order.
+    for (int c = 0; c < n; ++c) {
+      const LabelPoint& a = best[0][c];
+      const LabelPoint& b = best[1][c];
+      if (b.dist > a.dist ||
+          (b.dist == a.dist && (b.at.y < a.at.y || (b.at.y == a.at.y && b.at.x < a.at.x)))) {
+        best[0][c] = b;
+      }
     }
   }
-  return best;
+  return std::move(best[0]);
 }
 
 // Numbers the components of cid, whose ids 0..n-1 follow OpenCV's order within
@@ -576,13 +600,36 @@ std::vector<Region> regions_of_component_map(const cv::Mat& comp_map, const cv::
   // Ids are 1..n; entry 0 stays empty and gets no region.
   const int n = static_cast<int>(max_id) + 1;
   IntVec tint(static_cast<size_t>(n), 0), area(static_cast<size_t>(n), 0);
-  for (int y = 0; y < comp_map.rows; ++y) {
-    if (y % ROWS_PER_CHECK == 0) work.check(CANCELLED);
-    const int32_t* c = comp_map.ptr<int32_t>(y);
-    const int32_t* l = labels.ptr<int32_t>(y);
-    for (int x = 0; x < comp_map.cols; ++x) {
-      tint[c[x]] = l[x];
-      ++area[c[x]];
+  // Stripes of rows on all cores, each with counts of its own.
+  const int stripes = std::max(1, std::min(cv::getNumThreads(), comp_map.rows / 64));
+  std::vector<IntVec> areas(static_cast<size_t>(stripes) - 1), tints(areas.size());
+  cv::parallel_for_(cv::Range(0, stripes), [&](const cv::Range& range) {
+    for (int s = range.start; s < range.end; ++s) {
+      IntVec& own = s == 0 ? area : areas[s - 1];
+      IntVec& own_tint = s == 0 ? tint : tints[s - 1];
+      if (s > 0) {
+        own.assign(static_cast<size_t>(n), 0);
+        own_tint.assign(static_cast<size_t>(n), 0);
+      }
+      const int y0 = static_cast<int>(static_cast<int64_t>(comp_map.rows) * s / stripes);
+      const int y1 = static_cast<int>(static_cast<int64_t>(comp_map.rows) * (s + 1) / stripes);
+      for (int y = y0; y < y1; ++y) {
+        if (y % ROWS_PER_CHECK == 0 && work.cancelled()) return;
+        const int32_t* c = comp_map.ptr<int32_t>(y);
+        const int32_t* l = labels.ptr<int32_t>(y);
+        for (int x = 0; x < comp_map.cols; ++x) {
+          own_tint[c[x]] = l[x];
+          ++own[c[x]];
+        }
+      }
+    }
+  });
+  work.check(CANCELLED);
+  for (size_t s = 0; s < areas.size(); ++s) {
+    for (int c = 0; c < n; ++c) {
+      if (areas[s][c] == 0) continue;
+      area[c] += areas[s][c];
+      tint[c] = tints[s][c];
     }
   }
   const cv::Mat& cid = comp_map;

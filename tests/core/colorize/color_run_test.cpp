@@ -1,8 +1,12 @@
 #include "tessaro/core/colorize/color_run.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/core/utility.hpp>
+
+#include <atomic>
 
 #include "core/test_util.h"
+#include "tessaro/core/colorize/controlled.h"
 #include "tessaro/core/errors.h"
 #include "tessaro/core/image_io.h"
 #include "tessaro/core/palette/builtin_palettes.h"
@@ -82,6 +86,61 @@ TEST(ColorRunTest, OptionsErrorsAndCancel) {
   EXPECT_THROW(run_color(img, p, builtin_generic(), &cancel), Cancelled);
   cancel = false;
   EXPECT_NO_THROW(run_color(img, p, builtin_generic(), &cancel));
+}
+
+TEST(ColorRunTest, SameOnOneAndTwoThreads) {
+  // The distance sweeps split the columns between two threads, the counts the
+  // rows: the seams must not show. A sized run uses every step.
+  const cv::Mat img = read_image_file(test::testdata("astronaut.png"));
+  ColorRunParams p;
+  p.n_colors = 8;
+  p.min_area_px = 60;
+  p.print_height_mm = 300.0;
+  p.min_region_mm = 6.0;
+  const int threads = cv::getNumThreads();
+  cv::setNumThreads(1);
+  const ColorResult one = run_color(img, p, builtin_generic());
+  cv::setNumThreads(2);
+  const ColorResult two = run_color(img, p, builtin_generic());
+  cv::setNumThreads(threads);
+  EXPECT_TRUE(same(one.qr.labels, two.qr.labels));
+  EXPECT_TRUE(same(one.comp_map, two.comp_map));
+  EXPECT_EQ(one.qr.coverage, two.qr.coverage);
+  EXPECT_EQ(one.merged_per_pass, two.merged_per_pass);
+  ASSERT_EQ(one.regions.size(), two.regions.size());
+  ASSERT_GT(one.regions.size(), 10u);
+  for (size_t k = 0; k < one.regions.size(); ++k) {
+    EXPECT_EQ(one.regions[k].cluster, two.regions[k].cluster) << k;
+    EXPECT_EQ(one.regions[k].area_px, two.regions[k].area_px) << k;
+    EXPECT_EQ(one.regions[k].centroid_xy, two.regions[k].centroid_xy) << k;
+    EXPECT_EQ(one.regions[k].clearance_px, two.regions[k].clearance_px) << k;
+  }
+}
+
+TEST(ColorRunTest, CancelInsideTheTwoThreadSweeps) {
+  // Set once the brush sizing starts its spread, and once the numbering
+  // starts: the run stops with Cancelled on two threads too.
+  const cv::Mat img = read_image_file(test::testdata("astronaut.png"));
+  ColorRunParams p;
+  p.n_colors = 6;
+  p.min_area_px = 60;
+  p.print_height_mm = 300.0;
+  const int threads = cv::getNumThreads();
+  cv::setNumThreads(2);
+  for (double at : {0.67, 0.9}) {
+    SCOPED_TRACE(at);
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> finished{false};
+    WorkControl work;
+    work.cancel = &cancel;
+    work.progress = [&](double f) {
+      if (f >= at) cancel = true;
+      if (f >= 1.0) finished = true;
+    };
+    EXPECT_THROW(run_color(img, p, builtin_generic(), work), Cancelled);
+    EXPECT_FALSE(finished);
+  }
+  cv::setNumThreads(threads);
 }
 
 }  // namespace
