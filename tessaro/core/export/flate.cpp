@@ -274,34 +274,20 @@ constexpr uint16_t LENGTH_BASE[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 1
 
 }  // namespace
 
-namespace {
-
-constexpr uint16_t DISTANCE_BASE[30] = {
-    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-
-// One dynamic block of n bytes: with a literal (0-255) the byte once and
-// then copies of the byte before; without one (-1) copies of the bytes
-// distance before, n >= 3. Copies are 258 bytes at a time. Its code: 1 bit
-// for a copy of 258, 5 for the literal and for the end of the block, 6 for
-// every other copy length; two distance codes (the one used and another) of
-// 1 bit each. Both codes are complete, as every decoder accepts. Followed by
-// an empty stored block, which brings the stream to a byte boundary.
-std::vector<uint8_t> copy_block(int literal, size_t distance, size_t n) {
-  const int value = literal >= 0 ? literal : 0;
+FlatePiece flate_run(uint8_t value, size_t n) {
+  FlatePiece piece;
+  if (n == 0) return piece;
+  // One dynamic block: the byte once, then copies of the byte before, 258 at
+  // a time. Its code: 1 bit for a copy of 258, 5 for the byte and for the
+  // end of the block, 6 for every other copy length; the two distance codes
+  // (1 and 2, only 1 used) 1 bit each. Both codes are complete, as every
+  // decoder accepts.
   std::array<uint8_t, 286> lit{};
-  lit[static_cast<size_t>(value)] = 5;
+  lit[value] = 5;
   lit[256] = 5;
   for (int s = 257; s < 285; ++s) lit[s] = 6;
   lit[285] = 1;
   const std::array<uint16_t, 286> lit_code = canonical_codes(lit);
-  int dcode = 29;
-  while (DISTANCE_BASE[dcode] > distance) --dcode;
-  std::array<uint8_t, 30> dist{};
-  dist[static_cast<size_t>(dcode)] = 1;
-  dist[dcode == 0 ? 1 : 0] = 1;
-  const std::array<uint16_t, 30> dist_code = canonical_codes(dist);
-  const int n_dist = std::max(dcode, 1) + 1;
   // The code lengths' own code: 2 bits for 18 (a run of 11-138 zeros), 3 for
   // 17 (3-10 zeros), 0, 1, 5, 6 and 16 (3-6 copies of the length before).
   std::array<uint8_t, 19> cl{};
@@ -311,13 +297,12 @@ std::vector<uint8_t> copy_block(int literal, size_t distance, size_t n) {
   static constexpr uint8_t ORDER[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                         11, 4,  12, 3, 13, 2, 14, 1, 15};
 
-  std::vector<uint8_t> bytes;
-  bytes.reserve(80 + n / 258 / 4);
-  BitWriter out(bytes);
+  piece.bytes.reserve(64 + n / 258 / 4);
+  BitWriter out(piece.bytes);
   out.put(0, 1);  // not final
   out.put(2, 2);  // dynamic codes
   out.put(286 - 257, 5);
-  out.put(static_cast<uint32_t>(n_dist - 1), 5);
+  out.put(2 - 1, 5);
   int n_cl = 19;
   while (cl[ORDER[n_cl - 1]] == 0) --n_cl;
   out.put(static_cast<uint32_t>(n_cl - 4), 4);
@@ -325,9 +310,10 @@ std::vector<uint8_t> copy_block(int literal, size_t distance, size_t n) {
   auto cl_sym = [&](int s) {
     out.put_code(cl_code[static_cast<size_t>(s)], cl[static_cast<size_t>(s)]);
   };
-  // The lengths of the 286 literal/length and n_dist distance symbols.
-  std::vector<uint8_t> lengths(lit.begin(), lit.end());
-  lengths.insert(lengths.end(), dist.begin(), dist.begin() + n_dist);
+  // The lengths of the 286 literal/length and 2 distance symbols.
+  std::array<uint8_t, 288> lengths{};
+  std::copy(lit.begin(), lit.end(), lengths.begin());
+  lengths[286] = lengths[287] = 1;
   for (size_t i = 0; i < lengths.size();) {
     size_t same = 1;
     while (i + same < lengths.size() && lengths[i + same] == lengths[i]) ++same;
@@ -367,38 +353,21 @@ std::vector<uint8_t> copy_block(int literal, size_t distance, size_t n) {
     while (LENGTH_BASE[c] > len) --c;
     sym(257 + c);
     if (c < 28) out.put(static_cast<uint32_t>(len - LENGTH_BASE[c]), LENGTH_EXTRA[c]);
-    out.put_code(dist_code[static_cast<size_t>(dcode)], 1);
-    out.put(static_cast<uint32_t>(distance - DISTANCE_BASE[dcode]), DISTANCE_EXTRA[dcode]);
+    out.put_code(0, 1);  // distance 1
   };
-  size_t rest = n;
-  if (literal >= 0) {
-    sym(value);
-    --rest;
-  }
-  for (; rest >= 258 + 3 || rest == 258; rest -= 258) copy(258);
-  // Now rest < 258 or 258 < rest < 261: copies of at least 3 each.
-  if (rest > 258) {
-    copy(rest - 3);
-    rest = 3;
-  }
+  sym(value);
+  size_t rest = n - 1;
+  for (; rest >= 258; rest -= 258) copy(258);
   if (rest >= 3) {
     copy(rest);
   } else {
-    for (; rest > 0; --rest) sym(value);  // after the literal only
+    for (; rest > 0; --rest) sym(value);
   }
   sym(256);
+  // An empty stored block brings the stream to a byte boundary.
   out.put(0, 3);
   out.align();
-  bytes.insert(bytes.end(), {0x00, 0x00, 0xFF, 0xFF});
-  return bytes;
-}
-
-}  // namespace
-
-FlatePiece flate_run(uint8_t value, size_t n) {
-  FlatePiece piece;
-  if (n == 0) return piece;
-  piece.bytes = copy_block(value, 1, n);
+  piece.bytes.insert(piece.bytes.end(), {0x00, 0x00, 0xFF, 0xFF});
   // The checksum of n copies of value.
   constexpr uint32_t MOD = 65521;
   const uint64_t v = value, m = n;
@@ -408,15 +377,6 @@ FlatePiece flate_run(uint8_t value, size_t n) {
       (m % 2 == 0 ? (m / 2 % MOD) * ((m + 1) % MOD) : (m % MOD) * ((m + 1) / 2 % MOD)) % MOD;
   const uint64_t b = (m % MOD + v * tri) % MOD;
   piece.adler = static_cast<uint32_t>(b << 16 | a);
-  piece.size = n;
-  return piece;
-}
-
-FlatePiece flate_repeat(const uint8_t* data, size_t n, size_t distance) {
-  if (n < 3 || distance < 1 || distance > 32768) throw IoError("compression failed");
-  FlatePiece piece;
-  piece.bytes = copy_block(-1, distance, n);
-  piece.adler = libdeflate_adler32(1, data, n);
   piece.size = n;
   return piece;
 }
@@ -448,34 +408,7 @@ FlatePiece FlateCompressor::compress(const uint8_t* data, size_t n) {
   return piece;
 }
 
-void FlateCompressor::compress_pieces(const uint8_t* data, size_t n, size_t row_bytes,
-                                      std::vector<FlatePiece>& out) {
-  if (row_bytes > 0 && row_bytes <= MAX_REPEAT_ROW_BYTES && n % row_bytes == 0) {
-    // Rows the same as the one before them: blank rows, or blank but for
-    // the grid's lines.
-    const size_t rows = n / row_bytes;
-    size_t pending = 0;  // the first byte not yet in a piece
-    for (size_t r = 1; r < rows;) {
-      const uint8_t* row = data + r * row_bytes;
-      if (std::memcmp(row, row - row_bytes, row_bytes) != 0) {
-        ++r;
-        continue;
-      }
-      size_t e = r + 1;
-      while (e < rows &&
-             std::memcmp(data + e * row_bytes, data + (e - 1) * row_bytes, row_bytes) == 0)
-        ++e;
-      const size_t bytes = (e - r) * row_bytes;
-      if (bytes >= PAPER_RUN_BYTES) {
-        out.push_back(compress(data + pending, r * row_bytes - pending));
-        out.push_back(flate_repeat(row, bytes, row_bytes));
-        pending = e * row_bytes;
-      }
-      r = e;
-    }
-    if (n > pending) out.push_back(compress(data + pending, n - pending));
-    return;
-  }
+void FlateCompressor::compress_pieces(const uint8_t* data, size_t n, std::vector<FlatePiece>& out) {
   // Runs are found eight bytes at a time: their ends may keep up to seven
   // bytes of paper in the pieces beside them.
   size_t pending = 0;  // the first byte not yet in a piece

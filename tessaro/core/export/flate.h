@@ -18,10 +18,9 @@ namespace tessaro {
 // for little.
 inline constexpr int FLATE_LEVEL = 5;
 
-// Runs of white paper (bytes of 255), or of rows repeating the row before,
-// at least this long are packed by flate_run or flate_repeat rather than the
-// compressor: a blank stretch of a sheet's rows. Shorter ones stay with the
-// drawing around them, which packs smaller so.
+// Runs of white paper (bytes of 255) at least this long are packed by
+// flate_run rather than the compressor: a blank stretch of a sheet's rows.
+// Shorter ones stay with the drawing around them, which packs smaller so.
 inline constexpr size_t PAPER_RUN_BYTES = size_t{32} << 10;
 
 // A compressed piece of a stream, ready to be joined to the pieces before it.
@@ -36,15 +35,6 @@ struct FlatePiece {
 // compressor does.
 FlatePiece flate_run(uint8_t value, size_t n);
 
-// The farthest a copy reaches back in a stream.
-inline constexpr size_t MAX_REPEAT_ROW_BYTES = 32768;
-
-// n (3 or more) bytes at data that repeat the bytes distance (1 to
-// MAX_REPEAT_ROW_BYTES) before each of them, which must end the stream's
-// pieces before this one. At memory speed, packed as small as flate_run.
-// Throws IoError("compression failed") for other sizes.
-FlatePiece flate_repeat(const uint8_t* data, size_t n, size_t distance);
-
 // A compressor at one level with its working space. One thread at a time.
 class FlateCompressor {
  public:
@@ -58,13 +48,9 @@ class FlateCompressor {
   // hundred kilobytes or more pack about as well as the whole data.
   // Throws IoError("compression failed").
   FlatePiece compress(const uint8_t* data, size_t n);
-  // The same as pieces appended to out, in less time and packed as small:
-  // rows of row_bytes (at most MAX_REPEAT_ROW_BYTES) that repeat the row
-  // before them, PAPER_RUN_BYTES or more of them together, by flate_repeat;
-  // for other rows (row_bytes 0: not known), runs of paper of PAPER_RUN_BYTES
-  // or more by flate_run.
-  void compress_pieces(const uint8_t* data, size_t n, size_t row_bytes,
-                       std::vector<FlatePiece>& out);
+  // The same as pieces appended to out, runs of paper of PAPER_RUN_BYTES or
+  // more by flate_run: the same data, packed as small, in less time.
+  void compress_pieces(const uint8_t* data, size_t n, std::vector<FlatePiece>& out);
 
  private:
   libdeflate_compressor* c_;

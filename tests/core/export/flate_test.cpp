@@ -1,7 +1,5 @@
 #include "tessaro/core/export/flate.h"
 
-#include "tessaro/core/errors.h"
-
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -157,7 +155,7 @@ TEST(FlateTest, BlankStretchesPackedApartGiveTheSameStream) {
       data.insert(data.end(), part.begin(), part.end());
     }
     std::vector<FlatePiece> pieces;
-    compressor.compress_pieces(data.data(), data.size(), 0, pieces);
+    compressor.compress_pieces(data.data(), data.size(), pieces);
     EXPECT_EQ(pieces.size(), c.pieces);
     Deflater z;
     size_t bytes = 0;
@@ -167,84 +165,6 @@ TEST(FlateTest, BlankStretchesPackedApartGiveTheSameStream) {
     }
     EXPECT_EQ(inflate_strictly(z.finish(), data.size()), data);
     // Never larger than the compressor's own pieces by more than the joins.
-    EXPECT_LE(bytes,
-              compressor.compress(data.data(), data.size()).bytes.size() + 100 * pieces.size());
-  }
-}
-
-TEST(FlateTest, RepeatsOfEveryDistanceJoinWithCompressedPieces) {
-  // Every distance code's ends, after drawn data at least that long, with
-  // lengths around the copy lengths' limits.
-  const size_t distances[] = {1,    2,     3,     4,     5,     6,     7,    8,    13,
-                              24,   129,   256,   257,   1024,  1025,  2214, 6642, 8192,
-                              8193, 16384, 16385, 24576, 24577, 32767, 32768};
-  const size_t lengths[] = {3, 4, 258, 259, 260, 261, 262, 516, 517, 519, 100003};
-  FlateCompressor compressor(FLATE_LEVEL);
-  std::vector<uint8_t> data;
-  Deflater z;
-  unsigned seed = 0;
-  for (const size_t d : distances) {
-    for (const size_t n : lengths) {
-      const std::vector<uint8_t> drawn = sample(d + 500, false, ++seed);
-      z.add(compressor, drawn.data(), drawn.size());
-      data.insert(data.end(), drawn.begin(), drawn.end());
-      const size_t at = data.size();
-      for (size_t i = 0; i < n; ++i) data.push_back(data[at + i - d]);
-      const FlatePiece repeat = flate_repeat(data.data() + at, n, d);
-      EXPECT_EQ(repeat.size, n);
-      // At most 15 bits a copy: its length, its distance and up to 13 extra bits.
-      EXPECT_LT(repeat.bytes.size(), 50 + (n / 258 + 2) * 2) << d << " " << n;
-      z.append(repeat);
-    }
-  }
-  EXPECT_EQ(inflate_strictly(z.finish(), data.size()), data);
-  EXPECT_THROW(flate_repeat(data.data(), 2, 1), IoError);
-  EXPECT_THROW(flate_repeat(data.data(), 300, 32769), IoError);
-}
-
-TEST(FlateTest, RepeatedRowsPackedApartGiveTheSameStream) {
-  // Rows of a sheet: drawn ones, and runs of a blank row with the grid's
-  // line across it repeated, shorter and longer than PAPER_RUN_BYTES, at the
-  // start, between drawn rows and at the end.
-  const size_t w = 6642;  // a colour sheet's row
-  // The first row of a run is the drawn one's neighbour: the repeats follow.
-  const size_t long_run = PAPER_RUN_BYTES / w + 2, short_run = PAPER_RUN_BYTES / w;
-  std::vector<uint8_t> blank(w, 255);
-  std::fill_n(blank.begin() + 300, 9, 60);
-  struct Case {
-    const char* name;
-    std::vector<std::pair<size_t, bool>> parts;  // rows, blank
-    size_t pieces;
-  };
-  const Case cases[] = {
-      {"drawn only", {{40, false}}, 1},
-      {"short repeat kept with the drawing", {{3, false}, {short_run, true}, {2, false}}, 1},
-      {"repeats between drawings",
-       {{3, false}, {long_run, true}, {1, false}, {2 * long_run, true}, {5, false}},
-       5},
-      {"repeats at both ends", {{long_run, true}, {1, false}, {long_run, true}}, 4},
-  };
-  FlateCompressor compressor(FLATE_LEVEL);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<uint8_t> data;
-    unsigned seed = 1;
-    for (const auto& [rows, repeated] : c.parts) {
-      for (size_t r = 0; r < rows; ++r) {
-        const std::vector<uint8_t> row = repeated ? blank : sample(w, false, ++seed);
-        data.insert(data.end(), row.begin(), row.end());
-      }
-    }
-    std::vector<FlatePiece> pieces;
-    compressor.compress_pieces(data.data(), data.size(), w, pieces);
-    EXPECT_EQ(pieces.size(), c.pieces);
-    Deflater z;
-    size_t bytes = 0;
-    for (const FlatePiece& p : pieces) {
-      z.append(p);
-      bytes += p.bytes.size();
-    }
-    EXPECT_EQ(inflate_strictly(z.finish(), data.size()), data);
     EXPECT_LE(bytes,
               compressor.compress(data.data(), data.size()).bytes.size() + 100 * pieces.size());
   }
