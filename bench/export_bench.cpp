@@ -77,13 +77,15 @@ void BM_Export_Wood(benchmark::State& state, double height_cm, double band_mm) {
   time_export(state, svg, layout, opt);
 }
 
-// The same photo's outlines alone, with the reference grid, as the
-// command-line tool exports a guide without colours.
-void BM_Export_WoodOutlines(benchmark::State& state, double height_cm, double band_mm) {
+// The same photo's outlines alone, with the reference grid, as a guide
+// without colours; and with the command-line tool's defaults (no grid, the
+// 0.6 mm band).
+void BM_Export_WoodOutlines(benchmark::State& state, double height_cm, double band_mm,
+                            bool grid = true) {
   const cv::Mat img = tessaro::load_image(tessaro::bench::testdata("wood-l.webp"));
   const std::string svg = tessaro::vectorize(tessaro::preprocess(img, {}), {});
   tessaro::ExportOptions opt;
-  opt.grid_spacing_mm = 100.0;
+  if (grid) opt.grid_spacing_mm = 100.0;
   opt.solid_as_outline_mm = band_mm;
   time_export(state, svg, tessaro::compute_layout(img.cols, img.rows, height_cm), opt);
 }
@@ -132,6 +134,14 @@ BENCHMARK_CAPTURE(BM_Export_WoodOutlines, 600cm, 600.0, 0.0)
     ->UseRealTime()
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_Export_WoodOutlines, 600cm_outline_band, 600.0, 0.6)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Export_WoodOutlines, 170cm_cli_defaults, 170.0, 0.6, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Export_WoodOutlines, 600cm_cli_defaults, 600.0, 0.6, false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -79,6 +79,17 @@ void OutlineBander::row_distances(const cv::Mat& img, int y) {
   int run = 0;
   for (int x = 0; x < cols_;) {
     if constexpr (CN == 1) {
+      // Wide paper, 32 pixels at a time.
+      if (x + 32 <= cols_) {
+        uint64_t w[4];
+        std::memcpy(w, p + x, 32);
+        if ((w[0] & w[1] & w[2] & w[3] & HIGH_BITS) == HIGH_BITS) {
+          run = 0;
+          std::memset(left + x, 0, 32);
+          x += 32;
+          continue;
+        }
+      }
       if (x + 8 <= cols_) {
         uint64_t w;
         std::memcpy(&w, p + x, 8);
@@ -98,6 +109,16 @@ void OutlineBander::row_distances(const cv::Mat& img, int y) {
   const uint64_t all_cap = ONES * static_cast<uint64_t>(cap);
   run = 0;
   for (int x = cols_ - 1; x >= 0;) {
+    if (x >= 31) {
+      uint64_t w[4];
+      std::memcpy(w, left + x - 31, 32);
+      if ((w[0] | w[1] | w[2] | w[3]) == 0) {
+        std::memset(out + x - 31, 0, 32);
+        run = 0;
+        x -= 32;
+        continue;
+      }
+    }
     if (x >= 7) {
       uint64_t w;
       std::memcpy(&w, left + x - 7, 8);
@@ -163,6 +184,16 @@ void OutlineBander::apply_cn(const cv::Mat& img, const cv::Rect& inner, cv::Mat&
     uint8_t* p = out.ptr<uint8_t>(y - inner.y);
     if (p != src) std::memcpy(p, src, static_cast<size_t>(n) * CN);
     for (int i = 0; i < n;) {
+      if (by_word && i + 32 <= n) {
+        uint64_t w[4];
+        std::memcpy(w, own + i, 32);
+        const uint64_t above =
+            (w[0] + add) | w[0] | (w[1] + add) | w[1] | (w[2] + add) | w[2] | (w[3] + add) | w[3];
+        if ((above & HIGH_BITS) == 0) {  // all shallow
+          i += 32;
+          continue;
+        }
+      }
       if (by_word && i + 8 <= n) {
         uint64_t w;
         std::memcpy(&w, own + i, 8);

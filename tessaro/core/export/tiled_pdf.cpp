@@ -256,7 +256,7 @@ class SheetWriter {
       const int m = std::min(piece_rows, rows.rows - r0);
       const size_t bytes = row_bytes * static_cast<size_t>(m);
       if (as_they_lie) {
-        out.push_back(compressor.compress(rows.ptr<uint8_t>(r0), bytes));
+        compressor.compress_pieces(rows.ptr<uint8_t>(r0), bytes, out);
         continue;
       }
       gathered.resize(bytes);
@@ -271,7 +271,7 @@ class SheetWriter {
           plan_->paint_grid_row(yb + r0 + r, j.x0, n, dst, 3);
         }
       }
-      out.push_back(compressor.compress(gathered.data(), bytes));
+      compressor.compress_pieces(gathered.data(), bytes, out);
     }
     return out;
   }

@@ -96,5 +96,79 @@ TEST(FlateTest, PiecesCompressedApartAndJoinedInOrder) {
   EXPECT_EQ(inflate_strictly(zb.finish(), b.size()), b);
 }
 
+TEST(FlateTest, RunsOfOneByteJoinWithCompressedPieces) {
+  // Lengths around the copy lengths' limits (3 and 258) and the checksum's
+  // modulus, of paper white, black and a grey, between compressed pieces and
+  // one after another, as a sheet's blank rows come between its drawn ones.
+  const size_t lengths[] = {1, 2, 3, 4, 258, 259, 260, 261, 262, 516, 65521, 65522, 1000003};
+  FlateCompressor compressor(FLATE_LEVEL);
+  for (const uint8_t value : {uint8_t{255}, uint8_t{0}, uint8_t{128}}) {
+    SCOPED_TRACE(static_cast<int>(value));
+    const std::vector<uint8_t> drawn = sample(5000, false, value);
+    std::vector<uint8_t> data;
+    Deflater z;
+    for (const size_t n : lengths) {
+      const FlatePiece run = flate_run(value, n);
+      EXPECT_EQ(run.size, n);
+      EXPECT_LT(run.bytes.size(), 40 + n / 258 / 4) << n;
+      z.append(run);
+      data.insert(data.end(), n, value);
+      if (n % 2 == 0) {
+        z.add(compressor, drawn.data(), drawn.size());
+        data.insert(data.end(), drawn.begin(), drawn.end());
+      }
+    }
+    z.append(flate_run(value, 0));  // nothing
+    EXPECT_EQ(inflate_strictly(z.finish(), data.size()), data);
+  }
+}
+
+TEST(FlateTest, BlankStretchesPackedApartGiveTheSameStream) {
+  // Drawn stretches with blank ones between them, shorter and longer than
+  // PAPER_RUN_BYTES, starting and ending anywhere within eight bytes, and
+  // blank ends.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<size_t, bool>> parts;  // bytes, blank
+    size_t pieces;                               // how many it is packed in
+  };
+  const size_t R = PAPER_RUN_BYTES;
+  const Case cases[] = {
+      {"drawn only", {{300000, false}}, 1},
+      {"blank only", {{3 * R + 5, true}}, 1},
+      {"short blank kept with the drawing", {{1001, false}, {R - 9, true}, {777, false}}, 1},
+      {"long blanks between drawings",
+       {{1003, false}, {R + 16, true}, {5, false}, {4 * R + 1, true}, {70001, false}},
+       5},
+      {"blank at both ends", {{2 * R + 7, true}, {9, false}, {R + 8, true}}, 3},
+      {"blank just long enough", {{8, false}, {R + 7, true}, {8, false}}, 3},
+  };
+  FlateCompressor compressor(FLATE_LEVEL);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> data;
+    unsigned seed = 1;
+    for (const auto& [n, blank] : c.parts) {
+      std::vector<uint8_t> part = blank ? std::vector<uint8_t>(n, 255) : sample(n, false, ++seed);
+      // A drawn part begins and ends drawn, so blanks are as long as given.
+      if (!blank) part.front() = part.back() = 3;
+      data.insert(data.end(), part.begin(), part.end());
+    }
+    std::vector<FlatePiece> pieces;
+    compressor.compress_pieces(data.data(), data.size(), pieces);
+    EXPECT_EQ(pieces.size(), c.pieces);
+    Deflater z;
+    size_t bytes = 0;
+    for (const FlatePiece& p : pieces) {
+      z.append(p);
+      bytes += p.bytes.size();
+    }
+    EXPECT_EQ(inflate_strictly(z.finish(), data.size()), data);
+    // Never larger than the compressor's own pieces by more than the joins.
+    EXPECT_LE(bytes,
+              compressor.compress(data.data(), data.size()).bytes.size() + 100 * pieces.size());
+  }
+}
+
 }  // namespace
 }  // namespace tessaro
