@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <vector>
 
 #include "tessaro/core/colorize/big_alloc.h"
@@ -64,15 +65,18 @@ void init_border_rows(uint32_t* buf, int rows, int stride) {
             buf + static_cast<size_t>(rows + 2 * BORDER) * stride, INIT_DIST);
 }
 
-}  // namespace
-
-cv::Mat disc_centres(const cv::Mat& labels, float min_dist, bool* any, const WorkControl& work) {
+// The pixels whose distance reaches min_dists[i - 1] (ascending) but not
+// min_dists[i] get values[i]; *any tells whether one reached min_dists[0].
+cv::Mat centres_by_level(const cv::Mat& labels, const std::vector<float>& min_dists,
+                         const std::vector<uint8_t>& values, bool* any, const WorkControl& work) {
   const int rows = labels.rows, cols = labels.cols;
   cv::Mat out = big_mat(rows, cols, CV_8U);
+  const float min_dist = min_dists.front();
+  const size_t levels = min_dists.size();
   // Every row between a pixel and the edge pixel it is measured from costs at
-  // least HV_DIST, so a distance below min_dist comes from fewer than
-  // min_dist + 1 rows away.
-  const int margin = static_cast<int>(std::ceil(std::max(min_dist, 0.0f))) + 2;
+  // least HV_DIST, so a distance below the largest min_dist comes from fewer
+  // than that + 1 rows away.
+  const int margin = static_cast<int>(std::ceil(std::max(min_dists.back(), 0.0f))) + 2;
   // Bands of 256 rows: the rows around a band are swept twice, so the
   // fewer bands the less work, while every core still gets several.
   const int band = std::max(256, 6 * margin);
@@ -122,8 +126,11 @@ cv::Mat disc_centres(const cv::Mat& labels, float min_dist, bool* any, const Wor
             t[x] = t0;
           }
           if (o) {
-            const bool centre = static_cast<float>(t0) * DIST_SCALE >= min_dist;
-            o[x] = centre ? 255 : 0;
+            const float d = static_cast<float>(t0) * DIST_SCALE;
+            const bool centre = d >= min_dist;
+            size_t level = centre ? 1 : 0;
+            while (centre && level < levels && d >= min_dists[level]) ++level;
+            o[x] = values[level];
             seen |= centre;
           }
         }
@@ -134,6 +141,19 @@ cv::Mat disc_centres(const cv::Mat& labels, float min_dist, bool* any, const Wor
   work.check(CANCELLED);
   if (any) *any = found;
   return out;
+}
+
+}  // namespace
+
+cv::Mat disc_centres(const cv::Mat& labels, float min_dist, bool* any, const WorkControl& work) {
+  return centres_by_level(labels, std::vector<float>{min_dist}, {0, 255}, any, work);
+}
+
+cv::Mat disc_levels(const cv::Mat& labels, const std::vector<float>& min_dists, bool* any,
+                    const WorkControl& work) {
+  std::vector<uint8_t> values(min_dists.size() + 1);
+  std::iota(values.begin(), values.end(), 0);
+  return centres_by_level(labels, min_dists, values, any, work);
 }
 
 void spread_nearest(const cv::Mat& core, cv::Mat& labels, const WorkControl& work) {

@@ -8,6 +8,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <vector>
+
 #include "tessaro/core/work_control.h"
 
 namespace tessaro::colorize_internal {
@@ -23,6 +25,12 @@ namespace tessaro::colorize_internal {
 // cancelled") once work's flag is set.
 cv::Mat disc_centres(const cv::Mat& labels, float min_dist, bool* any = nullptr,
                      const WorkControl& work = {});
+
+// As disc_centres for several distances at once: each pixel holds how many
+// of min_dists (ascending, at least one) its distance reaches, 0 to
+// min_dists.size(); *any tells whether a pixel reached the first.
+cv::Mat disc_levels(const cv::Mat& labels, const std::vector<float>& min_dists, bool* any = nullptr,
+                    const WorkControl& work = {});
 
 // Gives every pixel where core is 0 the label of the nearest pixel where core
 // is not 0, ties broken as cv::distanceTransform(core inverted, ..., DIST_L2,

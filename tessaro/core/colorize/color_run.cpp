@@ -3,6 +3,7 @@
 #include "tessaro/core/colorize/components.h"
 #include "tessaro/core/colorize/controlled.h"
 #include "tessaro/core/errors.h"
+#include "tessaro/core/export/number_badge.h"
 
 namespace tessaro {
 
@@ -29,10 +30,22 @@ ColorResult run_color(const cv::Mat& img, const ColorRunParams& p, const Palette
   if (sized) {
     merged.comp_map.release();  // replaced by the absorption's
     // The smallest region in crop pixels at the printed size.
-    const double diameter_px = p.min_region_mm * img.rows / p.print_height_mm;
-    MergeResult narrow =
-        colorize_internal::absorb_narrow_in_place(std::move(merged.labels), res.qr.n_colors(),
-                                                  diameter_px, p.min_area_px, work.part(0.6, 0.85));
+    const double mm_per_px = p.print_height_mm / img.rows;
+    const double diameter_px = p.min_region_mm / mm_per_px;
+    // The room each length of number needs on the sheets, up to as many
+    // digits as the picture has pixels. The sheets measure a region's room
+    // with a coarser distance than the absorption does (4.5 % short along
+    // the rows and columns), hence the margin.
+    colorize_internal::NumberRoom room;
+    room.centers_lab = res.qr.centers_lab;
+    for (int64_t n = static_cast<int64_t>(img.rows) * img.cols, digits = 1; n > 0;
+         n /= 10, ++digits) {
+      const double need_px = sheet_number_room_mm(static_cast<int>(digits), mm_per_px) / mm_per_px;
+      room.radius_px.push_back(1.05 * need_px + 0.25);
+    }
+    MergeResult narrow = colorize_internal::absorb_narrow_in_place(
+        std::move(merged.labels), res.qr.n_colors(), diameter_px, p.min_area_px,
+        work.part(0.6, 0.85), &room);
     merged.labels = narrow.labels;
     merged.comp_map = narrow.comp_map;
     merged.merged_per_pass.insert(merged.merged_per_pass.end(), narrow.merged_per_pass.begin(),

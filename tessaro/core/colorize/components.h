@@ -55,7 +55,19 @@ std::vector<Region> regions_of_component_map(const cv::Mat& comp_map, const cv::
 // and becomes the result's labels, so the run keeps no copy of it.
 MergeResult merge_small_in_place(cv::Mat labels, int n_tints, int min_area_px, int max_iters,
                                  const WorkControl& work);
+//
+// room, when given, also makes every region hold the disc its number needs:
+// a region whose number (as region_centroids will give it, with
+// room->centers_lab) has d digits keeps a disc of radius
+// room->radius_px[d - 1] px (the last entry for longer numbers; never less
+// than min_diameter_px / 2), else it is absorbed as above, and the regions
+// are numbered again until every one holds its disc.
+struct NumberRoom {
+  std::vector<double> radius_px;
+  cv::Mat centers_lab;
+};
 MergeResult absorb_narrow_in_place(cv::Mat labels, int n_tints, double min_diameter_px,
-                                   int min_area_px, const WorkControl& work);
+                                   int min_area_px, const WorkControl& work,
+                                   const NumberRoom* room = nullptr);
 
 }  // namespace tessaro::colorize_internal

@@ -47,9 +47,12 @@ int tint_count(const IntVec& tints) {
 class Merger {
  public:
   // core: when given (CV_8U, the size of labels), a component that holds no
-  // non-zero pixel of it counts as small too, however large it is.
+  // non-zero pixel of it counts as small too, however large it is. Its values
+  // are levels of room (the largest in a component is the component's room);
+  // a component whose room is below max_need may be asked for more room
+  // later (raise_needs), so its runs are kept too.
   Merger(cv::Mat& labels, int k, int min_area_px, const WorkControl& work,
-         const cv::Mat* core = nullptr)
+         const cv::Mat* core = nullptr, uint8_t max_need = 1)
       : labels_(labels),
         k_(k),
         rows_(labels.rows),
@@ -58,21 +61,19 @@ class Merger {
         work_(work) {
     Components c = find_components(labels, work);
     const int n = c.count();
-    cored_.assign(static_cast<size_t>(n), core ? 0 : 1);
+    max_need = std::max<uint8_t>(max_need, 1);
+    room_.assign(static_cast<size_t>(n), core ? 0 : max_need);
+    need_.assign(static_cast<size_t>(n), 1);
     if (core) {
       for (size_t r = 0; r < c.run_comp.size(); ++r) {
-        if (cored_[c.run_comp[r]]) continue;
+        uint8_t& room = room_[c.run_comp[r]];
+        if (room >= max_need) continue;
         const uint8_t* m = core->ptr<uint8_t>(c.run_y[r]);
-        for (int x = c.run_x0[r]; x < c.run_x1[r]; ++x) {
-          if (m[x]) {
-            cored_[c.run_comp[r]] = 1;
-            break;
-          }
-        }
+        for (int x = c.run_x0[r]; x < c.run_x1[r]; ++x) room = std::max(room, m[x]);
       }
     }
     const auto starts_small = [&](int32_t comp) {
-      return c.area[comp] < min_area_px || !cored_[comp];
+      return c.area[comp] < min_area_px || room_[comp] < max_need;
     };
     // Runs of the small components, grouped by component in raster order.
     seg_start_.assign(static_cast<size_t>(n) + 1, 0);
@@ -119,7 +120,7 @@ class Merger {
   int pass() {
     std::vector<int32_t> small;
     for (int32_t c = 0; c < static_cast<int32_t>(parent_.size()); ++c) {
-      if (parent_[c] == c && (area_[c] < min_area_px_ || !cored_[c])) small.push_back(c);
+      if (parent_[c] == c && (area_[c] < min_area_px_ || room_[c] < need_[c])) small.push_back(c);
     }
     if (small.empty()) return -1;
     // Smallest first; equal counts by tint, then in OpenCV's numbering order
@@ -170,6 +171,63 @@ class Merger {
       }
     }
     return static_cast<int>(merges.size());
+  }
+
+  // Numbers the components as region_centroids will number the absorbed map
+  // (min_area_px and centers_lab as there), leaving out those without room
+  // for their number: a number of d digits needs room need_by_digits[d - 1]
+  // (the last entry for longer numbers). Raises the need of each left out to
+  // its number's, so the next passes absorb it. Returns how many it raised.
+  int raise_needs(const std::vector<uint8_t>& need_by_digits, const cv::Mat& centers_lab) {
+    std::vector<int32_t> roots;
+    for (int32_t c = 0; c < static_cast<int32_t>(parent_.size()); ++c) {
+      if (parent_[c] == c) roots.push_back(c);
+    }
+    // The component map's order: by tint, then by first pixel.
+    std::sort(roots.begin(), roots.end(), [&](int32_t a, int32_t b) {
+      if (tint_[a] != tint_[b]) return tint_[a] < tint_[b];
+      return first_[a] < first_[b];
+    });
+    int32_t k = 0;
+    for (int32_t c : roots) k = std::max(k, tint_[c] + 1);
+    std::vector<int64_t> counts(static_cast<size_t>(k), 0);
+    std::vector<std::vector<int32_t>> kept(static_cast<size_t>(k));
+    for (int32_t c : roots) {
+      counts[tint_[c]] += area_[c];
+      if (area_[c] >= min_area_px_) kept[tint_[c]].push_back(c);
+    }
+    std::vector<int> order(static_cast<size_t>(k));
+    std::iota(order.begin(), order.end(), 0);
+    if (!centers_lab.empty() && centers_lab.rows >= k) {
+      cv::Mat lab;
+      centers_lab.convertTo(lab, CV_32F);
+      std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const float la = lab.at<float>(a, 0), lb = lab.at<float>(b, 0);
+        if (la != lb) return la < lb;
+        return counts[a] > counts[b];
+      });
+    }
+    // In painting order, each region takes the next number if it has room
+    // for it; one without gives up its number to the next (its absorption
+    // moves the numbers after it down).
+    int numbered = 0, raised = 0;
+    for (int t : order) {
+      std::vector<int32_t>& list = kept[t];
+      std::stable_sort(list.begin(), list.end(),
+                       [&](int32_t a, int32_t b) { return area_[a] > area_[b]; });
+      for (int32_t c : list) {
+        size_t digits = 1;
+        for (int v = numbered + 1; v >= 10; v /= 10) ++digits;
+        const uint8_t need = need_by_digits[std::min(digits, need_by_digits.size()) - 1];
+        if (room_[c] >= need) {
+          ++numbered;
+        } else if (need_[c] < need) {
+          need_[c] = need;
+          ++raised;
+        }
+      }
+    }
+    return raised;
   }
 
   // Component ids 1..C by tint, then by first pixel in raster order, written
@@ -291,7 +349,8 @@ class Merger {
     if (b < a) std::swap(a, b);
     parent_[b] = a;
     area_[a] += area_[b];
-    cored_[a] |= cored_[b];
+    room_[a] = std::max(room_[a], room_[b]);
+    need_[a] = 1;  // until raise_needs looks again
     first_[a] = std::min(first_[a], first_[b]);
     left_[a] = std::min(left_[a], left_[b]);
     top_[a] = std::min(top_[a], top_[b]);
@@ -311,7 +370,10 @@ class Merger {
   IntVec seg_start_;     // runs_ of first-pass component c: seg_start_[c]..[c + 1]
   // Union-find over first-pass components; the fields hold for roots.
   IntVec parent_, tint_, area_, left_, top_, right_, bottom_;
-  std::vector<uint8_t> cored_;  // holds a core pixel (1 for all without a core mask)
+  // The highest level of the core mask a component holds (all at the top
+  // level without a core mask), and the level it needs: 1, or more once
+  // raise_needs has found its number too long for its room.
+  std::vector<uint8_t> room_, need_;
   // The tint of every first-pass component as the merges so far leave it, and
   // whether a merge changed it: labels follows only in component_map().
   IntVec now_tint_;
@@ -530,7 +592,8 @@ MergeResult absorb_narrow_parts(const cv::Mat& labels, int n_tints, double min_d
 
 MergeResult colorize_internal::absorb_narrow_in_place(cv::Mat labels, int n_tints,
                                                       double min_diameter_px, int min_area_px,
-                                                      const WorkControl& work) {
+                                                      const WorkControl& work,
+                                                      const NumberRoom* room) {
   if (labels.type() != CV_32SC1) {
     throw InvalidArgument("label map must be a non-negative CV_32S image");
   }
@@ -545,9 +608,24 @@ MergeResult colorize_internal::absorb_narrow_in_place(cv::Mat labels, int n_tint
   // (or on the picture's edge): the region's edge lies half a pixel beyond
   // that pixel's centre. Core pixels are the centres of discs of the given
   // diameter that lie wholly in their region.
+  // With room for the numbers, the core's levels are the distinct radii a
+  // region may have to hold, smallest (the brush's) first.
+  std::vector<double> radii{radius};
+  std::vector<uint8_t> need_by_digits;
+  if (room) {
+    for (double r : room->radius_px) radii.push_back(std::max(r, radius));
+    std::sort(radii.begin(), radii.end());
+    radii.erase(std::unique(radii.begin(), radii.end()), radii.end());
+    if (radii.size() > 255) throw InvalidArgument("too many sizes of number");
+    for (double r : room->radius_px) {
+      const auto at = std::lower_bound(radii.begin(), radii.end(), std::max(r, radius));
+      need_by_digits.push_back(static_cast<uint8_t>(at - radii.begin() + 1));
+    }
+  }
+  std::vector<float> min_dists;
+  for (double r : radii) min_dists.push_back(static_cast<float>(r - 0.5));
   bool any_core = false;
-  const cv::Mat core = colorize_internal::disc_centres(res.labels, static_cast<float>(radius - 0.5),
-                                                       &any_core, work);
+  const cv::Mat core = colorize_internal::disc_levels(res.labels, min_dists, &any_core, work);
   if (!any_core) {
     // Nothing in the picture is wide enough: it stays as it is.
     res.comp_map = label_components(res.labels);
@@ -564,15 +642,22 @@ MergeResult colorize_internal::absorb_narrow_in_place(cv::Mat labels, int n_tint
   work.report(0.5);
   // The few pieces the sharing leaves without a core of their own (and any
   // below the smallest area) are absorbed, pass after pass, until none is left.
-  Merger merger(res.labels, n_tints, min_area_px, work, &core);
-  constexpr int MAX_PASSES = 64;
-  for (int pass = 0; pass < MAX_PASSES; ++pass) {
-    const int merged = merger.pass();
-    work.check(CANCELLED);
-    if (merged < 0) break;
-    res.merged_per_pass.push_back(merged);
-    if (merged == 0) break;
-  }
+  Merger merger(res.labels, n_tints, min_area_px, work, &core, static_cast<uint8_t>(radii.size()));
+  const auto absorb = [&] {
+    constexpr int MAX_PASSES = 64;
+    for (int pass = 0; pass < MAX_PASSES; ++pass) {
+      const int merged = merger.pass();
+      work.check(CANCELLED);
+      if (merged < 0) break;
+      res.merged_per_pass.push_back(merged);
+      if (merged == 0) break;
+    }
+  };
+  absorb();
+  // A region whose number is too long for it is absorbed in turn. That moves
+  // the numbers after it, so the regions are numbered again until every
+  // number has its room; each round absorbs at least one region or stops.
+  while (room && merger.raise_needs(need_by_digits, room->centers_lab) > 0) absorb();
   work.report(0.8);
   res.comp_map = merger.component_map();
   work.report(1.0);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tessaro/core/export/master.h"
+
 namespace tessaro {
 
 BadgeFit fit_number_badge(const std::string& digits, const NumberBadgeStyle& style) {
@@ -22,6 +24,17 @@ BadgeFit fit_number_badge(const std::string& digits, const NumberBadgeStyle& sty
   NumberBadgeStyle s = style;
   s.radius_mm = std::max(0.0, std::min(style.radius_mm, max_radius_mm));
   return fit_number_badge(digits, s);
+}
+
+double sheet_badge_keep_clear_mm(double mm_per_px) {
+  return zone_line_reach_mm(mm_per_px) + SHEET_BADGE.line_width_pt / PT_PER_MM / 2.0;
+}
+
+double sheet_number_room_mm(int digits, double mm_per_px) {
+  // Digits of Helvetica-Bold are all as wide, so eights stand for any number.
+  const BadgeFit fit = fit_number_badge(std::string(static_cast<size_t>(std::max(digits, 1)), '8'),
+                                        SHEET_BADGE, 0.0);
+  return fit.radius_mm + sheet_badge_keep_clear_mm(mm_per_px);
 }
 
 void draw_number_badge(PdfCanvas& c, double x_mm, double y_mm, const NumberBadgeStyle& style,

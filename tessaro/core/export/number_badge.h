@@ -45,6 +45,16 @@ BadgeFit fit_number_badge(const std::string& digits, const NumberBadgeStyle& sty
 BadgeFit fit_number_badge(const std::string& digits, const NumberBadgeStyle& style,
                           double max_radius_mm);
 
+// How far (mm) a circle on a sheet keeps from its region's edge: the reach
+// of the zone line into the region (the label map's pixels being mm_per_px
+// wide at the printed size) and half the circle's own outline.
+double sheet_badge_keep_clear_mm(double mm_per_px);
+
+// The radius (mm) a region must leave around its label point on a sheet for
+// a number of that many digits: its circle at the smallest font, kept clear
+// of the zone line as above. Regions sized for a brush keep at least this.
+double sheet_number_room_mm(int digits, double mm_per_px);
+
 // Draws number in its white circle centred at (x_mm, y_mm), the circle
 // stroked in grey 0.15, the number in grey 0.1. Sets the font; leaves the
 // fill grey at 0.1 and the stroke grey at 0.15.

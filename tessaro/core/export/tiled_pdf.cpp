@@ -71,13 +71,12 @@ void draw_region_numbers(PdfCanvas& c, const PanelLayout& l, const std::vector<R
 // Every piece of a region on the sheet that its circle fits gets the
 // region's number (see SheetNumbering); a whole region always does, with the
 // circle no larger than the region allows unless its digits need more at the
-// smallest font. Circles keep clear of the zone line, which reaches
-// line_reach_mm into each region.
+// smallest font. Circles keep keep_clear_mm from their piece's edge, clear of
+// the zone line.
 void draw_piece_numbers(PdfCanvas& c, const PanelLayout& l, const SheetNumbering& numbering,
-                        const RectMm& t, double line_reach_mm) {
-  const double keep_clear = line_reach_mm + SHEET_BADGE.line_width_pt / PT_PER_MM / 2.0;
+                        const RectMm& t, double keep_clear_mm) {
   for (const NumberSpot& s : numbering.spots(t)) {
-    const double room = s.clearance_mm - keep_clear;
+    const double room = s.clearance_mm - keep_clear_mm;
     const std::string digits = std::to_string(s.number);
     const BadgeFit fit = fit_number_badge(digits, SHEET_BADGE, room);
     if (fit.radius_mm > room && !s.whole) continue;
@@ -124,7 +123,7 @@ class SheetWriter {
     if (numbers_ && opt.qr && opt.qr->labels.type() == CV_32SC1 &&
         opt.qr->labels.cols == *opt.source_w_px && opt.qr->labels.rows == *opt.source_h_px) {
       numbering_.emplace(opt.qr->labels, *opt.regions, l.target_w_mm, l.target_h_mm);
-      line_reach_mm_ = zone_line_reach_mm(l.target_h_mm / *opt.source_h_px);
+      keep_clear_mm_ = sheet_badge_keep_clear_mm(l.target_h_mm / *opt.source_h_px);
     }
   }
 
@@ -283,7 +282,7 @@ class SheetWriter {
     c.image(image, l_.margin_mm, l_.sheet_h_mm - l_.margin_mm - t.h, t.w, t.h);
     if (opt_.draw_marks) draw_registration_marks(c, l_, col, row, t.w, t.h);
     if (numbering_) {
-      draw_piece_numbers(c, l_, *numbering_, t, line_reach_mm_);
+      draw_piece_numbers(c, l_, *numbering_, t, keep_clear_mm_);
     } else if (numbers_) {
       draw_region_numbers(c, l_, *opt_.regions, *opt_.source_w_px, *opt_.source_h_px, t);
     }
@@ -311,7 +310,7 @@ class SheetWriter {
   bool grey_bands_ = false;  // bands composed grey, a coloured grid drawn per sheet
   bool numbers_ = false;
   std::optional<SheetNumbering> numbering_;  // with a label map: numbers by piece
-  double line_reach_mm_ = 0;
+  double keep_clear_mm_ = 0;
 };
 
 }  // namespace

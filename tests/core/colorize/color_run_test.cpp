@@ -4,10 +4,12 @@
 #include <opencv2/core/utility.hpp>
 
 #include <atomic>
+#include <string>
 
 #include "core/test_util.h"
 #include "tessaro/core/colorize/controlled.h"
 #include "tessaro/core/errors.h"
+#include "tessaro/core/export/number_badge.h"
 #include "tessaro/core/image_io.h"
 #include "tessaro/core/palette/builtin_palettes.h"
 
@@ -141,6 +143,55 @@ TEST(ColorRunTest, CancelInsideTheTwoThreadSweeps) {
     EXPECT_FALSE(finished);
   }
   cv::setNumThreads(threads);
+}
+
+// Regions sized for a print keep room for their own numbers: a region
+// numbered 100 or more needs a wider circle than the brush's 4 mm at the
+// smallest font, and one numbered 1000 or more wider still. Each region
+// holds the circle its number needs on a sheet, clear of the zone line.
+TEST(ColorRunTest, EveryRegionHoldsTheCircleOfItsNumber) {
+  // Dark squares on a light ground, 0.25 mm per pixel: 24 of 8 mm, then 120
+  // of 5 mm, which hold two digits but not three. Numbered largest first, the
+  // squares up to 99 keep their numbers; the other small ones join the ground,
+  // which is 100.
+  cv::Mat squares(672, 672, CV_8UC3, cv::Scalar(220, 210, 190));
+  for (int i = 0; i < 144; ++i) {
+    const int side = i < 24 ? 32 : 20;
+    const cv::Rect square((i % 12) * 56 + 12, (i / 12) * 56 + 12, side, side);
+    squares(square).setTo(cv::Scalar(40, 60, 90));
+  }
+  const cv::Mat wood = read_image_file(test::testdata("wood-l.webp"));
+  struct Case {
+    const char* name;
+    const cv::Mat& img;
+    int n_colors;
+    double print_height_mm;
+    size_t min_regions;
+  };
+  for (const Case& c :
+       {Case{"squares", squares, 2, 168.0, 100}, Case{"wood 170 cm", wood, 16, 1700.0, 100},
+        Case{"wood 600 cm", wood, 16, 6000.0, 1000}}) {
+    SCOPED_TRACE(c.name);
+    ColorRunParams p;
+    p.n_colors = c.n_colors;
+    p.min_area_px = 0;
+    p.print_height_mm = c.print_height_mm;
+    const ColorResult r = run_color(c.img, p, builtin_generic());
+    EXPECT_GE(r.regions.size(), c.min_regions);
+    if (&c.img == &squares) {
+      EXPECT_EQ(r.regions.size(), 100u);
+    }
+    const double mm_per_px = c.print_height_mm / c.img.rows;
+    int without_room = 0;
+    for (const Region& reg : r.regions) {
+      const int digits = static_cast<int>(std::to_string(reg.region_id).size());
+      if (reg.clearance_px * mm_per_px < sheet_number_room_mm(digits, mm_per_px)) {
+        ADD_FAILURE() << "region " << reg.region_id << " has room " << reg.clearance_px * mm_per_px
+                      << " mm";
+        if (++without_room == 3) break;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/export/pdf_read.h"
 #include "core/test_util.h"
 #include "tessaro/core/colorize/color_run.h"
+#include "tessaro/core/export/number_badge.h"
 #include "tessaro/core/export/pdf_canvas.h"
 #include "tessaro/core/export/tiled_pdf.h"
 #include "tessaro/core/image_io.h"
@@ -175,11 +176,25 @@ TEST(SheetNumbersTest, ClosedZonesOfAPhotoAreNumberedAndCirclesNeverMeet) {
       const int n = cv::connectedComponentsWithStats(sheet > 128, zone_ids, stats, centres, 4);
       std::vector<bool> numbered(n, false);
       for (const Circle& k : circles) {
-        const cv::Point at(static_cast<int>((k.x - l.margin_mm * PT_PER_MM) * px_per_pt),
-                           static_cast<int>((k.y - l.margin_mm * PT_PER_MM) * px_per_pt));
+        const double cx = (k.x - l.margin_mm * PT_PER_MM) * px_per_pt;
+        const double cy = (k.y - l.margin_mm * PT_PER_MM) * px_per_pt;
+        const cv::Point at(static_cast<int>(cx), static_cast<int>(cy));
         if (at.inside(cv::Rect(0, 0, sheet.cols, sheet.rows))) {
           numbered[zone_ids.at<int>(at)] = true;
         }
+        // No zone line under the circle and its outline.
+        const double reach = (k.r + SHEET_BADGE.line_width_pt / 2.0) * px_per_pt;
+        int crossed = 0;
+        for (int y = std::max(0, static_cast<int>(cy - reach));
+             y <= std::min(sheet.rows - 1, static_cast<int>(cy + reach)); ++y) {
+          for (int x = std::max(0, static_cast<int>(cx - reach));
+               x <= std::min(sheet.cols - 1, static_cast<int>(cx + reach)); ++x) {
+            if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= reach && sheet.at<uint8_t>(y, x) < 128) {
+              ++crossed;
+            }
+          }
+        }
+        EXPECT_EQ(crossed, 0) << "circle at " << k.x << "," << k.y << " r " << k.r;
       }
       for (int z = 1; z < n; ++z) {
         const int x = stats.at<int>(z, cv::CC_STAT_LEFT), y = stats.at<int>(z, cv::CC_STAT_TOP);
