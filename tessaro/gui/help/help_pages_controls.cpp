@@ -293,9 +293,13 @@ the tint around them, and only patches at least this big get a number (0 to
 the canvas (0 to 30&nbsp;mm; 4 at first): a region is kept only where a circle
 of that diameter fits in it at the printed size, so that its numbered circle
 fits too. Thin slivers and the narrow necks between two patches go to the
-tints around them, and no patch is left without a number. A taller canvas keeps
-more detail; changing the subject height runs the tints again. 0 leaves only
-the area rule above.</p>
+tints around them, and no patch is left without a number. A number of three or
+four digits needs a wider circle than 4&nbsp;mm to stay readable (6&nbsp;pt at
+least) and clear of the zone line, so from region 100 on, and again from 1000
+on, a region must be that much wider to keep its own number: a guide with many
+regions keeps fewer of the narrow ones. A taller canvas keeps more detail;
+changing the subject height runs the tints again. 0 leaves only the area rule
+above.</p>
 )html";
 
 const char* const CTRL_PALETTE = R"html(
