@@ -94,19 +94,24 @@ Palette resolve_palette(const std::string& text, Progress& progress) {
   }
 }
 
-// Runs work(report) on a thread of its own and waits for it, moving the bar
-// with the fraction the work reports; once the run is interrupted it throws
-// Cancelled at once. The work looks at the cancel flag inside its loops and
-// soon stops too; should it not, it is left behind and ends with the process.
-// So it must own copies of everything it reads (cv::Mat shares its pixels by
-// reference count).
+// Work on a thread of its own, started by start_watched and waited for by
+// wait_watched, so it can run beside other work.
+template <class Result>
+struct Watched {
+  std::future<Result> result;
+  std::shared_ptr<std::atomic<double>> done;  // the furthest fraction reported
+};
+
+// Starts work(report) on a thread of its own. The thread is detached: should
+// the run be interrupted and the work not stop, it is left behind and ends
+// with the process. So the work must own copies of everything it reads
+// (cv::Mat shares its pixels by reference count).
 template <class Work>
-auto run_watched(Work work, Progress& progress, const std::string& message)
-    -> decltype(work(std::function<void(double)>())) {
+auto start_watched(Work work) -> Watched<decltype(work(std::function<void(double)>()))> {
   using Result = decltype(work(std::function<void(double)>()));
   auto promise = std::make_shared<std::promise<Result>>();
   auto done = std::make_shared<std::atomic<double>>(0.0);
-  std::future<Result> result = promise->get_future();
+  Watched<Result> watched{promise->get_future(), done};
   std::thread([promise, done, work = std::move(work)]() mutable {
     try {
       promise->set_value(work([done](double f) {
@@ -119,12 +124,61 @@ auto run_watched(Work work, Progress& progress, const std::string& message)
       promise->set_exception(std::current_exception());
     }
   }).detach();
-  while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-    stop_if_cancelled();
-    progress.update(done->load(), message);
-  }
-  return result.get();
+  return watched;
 }
+
+// Waits for watched work, moving the bar with the fraction it reports; once
+// the run is interrupted it throws Cancelled at once.
+template <class Result>
+Result wait_watched(Watched<Result>& watched, Progress& progress, const std::string& message) {
+  while (watched.result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    stop_if_cancelled();
+    progress.update(watched.done->load(), message);
+  }
+  return watched.result.get();
+}
+
+// Runs work(report) on a thread of its own and waits for it (both above). The
+// work looks at the cancel flag inside its loops and soon stops too.
+template <class Work>
+auto run_watched(Work work, Progress& progress, const std::string& message)
+    -> decltype(work(std::function<void(double)>())) {
+  auto watched = start_watched(std::move(work));
+  return wait_watched(watched, progress, message);
+}
+
+// The colour run, started before the tracing so that the two share the
+// cores. Should the run end early (an error, an interrupt), the colour run is
+// told to stop and waited for, so it never outlives the run.
+class ColourBeside {
+ public:
+  ColourBeside(const cv::Mat& img, const ColorRunParams& cp, const Palette& palette)
+      : stop_(std::make_shared<std::atomic<bool>>(false)) {
+    run_ = start_watched([img, cp, palette, stop = stop_](std::function<void(double)> report) {
+      WorkControl work;
+      work.cancel = stop.get();
+      work.progress = std::move(report);
+      return run_color(img, cp, palette, work);
+    });
+  }
+  ColourBeside(const ColourBeside&) = delete;
+  ColourBeside& operator=(const ColourBeside&) = delete;
+  ~ColourBeside() {
+    if (!run_.result.valid()) return;
+    *stop_ = true;
+    run_.result.wait();
+  }
+
+  // Waits for the result; throws the run's error, or Cancelled once the run
+  // is interrupted.
+  std::shared_ptr<const ColorResult> result(Progress& progress, const std::string& message) {
+    return std::make_shared<const ColorResult>(wait_watched(run_, progress, message));
+  }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> stop_;
+  Watched<ColorResult> run_;
+};
 
 // Each stage's share of the bar, in proportion to rough costs measured on the
 // 16.8 MP test photo: tracing about 0.1 s and the tints about 0.25 s per
@@ -229,6 +283,9 @@ int run(const Options& o, Progress& progress) {
   stop_if_cancelled();
 
   const StageEnds ends = stage_ends(img, layout, tints);
+  std::optional<ColourBeside> colour_run;
+  if (tints)
+    colour_run.emplace(img, color_run_params(s.color, s.paneling.height_cm * 10.0), *palette);
   progress.stage(LOAD_END, ends.trace, "Tracing outlines\u2026");
   // The mask is made on a thread that can be left behind on Ctrl+C; potrace is
   // ended by vectorize itself, which removes its temporary folder before the
@@ -252,15 +309,7 @@ int run(const Options& o, Progress& progress) {
   std::shared_ptr<const ColorResult> colour;
   if (tints) {
     progress.stage(ends.trace, ends.colour, "Extracting tints\u2026");
-    const ColorRunParams cp = color_run_params(s.color, s.paneling.height_cm * 10.0);
-    colour = std::make_shared<const ColorResult>(run_watched(
-        [img, cp, pal = *palette](std::function<void(double)> report) {
-          WorkControl work;
-          work.cancel = &g_cancel;
-          work.progress = std::move(report);
-          return run_color(img, cp, pal, work);
-        },
-        progress, "Extracting tints\u2026"));
+    colour = colour_run->result(progress, "Extracting tints\u2026");
   }
   stop_if_cancelled();
   const int crop_w = img.cols, crop_h = img.rows;
