@@ -1,5 +1,8 @@
 #include "tessaro/core/colorize/color_run.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "tessaro/core/colorize/components.h"
 #include "tessaro/core/colorize/controlled.h"
 #include "tessaro/core/errors.h"
@@ -32,14 +35,17 @@ ColorResult run_color(const cv::Mat& img, const ColorRunParams& p, const Palette
     // The smallest region in crop pixels at the printed size.
     const double mm_per_px = p.print_height_mm / img.rows;
     const double diameter_px = p.min_region_mm / mm_per_px;
-    // The room each length of number needs on the sheets, up to as many
-    // digits as the picture has pixels. The sheets measure a region's room
-    // with a coarser distance than the absorption does (4.5 % short along
-    // the rows and columns), hence the margin.
+    // The room each length of number needs on the sheets, up to the longest
+    // number the picture can hold: every region keeps a disc of the brush's
+    // diameter. The sheets measure a region's room with a coarser distance
+    // than the absorption does (4.5 % short along the rows and columns),
+    // hence the margin.
     colorize_internal::NumberRoom room;
     room.centers_lab = res.qr.centers_lab;
-    for (int64_t n = static_cast<int64_t>(img.rows) * img.cols, digits = 1; n > 0;
-         n /= 10, ++digits) {
+    const double disc_px = std::max(1.0, CV_PI * std::pow(diameter_px / 2.0 - 0.5, 2.0));
+    for (int64_t n = static_cast<int64_t>(static_cast<double>(img.total()) / disc_px) + 1,
+                 digits = 1;
+         n > 0; n /= 10, ++digits) {
       const double need_px = sheet_number_room_mm(static_cast<int>(digits), mm_per_px) / mm_per_px;
       room.radius_px.push_back(1.05 * need_px + 0.25);
     }
