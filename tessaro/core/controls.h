@@ -8,6 +8,9 @@
 // it, so a range or default is written once. Constants only; safe anywhere.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 namespace tessaro {
 
 struct ControlSpec {
@@ -61,6 +64,9 @@ struct LengthControlSpec {
     return u == LengthUnits::imperial ? metric_per_inch * file_per_metric : file_per_metric;
   }
 };
+
+// The reference grid's colour on the sheets (R, G, B), until one is chosen.
+inline constexpr std::array<uint8_t, 3> DEFAULT_GRID_RGB{200, 60, 60};
 
 namespace controls {
 

@@ -1,8 +1,7 @@
 // Solid areas printed as outlines: of every ink area of a rendered drawing
 // only a band along its edge is kept, so a filled silhouette prints as its
 // outline while lines narrower than twice the band stay as they are. Also the
-// share of a picture that prints as ink, and the warning a guide too dark or
-// too light to trace deserves.
+// share of a picture that prints as ink (outline_ink.h judges it).
 // Plain functions and a class holding buffers; safe on any thread, with one
 // OutlineBander per thread.
 #pragma once
@@ -13,17 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "tessaro/core/pipeline.h"
+#include "tessaro/core/outline_ink.h"
 
 namespace tessaro {
 
 // A pixel is ink when the smallest of its red, green and blue is below this.
 inline constexpr int INK_LEVEL = 128;
-
-// Shares of the subject printing as ink above and below which a trace is
-// worth a warning.
-inline constexpr double INK_SHARE_HIGH = 0.35;
-inline constexpr double INK_SHARE_LOW = 0.005;
 
 // The context a window needs on each side, in px, for its band to be that of
 // the whole raster: the largest whole number below band_px + 1 (0 for a band
@@ -85,36 +79,8 @@ class OutlineBander {
 // 0 for an empty raster.
 double ink_share(const cv::Mat& img);
 
-// Shares (0-1) of the subject the outlines cover with ink when drawn black:
-// as traced, and with solid areas hollowed as the sheets print them.
-struct OutlineInk {
-  double solid = 0.0;
-  double hollowed = 0.0;
-};
-
 // Hollows a whole outline render (CV_8UC4) in place to band_px and returns
 // its shares before and after.
 OutlineInk hollow_outline_render(cv::Mat& render, double band_px);
-
-// The shares of the outlines of svg_text, traced from a crop of crop_w_px ×
-// crop_h_px shown subject_w_mm wide, with solid areas hollowed to band_mm:
-// judged, as in the window's outline preview, on a render whose longer side
-// is at most max_side_px (never larger than the crop).
-// Throws as render_svg_to_rgba.
-OutlineInk outline_ink(const std::string& svg_text, int crop_w_px, int crop_h_px,
-                       double subject_w_mm, double band_mm, int max_side_px = 1600);
-
-// The warning for a trace whose outlines cover ink of the subject; empty
-// when there is nothing to warn of. Drawn in outline_grey (0-255) they print
-// ink.hollowed × (255 - outline_grey) / 255: above INK_SHARE_HIGH that share
-// is named with what to try, as "62 % of the subject prints as ink: try the
-// "edges" mode, a lighter outline tone or solid areas as outlines". With
-// ink.solid below INK_SHARE_LOW too little was traced and the sheets stay
-// almost blank: "0.2 % of the subject prints as ink: try a higher threshold,
-// the "auto" threshold, the "edges" mode or invert" (a silhouette hollowed to
-// a thin outline is not blank). The advice follows p (mode, invert,
-// automatic threshold) and band_mm.
-std::string ink_warning(const OutlineInk& ink, int outline_grey, double band_mm,
-                        const PipelineParams& p);
 
 }  // namespace tessaro

@@ -9,24 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "tessaro/core/controls.h"
+#include "tessaro/core/pipeline_params.h"
 
 namespace tessaro {
-
-// Defaults are the controls' initial values (controls.h).
-struct PipelineParams {
-  std::string mode = controls::MODE.initial_text();        // "outline", "edges" or "combined"
-  int blur = controls::BLUR.initial_int();                 // bilateral strength; 0 = off
-  int threshold = controls::THRESHOLD.initial_int();       // grey level 0-255; negative = Otsu
-  bool auto_threshold = controls::AUTO_THRESHOLD.initial;  // Otsu's level, whatever threshold says
-  int canny_low = controls::CANNY_LOW.initial_int();
-  int canny_high = controls::CANNY_HIGH.initial_int();
-  bool invert = controls::INVERT.initial;           // true for a light subject on a dark background
-  int edge_dilate = 1;                              // dilation passes over the edge mask
-  int turdsize = controls::TURDSIZE.initial_int();  // potrace: drop blobs of up to this many px
-  double alphamax = controls::ALPHAMAX.initial;
-  double opttolerance = controls::OPTTOLERANCE.initial;
-};
 
 // Reads an image file (bytes through QFile-free std I/O, decoded by OpenCV)
 // with every channel, alpha included. Samples deeper than 8 bits are scaled to

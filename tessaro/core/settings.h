@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "tessaro/core/controls.h"
-#include "tessaro/core/export/master.h"
-#include "tessaro/core/pipeline.h"
+#include "tessaro/core/pipeline_params.h"
 
 namespace tessaro {
 

@@ -23,6 +23,7 @@
 #include "tessaro/core/paths.h"
 #include "tessaro/gui/dialogs/dialogs.h"
 #include "tessaro/gui/groups/settings_row.h"
+#include "tessaro/gui/main_window_rasters.h"
 #include "tessaro/gui/views/control_widgets.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/form_rows.h"
@@ -30,7 +31,10 @@
 #include "tessaro/gui/views/tints_group.h"
 #include "tessaro/gui/views/tints_tab.h"
 #include "tessaro/gui/views/zoom_view.h"
+#include "tessaro/gui/workers/color_worker.h"
+#include "tessaro/gui/workers/image_load_worker.h"
 #include "tessaro/gui/workers/process_worker.h"
+#include "tessaro/gui/workers/zone_tone_worker.h"
 
 namespace tessaro {
 
@@ -105,7 +109,8 @@ WindowSizing initial_window_sizing(std::optional<QSize> available_px) {
 
 MainWindow::MainWindow() : MainWindow(Options{}) {}
 
-MainWindow::MainWindow(Options options) : dialogs_(std::move(options.dialogs)) {
+MainWindow::MainWindow(Options options)
+    : dialogs_(std::move(options.dialogs)), rasters_(std::make_unique<Rasters>()) {
   if (!dialogs_) dialogs_ = std::make_shared<QtDialogs>();
 
   setWindowTitle(QString::fromUtf8(APP_TITLE));
@@ -123,6 +128,14 @@ MainWindow::MainWindow(Options options) : dialogs_(std::move(options.dialogs)) {
 
   auto_load_settings();
 }
+
+const cv::Mat& MainWindow::image() const { return rasters_->img_bgr; }
+const cv::Mat& MainWindow::binary() const { return rasters_->binary; }
+const cv::Mat& MainWindow::svg_preview_rgba() const { return rasters_->svg_preview_rgba; }
+ProcessWorker* MainWindow::proc_worker() const { return proc_worker_; }
+bool MainWindow::loading() const { return load_worker_ != nullptr; }
+ColorWorker* MainWindow::color_worker() const { return color_worker_; }
+ZoneToneWorker* MainWindow::zone_tone_worker() const { return zone_tone_worker_; }
 
 MainWindow::~MainWindow() {
   // A trace still going on is stopped and awaited rather than abandoned:

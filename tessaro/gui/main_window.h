@@ -16,19 +16,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <opencv2/core.hpp>
 #include <optional>
 #include <string>
 
-#include "tessaro/core/outline_band.h"
+#include "tessaro/core/mat_fwd.h"
+#include "tessaro/core/outline_ink.h"
 #include "tessaro/core/palette/palette.h"
-#include "tessaro/core/pipeline.h"
+#include "tessaro/core/pipeline_params.h"
 #include "tessaro/core/settings.h"
-#include "tessaro/gui/views/grid_overlay_view.h"
-#include "tessaro/gui/workers/color_worker.h"
-#include "tessaro/gui/workers/image_load_worker.h"
-#include "tessaro/gui/workers/process_worker.h"
-#include "tessaro/gui/workers/zone_tone_worker.h"
 
 class QCheckBox;
 class QComboBox;
@@ -46,10 +41,17 @@ class QVBoxLayout;
 
 namespace tessaro {
 
+class ColorWorker;
 class CropView;
 class Dialogs;
 class ExportGroup;
 class ExportWorker;
+class GridOverlayView;
+class ImageLoadWorker;
+class ProcessWorker;
+class ZoneToneWorker;
+struct ColorOutcome;
+struct ColorResult;
 class PanelingGroup;
 class SettingsRow;
 class TintsGroup;
@@ -175,14 +177,14 @@ class MainWindow : public QMainWindow {
 
   // ---- Working state (read only from outside) ----
   // The photo exactly as loaded (1, 3 or 4 channels, BGR(A)); empty before.
-  const cv::Mat& image() const { return img_bgr_; }
+  const cv::Mat& image() const;
   // The crop in whole image pixels; absent until a photo is loaded.
   const std::optional<QRect>& crop_rect() const { return crop_rect_; }
   // Last line-art mask (CV_8UC1, 255 = ink, the cropped size) and SVG text.
-  const cv::Mat& binary() const { return binary_; }
+  const cv::Mat& binary() const;
   const std::string& svg() const { return svg_; }
   // The SVG rendered at preview size (RGBA, untinted) and the shown pixmap.
-  const cv::Mat& svg_preview_rgba() const { return svg_preview_rgba_; }
+  const cv::Mat& svg_preview_rgba() const;
   // Shares of the subject the outlines shown cover with ink (outline_ink),
   // and the warning they earn (ink_warning), empty when none.
   const OutlineInk& ink_shown() const { return ink_shown_; }
@@ -190,10 +192,10 @@ class MainWindow : public QMainWindow {
   const QPixmap& svg_preview_px() const { return svg_preview_px_; }
   // The last line-art worker, and whether a run is going on (from its start
   // until its end has been handled here).
-  ProcessWorker* proc_worker() const { return proc_worker_; }
+  ProcessWorker* proc_worker() const;
   bool pipeline_busy() const { return pipeline_busy_; }
   // Whether a dropped photo is still being read.
-  bool loading() const { return load_worker_ != nullptr; }
+  bool loading() const;
   // The crop (image pixels) the outlines in svg() were traced from; absent
   // before the first result, or when they belong to an earlier photo.
   std::optional<QRect> outline_crop() const;
@@ -215,8 +217,8 @@ class MainWindow : public QMainWindow {
   std::shared_ptr<const ColorResult> export_color_result() const;
   // The last colour worker, and whether a run is going on (until its end
   // has been handled here).
-  ColorWorker* color_worker() const { return color_worker_; }
-  ZoneToneWorker* zone_tone_worker() const { return zone_tone_worker_; }
+  ColorWorker* color_worker() const;
+  ZoneToneWorker* zone_tone_worker() const;
   const std::optional<int>& shown_zone_grey() const { return shown_zone_grey_; }
   bool color_busy() const { return color_busy_; }
   QTimer* color_debounce_timer() const { return color_debounce_; }
@@ -397,12 +399,12 @@ class MainWindow : public QMainWindow {
 
   std::shared_ptr<Dialogs> dialogs_;
 
-  cv::Mat img_bgr_;
+  // The photo and the line-art rasters (main_window_rasters.h).
+  struct Rasters;
+  std::unique_ptr<Rasters> rasters_;
   QString last_image_dir_;  // folder of the last photo opened or dropped
   std::optional<QRect> crop_rect_;
-  cv::Mat binary_;
   std::string svg_;
-  cv::Mat svg_preview_rgba_;
   QPixmap svg_preview_px_;
   bool running_auto_threshold_ = false;  // the run going on uses Otsu's level
   std::optional<int> otsu_level_;        // and the level it picked

@@ -14,6 +14,7 @@
 
 #include "tessaro/gui/dialogs/dialogs.h"
 #include "tessaro/gui/main_window.h"
+#include "tessaro/gui/main_window_rasters.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/help_icon.h"
 #include "tessaro/gui/views/zoom_view.h"
@@ -102,8 +103,8 @@ QRect MainWindow::qrect_to_px(const QRectF& rect, int max_w, int max_h) {
 }
 
 void MainWindow::on_crop_changed(const QRectF& rect) {
-  if (img_bgr_.empty()) return;
-  crop_rect_ = qrect_to_px(rect, img_bgr_.cols, img_bgr_.rows);
+  if (rasters_->img_bgr.empty()) return;
+  crop_rect_ = qrect_to_px(rect, rasters_->img_bgr.cols, rasters_->img_bgr.rows);
   refresh_crop_label();
   sync_width_from_height();
   update_layout();
@@ -112,26 +113,27 @@ void MainWindow::on_crop_changed(const QRectF& rect) {
 }
 
 void MainWindow::on_crop_preview(const QRectF& rect) {
-  if (img_bgr_.empty()) return;
-  crop_rect_ = qrect_to_px(rect, img_bgr_.cols, img_bgr_.rows);
+  if (rasters_->img_bgr.empty()) return;
+  crop_rect_ = qrect_to_px(rect, rasters_->img_bgr.cols, rasters_->img_bgr.rows);
   refresh_crop_label();
   update_layout();
 }
 
 void MainWindow::reset_crop() {
-  if (img_bgr_.empty()) return;
+  if (rasters_->img_bgr.empty()) return;
   view_src->reset_crop();
 }
 
 void MainWindow::refresh_crop_label() {
-  if (!crop_rect_ || img_bgr_.empty()) {
+  if (!crop_rect_ || rasters_->img_bgr.empty()) {
     lbl_crop->setText(QStringLiteral("crop: \u2014"));
     return;
   }
   const QRect& c = *crop_rect_;
-  if (c == QRect(0, 0, img_bgr_.cols, img_bgr_.rows)) {
-    lbl_crop->setText(
-        QStringLiteral("crop: full image (%1\u00d7%2 px)").arg(img_bgr_.cols).arg(img_bgr_.rows));
+  if (c == QRect(0, 0, rasters_->img_bgr.cols, rasters_->img_bgr.rows)) {
+    lbl_crop->setText(QStringLiteral("crop: full image (%1\u00d7%2 px)")
+                          .arg(rasters_->img_bgr.cols)
+                          .arg(rasters_->img_bgr.rows));
   } else {
     lbl_crop->setText(QStringLiteral("crop: %1\u00d7%2 px @ (%3,%4)")
                           .arg(c.width())

@@ -21,6 +21,7 @@
 #include "tessaro/gui/dialogs/dialogs.h"
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/main_window.h"
+#include "tessaro/gui/main_window_rasters.h"
 #include "tessaro/gui/views/control_widgets.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/form_rows.h"
@@ -168,18 +169,18 @@ void MainWindow::build_outline_group(QGroupBox* group) {
 }
 
 std::optional<cv::Mat> MainWindow::cropped_image() const {
-  if (img_bgr_.empty()) return std::nullopt;
-  if (!crop_rect_) return img_bgr_;
-  const cv::Rect whole(0, 0, img_bgr_.cols, img_bgr_.rows);
+  if (rasters_->img_bgr.empty()) return std::nullopt;
+  if (!crop_rect_) return rasters_->img_bgr;
+  const cv::Rect whole(0, 0, rasters_->img_bgr.cols, rasters_->img_bgr.rows);
   const cv::Rect crop =
       cv::Rect(crop_rect_->x(), crop_rect_->y(), crop_rect_->width(), crop_rect_->height()) & whole;
-  if (crop.empty()) return img_bgr_;
-  return img_bgr_(crop);
+  if (crop.empty()) return rasters_->img_bgr;
+  return rasters_->img_bgr(crop);
 }
 
 std::optional<QSize> MainWindow::crop_dims() const {
-  if (img_bgr_.empty()) return std::nullopt;
-  if (!crop_rect_) return QSize(img_bgr_.cols, img_bgr_.rows);
+  if (rasters_->img_bgr.empty()) return std::nullopt;
+  if (!crop_rect_) return QSize(rasters_->img_bgr.cols, rasters_->img_bgr.rows);
   return crop_rect_->size();
 }
 
@@ -257,7 +258,7 @@ void MainWindow::on_image_loaded(const QString& path, const cv::Mat& img, const 
       damage.isEmpty() ? QString() : QStringLiteral("Warning: the photo is damaged: ") + damage);
   lbl_photo_warning->setToolTip(lbl_photo_warning->text());
   lbl_photo_warning->setVisible(!damage.isEmpty());
-  img_bgr_ = img;
+  rasters_->img_bgr = img;
   ++image_serial_;
   last_image_dir_ = QFileInfo(path).absolutePath();
   lbl_file->setText(QStringLiteral("%1  (%2\u00d7%3 px)")
@@ -276,7 +277,7 @@ void MainWindow::on_image_loaded(const QString& path, const cv::Mat& img, const 
 }
 
 void MainWindow::schedule() {
-  if (chk_autorun->isChecked() && !img_bgr_.empty()) debounce_->start();
+  if (chk_autorun->isChecked() && !rasters_->img_bgr.empty()) debounce_->start();
 }
 
 void MainWindow::update_mode_enables() {
@@ -314,8 +315,9 @@ void MainWindow::run_pipeline() {
     proc_worker_->wait();
     proc_worker_->deleteLater();
   }
-  running_outline_ = {image_serial_,
-                      crop_rect_ ? *crop_rect_ : QRect(0, 0, img_bgr_.cols, img_bgr_.rows)};
+  running_outline_ = {
+      image_serial_,
+      crop_rect_ ? *crop_rect_ : QRect(0, 0, rasters_->img_bgr.cols, rasters_->img_bgr.rows)};
   auto* worker = new ProcessWorker(*img, params, PREVIEW_MAX_SIDE_PX, this);
   connect(worker, &ProcessWorker::finished_ok, this, &MainWindow::on_pipeline_done);
   connect(worker, &ProcessWorker::failed, this, &MainWindow::on_pipeline_fail);
@@ -341,7 +343,7 @@ QSize MainWindow::preview_size(int w, int h) { return preview_size_for(w, h, PRE
 void MainWindow::on_pipeline_done(const cv::Mat& binary, const std::string& svg,
                                   const cv::Mat& preview_rgba, const QString& render_error,
                                   int threshold_used) {
-  binary_ = binary;
+  rasters_->binary = binary;
   svg_ = svg;
   outline_source_ = running_outline_;
   if (running_auto_threshold_ && threshold_used >= 0) {
@@ -354,7 +356,7 @@ void MainWindow::on_pipeline_done(const cv::Mat& binary, const std::string& svg,
     status_msg->setText(QStringLiteral("SVG render error: ") + render_error);
   } else {
     try {
-      svg_preview_rgba_ = preview_rgba;
+      rasters_->svg_preview_rgba = preview_rgba;
       render_outline_preview(false);
       show_ink_warning(true);
     } catch (const std::exception& e) {
@@ -392,7 +394,7 @@ double MainWindow::preview_band_px(int preview_w_px) const {
 
 void MainWindow::show_ink_warning(bool after_trace) {
   const QString text =
-      svg_preview_rgba_.empty()
+      rasters_->svg_preview_rgba.empty()
           ? QString()
           : QString::fromStdString(ink_warning(ink_shown_, sld_outline_grey->value(),
                                                spn_solid_outline->value(), current_params()));
@@ -403,10 +405,10 @@ void MainWindow::show_ink_warning(bool after_trace) {
 }
 
 void MainWindow::render_outline_preview(bool keep_view) {
-  if (svg_preview_rgba_.empty()) return;
+  if (rasters_->svg_preview_rgba.empty()) return;
   // The outlines as the sheets print them: solid areas hollowed at the
   // preview's scale.
-  cv::Mat shown = svg_preview_rgba_.clone();
+  cv::Mat shown = rasters_->svg_preview_rgba.clone();
   shown_band_px_ = preview_band_px(shown.cols);
   ink_shown_ = hollow_outline_render(shown, shown_band_px_);
   cv::Mat tinted = tint_svg_render(shown, sld_outline_grey->value());

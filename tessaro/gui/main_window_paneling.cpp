@@ -5,6 +5,7 @@
 #include "tessaro/core/export/master.h"
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/main_window.h"
+#include "tessaro/gui/main_window_rasters.h"
 #include "tessaro/gui/views/grid_overlay_view.h"
 
 namespace tessaro {
@@ -17,7 +18,8 @@ void MainWindow::build_paneling_group() {
     view_grid->set_layout(paneling->layout());
     // The band of solid areas is shown at the preview's scale, which follows
     // the subject's size.
-    if (!svg_preview_rgba_.empty() && preview_band_px(svg_preview_rgba_.cols) != shown_band_px_) {
+    if (!rasters_->svg_preview_rgba.empty() &&
+        preview_band_px(rasters_->svg_preview_rgba.cols) != shown_band_px_) {
       render_outline_preview(true);
       show_ink_warning(false);
     }

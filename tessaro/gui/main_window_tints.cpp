@@ -20,11 +20,13 @@
 #include "tessaro/gui/dialogs/dialogs.h"
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/main_window.h"
+#include "tessaro/gui/main_window_rasters.h"
 #include "tessaro/gui/views/color_pictures.h"
 #include "tessaro/gui/views/tints_group.h"
 #include "tessaro/gui/views/tints_tab.h"
 #include "tessaro/gui/views/zoom_view.h"
 #include "tessaro/gui/workers/color_worker.h"
+#include "tessaro/gui/workers/zone_tone_worker.h"
 
 namespace tessaro {
 
@@ -80,9 +82,9 @@ void MainWindow::build_tints_group() {
 bool MainWindow::color_enabled() const { return tints->chk_color_enable->isChecked(); }
 
 std::shared_ptr<const ColorOutcome> MainWindow::current_color_outcome() const {
-  if (!color_outcome_ || !color_enabled() || img_bgr_.empty()) return nullptr;
+  if (!color_outcome_ || !color_enabled() || rasters_->img_bgr.empty()) return nullptr;
   const cv::Mat& src = color_outcome_->source;
-  if (src.data != img_bgr_.data || src.size() != img_bgr_.size()) return nullptr;
+  if (src.data != rasters_->img_bgr.data || src.size() != rasters_->img_bgr.size()) return nullptr;
   if (!crop_rect_ || color_outcome_->crop != *crop_rect_) return nullptr;
   return color_outcome_;
 }
@@ -119,11 +121,11 @@ void MainWindow::on_color_enable_toggled(bool on) {
 }
 
 void MainWindow::schedule_colorize() {
-  if (color_enabled() && !img_bgr_.empty()) color_debounce_->start();
+  if (color_enabled() && !rasters_->img_bgr.empty()) color_debounce_->start();
 }
 
 void MainWindow::run_colorize() {
-  if (!color_enabled() || img_bgr_.empty()) return;
+  if (!color_enabled() || rasters_->img_bgr.empty()) return;
   if (color_busy_) {
     // One worker at a time; the latest photo, crop, parameters and palette
     // get their run as soon as this one ends.
@@ -146,8 +148,10 @@ void MainWindow::run_colorize() {
     color_worker_->wait();
     color_worker_->deleteLater();
   }
-  const QRect crop = crop_rect_ ? *crop_rect_ : QRect(0, 0, img_bgr_.cols, img_bgr_.rows);
-  auto* worker = new ColorWorker(img_bgr_, crop, params, palette_, sld_zone_grey->value(), this);
+  const QRect crop =
+      crop_rect_ ? *crop_rect_ : QRect(0, 0, rasters_->img_bgr.cols, rasters_->img_bgr.rows);
+  auto* worker =
+      new ColorWorker(rasters_->img_bgr, crop, params, palette_, sld_zone_grey->value(), this);
   connect(worker, &ColorWorker::progress, this, [this, worker](int percent) {
     // Reports still queued from a run whose tints were switched off, or from
     // an earlier worker, are stale.

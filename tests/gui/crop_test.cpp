@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <opencv2/core.hpp>
 
 #include "gui/gui_test_util.h"
 #include "tessaro/gui/views/crop_view.h"

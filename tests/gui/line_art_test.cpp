@@ -27,6 +27,8 @@
 #include "tessaro/gui/groups/export_group.h"
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/views/crop_view.h"
+#include "tessaro/gui/views/grid_overlay_view.h"
+#include "tessaro/gui/workers/process_worker.h"
 
 using namespace tessaro;
 

@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
+#include <opencv2/core.hpp>
 
 #include "gui/gui_test_util.h"
 #include "tessaro/core/paths.h"
@@ -24,6 +25,7 @@
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/user_files.h"
 #include "tessaro/gui/views/crop_view.h"
+#include "tessaro/gui/views/grid_overlay_view.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <opencv2/core.hpp>
 
 #include "gui/gui_test_util.h"
 #include "tessaro/core/palette/builtin_palettes.h"
@@ -29,6 +30,8 @@
 #include "tessaro/gui/views/tints_group.h"
 #include "tessaro/gui/views/tints_tab.h"
 #include "tessaro/gui/views/zoom_view.h"
+#include "tessaro/gui/workers/color_worker.h"
+#include "tessaro/gui/workers/zone_tone_worker.h"
 
 using namespace tessaro;
 

@@ -28,7 +28,6 @@ inline constexpr int PRINT_DPI = 300;
 inline constexpr double PRINT_PX_PER_MM = PRINT_DPI / 25.4;  // about 11.811
 inline constexpr int DEFAULT_BOUNDARY_GREY = controls::ZONE_TONE.initial_int();
 inline constexpr int DEFAULT_OUTLINE_GREY = controls::OUTLINE_TONE.initial_int();
-inline constexpr std::array<uint8_t, 3> DEFAULT_GRID_RGB{200, 60, 60};
 inline constexpr double DEFAULT_GRID_LINE_MM = 0.3;
 
 // Draws the reference grid into a 3- or 4-channel 8-bit raster in place:

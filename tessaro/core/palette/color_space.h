@@ -4,9 +4,9 @@
 // conversion goes through OpenCV's cvtColor. Pure functions; any thread.
 #pragma once
 
-#include <opencv2/core.hpp>
-
 #include <array>
+
+#include "tessaro/core/mat_fwd.h"
 
 namespace tessaro {
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <opencv2/core.hpp>
 
 #include "tessaro/core/errors.h"
 #include "tessaro/core/palette/palette.h"

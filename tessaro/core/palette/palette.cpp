@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <opencv2/core.hpp>
 
 #include <cmath>
 #include <cstdio>

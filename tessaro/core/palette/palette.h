@@ -5,7 +5,6 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-#include <opencv2/core.hpp>
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tessaro/core/mat_fwd.h"
 #include "tessaro/core/palette/color_space.h"
 
 namespace tessaro {

@@ -1,6 +1,7 @@
 #include "tessaro/core/palette/palette.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
 
 #include <fstream>
 #include <sstream>

@@ -1,0 +1,26 @@
+// The line-art parameters: how a photo becomes an ink mask and how potrace
+// traces it. A plain value; safe on any thread.
+#pragma once
+
+#include <string>
+
+#include "tessaro/core/controls.h"
+
+namespace tessaro {
+
+// Defaults are the controls' initial values (controls.h).
+struct PipelineParams {
+  std::string mode = controls::MODE.initial_text();        // "outline", "edges" or "combined"
+  int blur = controls::BLUR.initial_int();                 // bilateral strength; 0 = off
+  int threshold = controls::THRESHOLD.initial_int();       // grey level 0-255; negative = Otsu
+  bool auto_threshold = controls::AUTO_THRESHOLD.initial;  // Otsu's level, whatever threshold says
+  int canny_low = controls::CANNY_LOW.initial_int();
+  int canny_high = controls::CANNY_HIGH.initial_int();
+  bool invert = controls::INVERT.initial;           // true for a light subject on a dark background
+  int edge_dilate = 1;                              // dilation passes over the edge mask
+  int turdsize = controls::TURDSIZE.initial_int();  // potrace: drop blobs of up to this many px
+  double alphamax = controls::ALPHAMAX.initial;
+  double opttolerance = controls::OPTTOLERANCE.initial;
+};
+
+}  // namespace tessaro
