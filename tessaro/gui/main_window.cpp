@@ -79,26 +79,7 @@ class SidebarScroll : public QScrollArea {
   }
 };
 
-void set_group_margins(QLayout* layout) {
-  layout->setContentsMargins(6, SIDEBAR_BOX_TOP_PADDING_PX, 6, SIDEBAR_BOX_BOTTOM_PADDING_PX);
-}
-
 }  // namespace
-
-QFormLayout* new_group_form(QGroupBox* group) {
-  auto* form = new QFormLayout(group);
-  set_group_margins(form);
-  form->setVerticalSpacing(SIDEBAR_ROW_SPACING_PX);
-  form->setHorizontalSpacing(6);
-  return form;
-}
-
-QVBoxLayout* new_group_box(QGroupBox* group) {
-  auto* box = new QVBoxLayout(group);
-  set_group_margins(box);
-  box->setSpacing(3);
-  return box;
-}
 
 WindowSizing initial_window_sizing(std::optional<QSize> available_px) {
   if (!available_px) return {QSize(1180, 740), std::nullopt};

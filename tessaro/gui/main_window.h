@@ -24,6 +24,7 @@
 #include "tessaro/core/palette/palette.h"
 #include "tessaro/core/pipeline_params.h"
 #include "tessaro/core/settings.h"
+#include "tessaro/gui/views/sidebar_layout.h"
 
 class QCheckBox;
 class QComboBox;
@@ -58,11 +59,6 @@ class TintsGroup;
 class TintsTab;
 class ZoomView;
 
-inline constexpr int SIDEBAR_ROW_SPACING_PX = 8;
-inline constexpr int SIDEBAR_BOX_TOP_PADDING_PX = 14;
-inline constexpr int SIDEBAR_BOX_BOTTOM_PADDING_PX = 14;
-inline constexpr int SIDEBAR_MIN_WIDTH_PX = 370;
-inline constexpr int TINTS_SIDE_MIN_WIDTH_PX = 260;
 inline constexpr std::array<int, 2> MAIN_SPLITTER_INITIAL_SIZES = {320, 880};
 
 // Line-art debounce and the longer side of the outline preview.
@@ -80,11 +76,6 @@ struct WindowSizing {
   std::optional<QSize> minimum;
 };
 WindowSizing initial_window_sizing(std::optional<QSize> available_px);
-
-// The layout of a sidebar group, with the sidebar's margins and spacing:
-// a form (rows) or a vertical box.
-QFormLayout* new_group_form(QGroupBox* group);
-QVBoxLayout* new_group_box(QGroupBox* group);
 
 class MainWindow : public QMainWindow {
   Q_OBJECT

@@ -14,9 +14,9 @@
 
 #include "tessaro/core/controls.h"
 #include "tessaro/gui/dialogs/dialogs.h"
-#include "tessaro/gui/main_window.h"
 #include "tessaro/gui/views/control_widgets.h"
 #include "tessaro/gui/views/form_rows.h"
+#include "tessaro/gui/views/sidebar_layout.h"
 
 namespace tessaro {
 

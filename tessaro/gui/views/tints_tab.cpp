@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <numeric>
 
-#include "tessaro/gui/main_window.h"
 #include "tessaro/gui/views/color_pictures.h"
+#include "tessaro/gui/views/sidebar_layout.h"
 #include "tessaro/gui/views/swatch.h"
 #include "tessaro/gui/views/zoom_view.h"
 
