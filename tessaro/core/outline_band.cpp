@@ -17,6 +17,10 @@ constexpr double MAX_BAND_PX = 180.0;
 constexpr uint64_t ONES = 0x0101010101010101ULL;
 constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
 
+// Rows are looked at in blocks of this many pixels: blocks of paper, most of
+// a guide, are passed over after one look.
+constexpr int BLOCK = 64;
+
 template <int CN>
 bool is_ink(const uint8_t* p) {
   if constexpr (CN == 1) {
@@ -72,15 +76,55 @@ OutlineBander::OutlineBander(double band_px)
 template <int CN>
 void OutlineBander::row_distances(const cv::Mat& img, int y) {
   const uint8_t* p = img.ptr<uint8_t>(y);
+  const size_t slot = static_cast<size_t>(y % (2 * reach_ + 1));
+  uint8_t* out = ring_.data() + slot * cols_;
+  uint8_t* inked = inked_.data() + slot * blocks_;
+  // Which blocks hold ink. The distances of the others are all 0: a block
+  // that held ink in the row the slot had before is cleared.
+  for (int b = 0; b < blocks_; ++b) {
+    const int x0 = b * BLOCK, x1 = std::min(cols_, x0 + BLOCK);
+    bool ink = false;
+    if constexpr (CN == 1) {
+      if (x1 - x0 == BLOCK) {
+        uint64_t all = HIGH_BITS;
+        for (int k = 0; k < BLOCK; k += 8) {
+          uint64_t w;
+          std::memcpy(&w, p + x0 + k, 8);
+          all &= w;
+        }
+        ink = all != HIGH_BITS;
+      }
+    }
+    if (CN != 1 || x1 - x0 < BLOCK) {
+      for (int x = x0; x < x1 && !ink; ++x) ink = is_ink<CN>(p + static_cast<size_t>(x) * CN);
+    }
+    if (!ink && inked[b]) std::memset(out + x0, 0, static_cast<size_t>(x1 - x0));
+    inked[b] = ink;
+  }
+  // Runs of blocks with ink, paper (or the raster's edge) on either side.
+  for (int b = 0; b < blocks_;) {
+    if (!inked[b]) {
+      ++b;
+      continue;
+    }
+    int e = b + 1;
+    while (e < blocks_ && inked[e]) ++e;
+    stretch_distances<CN>(p, out, b * BLOCK, std::min(cols_, e * BLOCK));
+    b = e;
+  }
+}
+
+template <int CN>
+void OutlineBander::stretch_distances(const uint8_t* p, uint8_t* out, int begin, int end) {
   uint8_t* left = left_.data();
   const int cap = reach_ + 1;
   // Eight pixels at a time where they are all paper or, after a long run,
   // all ink: the common case of both wide paper and solid areas.
   int run = 0;
-  for (int x = 0; x < cols_;) {
+  for (int x = begin; x < end;) {
     if constexpr (CN == 1) {
       // Wide paper, 32 pixels at a time.
-      if (x + 32 <= cols_) {
+      if (x + 32 <= end) {
         uint64_t w[4];
         std::memcpy(w, p + x, 32);
         if ((w[0] & w[1] & w[2] & w[3] & HIGH_BITS) == HIGH_BITS) {
@@ -90,7 +134,7 @@ void OutlineBander::row_distances(const cv::Mat& img, int y) {
           continue;
         }
       }
-      if (x + 8 <= cols_) {
+      if (x + 8 <= end) {
         uint64_t w;
         std::memcpy(&w, p + x, 8);
         const uint64_t high = w & HIGH_BITS;  // set on paper (128 and above)
@@ -105,11 +149,10 @@ void OutlineBander::row_distances(const cv::Mat& img, int y) {
     run = is_ink<CN>(p + static_cast<size_t>(x) * CN) ? std::min(run + 1, cap) : 0;
     left[x++] = static_cast<uint8_t>(run);
   }
-  uint8_t* out = ring_.data() + static_cast<size_t>(y % (2 * reach_ + 1)) * cols_;
   const uint64_t all_cap = ONES * static_cast<uint64_t>(cap);
   run = 0;
-  for (int x = cols_ - 1; x >= 0;) {
-    if (x >= 31) {
+  for (int x = end - 1; x >= begin;) {
+    if (x - 31 >= begin) {
       uint64_t w[4];
       std::memcpy(w, left + x - 31, 32);
       if ((w[0] | w[1] | w[2] | w[3]) == 0) {
@@ -119,7 +162,7 @@ void OutlineBander::row_distances(const cv::Mat& img, int y) {
         continue;
       }
     }
-    if (x >= 7) {
+    if (x - 7 >= begin) {
       uint64_t w;
       std::memcpy(&w, left + x - 7, 8);
       if (w == 0 || (w == all_cap && run == cap)) {
@@ -141,9 +184,12 @@ void OutlineBander::apply_cn(const cv::Mat& img, const cv::Rect& inner, cv::Mat&
   const int cap = reach_ + 1;
   const int n = inner.width;
   cols_ = img.cols;
-  ring_.resize(static_cast<size_t>(k_rows) * cols_);
+  blocks_ = (cols_ + BLOCK - 1) / BLOCK;
+  ring_.assign(static_cast<size_t>(k_rows) * cols_, 0);
+  inked_.assign(static_cast<size_t>(k_rows) * blocks_, 0);
   left_.resize(static_cast<size_t>(cols_));
   run_.assign(static_cast<size_t>(n), 0);
+  run_blocks_.assign(static_cast<size_t>(blocks_), 0);
   near_.resize(static_cast<size_t>(k_rows));
   // A pixel whose distance along its row is at most shallow_ keeps its ink.
   const int shallow = shallow_;
@@ -157,94 +203,120 @@ void OutlineBander::apply_cn(const cv::Mat& img, const cv::Rect& inner, cv::Mat&
   const uint64_t add = ONES * static_cast<uint64_t>(by_word ? 127 - shallow : 0);
   const uint64_t all_cap = ONES * static_cast<uint64_t>(cap);
   const uint64_t full_word = ONES * full;
+  // The blocks of the raster inner's columns fall in, and their part of
+  // inner (inner's coordinates).
+  const int first_block = inner.x / BLOCK;
+  const int last_block = (inner.x + n - 1) / BLOCK;
+  auto block_span = [&](int blk) {
+    return std::pair{std::max(blk * BLOCK, inner.x) - inner.x,
+                     std::min((blk + 1) * BLOCK, inner.x + n) - inner.x};
+  };
 
   int next = std::max(0, inner.y - reach_);  // the next row whose distances are wanted
   for (int y = inner.y; y < inner.y + inner.height; ++y) {
     // Rows are hollowed from the top, in place when out is img(inner): each
     // row's distances are taken before it changes. run_ counts, by column,
     // the rows up to the last one taken whose pixels lie at least cap from
-    // paper along them.
+    // paper along them; run_blocks_ marks the blocks where it may not be 0.
     for (const int last = std::min(img.rows - 1, y + reach_); next <= last; ++next) {
       row_distances<CN>(img, next);
-      const uint8_t* g = ring_.data() + static_cast<size_t>(next % k_rows) * cols_ + inner.x;
+      const size_t slot = static_cast<size_t>(next % k_rows);
+      const uint8_t* g = ring_.data() + slot * cols_ + inner.x;
+      const uint8_t* inked = inked_.data() + slot * blocks_;
       uint8_t* run = run_.data();
-      for (int i = 0; i < n; ++i) {
-        const uint8_t r = run[i];
-        run[i] = g[i] == cap ? static_cast<uint8_t>(r + (r < full)) : 0;
+      for (int blk = first_block; blk <= last_block; ++blk) {
+        const auto [b0, b1] = block_span(blk);
+        if (inked[blk]) {
+          for (int i = b0; i < b1; ++i) {
+            const uint8_t r = run[i];
+            run[i] = g[i] == cap ? static_cast<uint8_t>(r + (r < full)) : 0;
+          }
+          run_blocks_[blk] = 1;
+        } else if (run_blocks_[blk]) {
+          std::memset(run + b0, 0, static_cast<size_t>(b1 - b0));
+          run_blocks_[blk] = 0;
+        }
       }
     }
     // Pixels with every row within reach at least cap from paper along it
     // lie farther than the band from paper and lose all ink: with rows below
     // the raster as paper, only where reach rows follow.
     const bool deep_rows = deep_known && y + reach_ < img.rows;
-    const uint8_t* own = ring_.data() + static_cast<size_t>(y % k_rows) * cols_ + inner.x;
+    const size_t own_slot = static_cast<size_t>(y % k_rows);
+    const uint8_t* own = ring_.data() + own_slot * cols_ + inner.x;
+    const uint8_t* own_inked = inked_.data() + own_slot * blocks_;
     bool rows_known = false;
     const uint8_t* run = run_.data();
     const uint8_t* src = img.ptr<uint8_t>(y) + static_cast<size_t>(inner.x) * CN;
     uint8_t* p = out.ptr<uint8_t>(y - inner.y);
     if (p != src) std::memcpy(p, src, static_cast<size_t>(n) * CN);
-    for (int i = 0; i < n;) {
-      if (by_word && i + 32 <= n) {
-        uint64_t w[4];
-        std::memcpy(w, own + i, 32);
-        const uint64_t above =
-            (w[0] + add) | w[0] | (w[1] + add) | w[1] | (w[2] + add) | w[2] | (w[3] + add) | w[3];
-        if ((above & HIGH_BITS) == 0) {  // all shallow
-          i += 32;
-          continue;
-        }
-      }
-      if (by_word && i + 8 <= n) {
-        uint64_t w;
-        std::memcpy(&w, own + i, 8);
-        if ((((w + add) | w) & HIGH_BITS) == 0) {  // all shallow
-          i += 8;
-          continue;
-        }
-        if constexpr (CN == 1) {
-          uint64_t r;
-          std::memcpy(&r, run + i, 8);
-          if (w == all_cap && deep_rows && r == full_word) {
-            std::memset(p + i, 255, 8);
-            i += 8;
+    // Blocks without ink are paper and stay as they are.
+    for (int blk = first_block; blk <= last_block; ++blk) {
+      if (!own_inked[blk]) continue;
+      const auto [b0, end] = block_span(blk);
+      for (int i = b0; i < end;) {
+        if (by_word && i + 32 <= end) {
+          uint64_t w[4];
+          std::memcpy(w, own + i, 32);
+          const uint64_t above =
+              (w[0] + add) | w[0] | (w[1] + add) | w[1] | (w[2] + add) | w[2] | (w[3] + add) | w[3];
+          if ((above & HIGH_BITS) == 0) {  // all shallow
+            i += 32;
             continue;
           }
         }
-      }
-      const int g0 = own[i];
-      if (g0 > shallow) {
-        int d2 = cap * cap;
-        if (!(deep_rows && run[i] == full)) {
-          if (!rows_known) {
-            // The distances of the rows within reach, none beyond the raster.
-            for (int dy = -reach_; dy <= reach_; ++dy) {
-              const int yy = y + dy;
-              near_[static_cast<size_t>(dy + reach_)] =
-                  yy < 0 || yy >= img.rows
-                      ? nullptr
-                      : ring_.data() + static_cast<size_t>(yy % k_rows) * cols_ + inner.x;
-            }
-            rows_known = true;
+        if (by_word && i + 8 <= end) {
+          uint64_t w;
+          std::memcpy(&w, own + i, 8);
+          if ((((w + add) | w) & HIGH_BITS) == 0) {  // all shallow
+            i += 8;
+            continue;
           }
-          // Nearer rows first: a row dy away is no nearer than dy.
-          d2 = g0 * g0;
-          const uint8_t* const* rows = near_.data() + reach_;
-          for (int dy = 1; dy <= reach_ && dy * dy < d2; ++dy) {
-            for (const uint8_t* row : {rows[-dy], rows[dy]}) {
-              const int h = row ? row[i] : 0;
-              d2 = std::min(d2, h * h + dy * dy);
+          if constexpr (CN == 1) {
+            uint64_t r;
+            std::memcpy(&r, run + i, 8);
+            if (w == all_cap && deep_rows && r == full_word) {
+              std::memset(p + i, 255, 8);
+              i += 8;
+              continue;
             }
           }
         }
-        if (d2 > deep_) {
-          const float k = keep_[d2];
-          uint8_t* q = p + static_cast<size_t>(i) * CN;
-          for (int c = 0; c < std::min(CN, 3); ++c) {
-            q[c] = static_cast<uint8_t>(255.0f - (255.0f - static_cast<float>(q[c])) * k);
+        const int g0 = own[i];
+        if (g0 > shallow) {
+          int d2 = cap * cap;
+          if (!(deep_rows && run[i] == full)) {
+            if (!rows_known) {
+              // The distances of the rows within reach, none beyond the raster.
+              for (int dy = -reach_; dy <= reach_; ++dy) {
+                const int yy = y + dy;
+                near_[static_cast<size_t>(dy + reach_)] =
+                    yy < 0 || yy >= img.rows
+                        ? nullptr
+                        : ring_.data() + static_cast<size_t>(yy % k_rows) * cols_ + inner.x;
+              }
+              rows_known = true;
+            }
+            // Nearer rows first: a row dy away is no nearer than dy.
+            d2 = g0 * g0;
+            const uint8_t* const* rows = near_.data() + reach_;
+            for (int dy = 1; dy <= reach_ && dy * dy < d2; ++dy) {
+              for (const uint8_t* row : {rows[-dy], rows[dy]}) {
+                const int h = row ? row[i] : 0;
+                d2 = std::min(d2, h * h + dy * dy);
+              }
+            }
+          }
+          if (d2 > deep_) {
+            const float k = keep_[d2];
+            uint8_t* q = p + static_cast<size_t>(i) * CN;
+            for (int c = 0; c < std::min(CN, 3); ++c) {
+              q[c] = static_cast<uint8_t>(255.0f - (255.0f - static_cast<float>(q[c])) * k);
+            }
           }
         }
+        ++i;
       }
-      ++i;
     }
   }
 }
