@@ -7,6 +7,10 @@
 
 #include "tessaro/core/render.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessaro {
 
 namespace {
@@ -18,8 +22,15 @@ constexpr uint64_t ONES = 0x0101010101010101ULL;
 constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
 
 // Rows are looked at in blocks of this many pixels: blocks of paper, most of
-// a guide, are passed over after one look.
+// a guide, are passed over after one look, and blocks where no ink lies deep
+// enough along the row to be hollowed are not hollowed.
 constexpr int BLOCK = 64;
+
+uint64_t word(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
 
 template <int CN>
 bool is_ink(const uint8_t* p) {
@@ -79,20 +90,26 @@ void OutlineBander::row_distances(const cv::Mat& img, int y) {
   const size_t slot = static_cast<size_t>(y % (2 * reach_ + 1));
   uint8_t* out = ring_.data() + slot * cols_;
   uint8_t* inked = inked_.data() + slot * blocks_;
-  // Which blocks hold ink. The distances of the others are all 0: a block
-  // that held ink in the row the slot had before is cleared.
+  uint8_t* deep = deep_blocks_.data() + slot * blocks_;
+  uint8_t* solid = solid_blocks_.data() + slot * blocks_;
+  std::memset(deep, 0, static_cast<size_t>(blocks_));
+  // Which blocks hold ink, and which are ink throughout. The distances of
+  // blocks without ink are all 0: a block that held ink in the row the slot
+  // had before is cleared.
   for (int b = 0; b < blocks_; ++b) {
     const int x0 = b * BLOCK, x1 = std::min(cols_, x0 + BLOCK);
     bool ink = false;
+    solid[b] = 0;
     if constexpr (CN == 1) {
       if (x1 - x0 == BLOCK) {
-        uint64_t all = HIGH_BITS;
+        uint64_t all = HIGH_BITS, any = 0;
         for (int k = 0; k < BLOCK; k += 8) {
-          uint64_t w;
-          std::memcpy(&w, p + x0 + k, 8);
+          const uint64_t w = word(p + x0 + k);
           all &= w;
+          any |= w;
         }
         ink = all != HIGH_BITS;
+        solid[b] = (any & HIGH_BITS) == 0;
       }
     }
     if (CN != 1 || x1 - x0 < BLOCK) {
@@ -109,25 +126,33 @@ void OutlineBander::row_distances(const cv::Mat& img, int y) {
     }
     int e = b + 1;
     while (e < blocks_ && inked[e]) ++e;
-    stretch_distances<CN>(p, out, b * BLOCK, std::min(cols_, e * BLOCK));
+    stretch_distances<CN>(p, out, deep, solid, b * BLOCK, std::min(cols_, e * BLOCK));
     b = e;
   }
 }
 
 template <int CN>
-void OutlineBander::stretch_distances(const uint8_t* p, uint8_t* out, int begin, int end) {
+void OutlineBander::stretch_distances(const uint8_t* p, uint8_t* out, uint8_t* deep,
+                                      const uint8_t* solid, int begin, int end) {
   uint8_t* left = left_.data();
   const int cap = reach_ + 1;
+  const int shallow = shallow_;
   // Eight pixels at a time where they are all paper or, after a long run,
   // all ink: the common case of both wide paper and solid areas.
   int run = 0;
   for (int x = begin; x < end;) {
+    // A block of ink after a long run: its pixels are all at the cap.
+    if (x % BLOCK == 0 && run == cap && solid[x / BLOCK]) {
+      deep[x / BLOCK] = 1;
+      std::memset(left + x, cap, BLOCK);
+      x += BLOCK;
+      continue;
+    }
     if constexpr (CN == 1) {
       // Wide paper, 32 pixels at a time.
       if (x + 32 <= end) {
-        uint64_t w[4];
-        std::memcpy(w, p + x, 32);
-        if ((w[0] & w[1] & w[2] & w[3] & HIGH_BITS) == HIGH_BITS) {
+        if ((word(p + x) & word(p + x + 8) & word(p + x + 16) & word(p + x + 24) & HIGH_BITS) ==
+            HIGH_BITS) {
           run = 0;
           std::memset(left + x, 0, 32);
           x += 32;
@@ -140,6 +165,7 @@ void OutlineBander::stretch_distances(const uint8_t* p, uint8_t* out, int begin,
         const uint64_t high = w & HIGH_BITS;  // set on paper (128 and above)
         if (high == HIGH_BITS || (high == 0 && run == cap)) {
           run = high ? 0 : cap;
+          if (run) deep[x / BLOCK] = deep[(x + 7) / BLOCK] = 1;
           std::memset(left + x, run, 8);
           x += 8;
           continue;
@@ -147,15 +173,23 @@ void OutlineBander::stretch_distances(const uint8_t* p, uint8_t* out, int begin,
       }
     }
     run = is_ink<CN>(p + static_cast<size_t>(x) * CN) ? std::min(run + 1, cap) : 0;
+    // The distance is at most the run: ink deeper than shallow may lose
+    // some of its ink.
+    if (run > shallow) deep[x / BLOCK] = 1;
     left[x++] = static_cast<uint8_t>(run);
   }
   const uint64_t all_cap = ONES * static_cast<uint64_t>(cap);
   run = 0;
   for (int x = end - 1; x >= begin;) {
+    // A block of ink before a long run: the distances are those leftwards.
+    if ((x + 1) % BLOCK == 0 && run == cap && solid[x / BLOCK]) {
+      std::memcpy(out + x + 1 - BLOCK, left + x + 1 - BLOCK, BLOCK);
+      x -= BLOCK;
+      continue;
+    }
     if (x - 31 >= begin) {
-      uint64_t w[4];
-      std::memcpy(w, left + x - 31, 32);
-      if ((w[0] | w[1] | w[2] | w[3]) == 0) {
+      const uint8_t* l = left + x - 31;
+      if ((word(l) | word(l + 8) | word(l + 16) | word(l + 24)) == 0) {
         std::memset(out + x - 31, 0, 32);
         run = 0;
         x -= 32;
@@ -187,6 +221,8 @@ void OutlineBander::apply_cn(const cv::Mat& img, const cv::Rect& inner, cv::Mat&
   blocks_ = (cols_ + BLOCK - 1) / BLOCK;
   ring_.assign(static_cast<size_t>(k_rows) * cols_, 0);
   inked_.assign(static_cast<size_t>(k_rows) * blocks_, 0);
+  deep_blocks_.assign(static_cast<size_t>(k_rows) * blocks_, 0);
+  solid_blocks_.assign(static_cast<size_t>(k_rows) * blocks_, 0);
   left_.resize(static_cast<size_t>(cols_));
   run_.assign(static_cast<size_t>(n), 0);
   run_blocks_.assign(static_cast<size_t>(blocks_), 0);
@@ -222,12 +258,27 @@ void OutlineBander::apply_cn(const cv::Mat& img, const cv::Rect& inner, cv::Mat&
       row_distances<CN>(img, next);
       const size_t slot = static_cast<size_t>(next % k_rows);
       const uint8_t* g = ring_.data() + slot * cols_ + inner.x;
-      const uint8_t* inked = inked_.data() + slot * blocks_;
+      const uint8_t* deep = deep_blocks_.data() + slot * blocks_;
       uint8_t* run = run_.data();
       for (int blk = first_block; blk <= last_block; ++blk) {
         const auto [b0, b1] = block_span(blk);
-        if (inked[blk]) {
-          for (int i = b0; i < b1; ++i) {
+        if (deep[blk]) {
+          int i = b0;
+#if defined(__SSE2__)
+          // Sixteen columns at a time (the compiler leaves this loop scalar).
+          const __m128i cap_v = _mm_set1_epi8(static_cast<char>(cap));
+          const __m128i full_v = _mm_set1_epi8(static_cast<char>(full));
+          const __m128i one_v = _mm_set1_epi8(1);
+          for (; i + 16 <= b1; i += 16) {
+            auto* r_p = reinterpret_cast<__m128i*>(run + i);
+            const __m128i r = _mm_loadu_si128(r_p);
+            const __m128i up = _mm_add_epi8(r, _mm_andnot_si128(_mm_cmpeq_epi8(r, full_v), one_v));
+            const __m128i at_cap =
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g + i)), cap_v);
+            _mm_storeu_si128(r_p, _mm_and_si128(up, at_cap));
+          }
+#endif
+          for (; i < b1; ++i) {
             const uint8_t r = run[i];
             run[i] = g[i] == cap ? static_cast<uint8_t>(r + (r < full)) : 0;
           }
@@ -244,22 +295,35 @@ void OutlineBander::apply_cn(const cv::Mat& img, const cv::Rect& inner, cv::Mat&
     const bool deep_rows = deep_known && y + reach_ < img.rows;
     const size_t own_slot = static_cast<size_t>(y % k_rows);
     const uint8_t* own = ring_.data() + own_slot * cols_ + inner.x;
-    const uint8_t* own_inked = inked_.data() + own_slot * blocks_;
+    const uint8_t* own_deep = deep_blocks_.data() + own_slot * blocks_;
+    const uint8_t* own_solid = solid_blocks_.data() + own_slot * blocks_;
     bool rows_known = false;
     const uint8_t* run = run_.data();
     const uint8_t* src = img.ptr<uint8_t>(y) + static_cast<size_t>(inner.x) * CN;
     uint8_t* p = out.ptr<uint8_t>(y - inner.y);
     if (p != src) std::memcpy(p, src, static_cast<size_t>(n) * CN);
-    // Blocks without ink are paper and stay as they are.
+    // Blocks without ink deeper than shallow along the row stay as they are.
     for (int blk = first_block; blk <= last_block; ++blk) {
-      if (!own_inked[blk]) continue;
+      if (!own_deep[blk]) continue;
       const auto [b0, end] = block_span(blk);
+      if (CN == 1 && by_word && deep_rows && own_solid[blk] && end - b0 == BLOCK) {
+        // Deep inside an area of ink, as a whole block: every distance at
+        // the cap, in rows that all are.
+        uint64_t differ = 0;
+        for (int k = 0; k < BLOCK; k += 8) {
+          differ |= (word(own + b0 + k) ^ all_cap) | (word(run + b0 + k) ^ full_word);
+        }
+        if (differ == 0) {
+          std::memset(p + b0, 255, BLOCK);
+          continue;
+        }
+      }
       for (int i = b0; i < end;) {
         if (by_word && i + 32 <= end) {
-          uint64_t w[4];
-          std::memcpy(w, own + i, 32);
+          const uint64_t w0 = word(own + i), w1 = word(own + i + 8), w2 = word(own + i + 16),
+                         w3 = word(own + i + 24);
           const uint64_t above =
-              (w[0] + add) | w[0] | (w[1] + add) | w[1] | (w[2] + add) | w[2] | (w[3] + add) | w[3];
+              (w0 + add) | w0 | (w1 + add) | w1 | (w2 + add) | w2 | (w3 + add) | w3;
           if ((above & HIGH_BITS) == 0) {  // all shallow
             i += 32;
             continue;
