@@ -26,6 +26,8 @@ constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
 // enough along the row to be hollowed are not hollowed.
 constexpr int BLOCK = 64;
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "words are read little-endian");
+
 uint64_t word(const uint8_t* p) {
   uint64_t w;
   std::memcpy(&w, p, 8);
@@ -82,6 +84,9 @@ OutlineBander::OutlineBander(double band_px)
     if (keep_[d2] >= 1.0f) deep_ = d2;
   }
   while ((shallow_ + 1) * (shallow_ + 1) <= deep_) ++shallow_;
+  const int cap = reach_ + 1;
+  for (int d = 1; d <= cap; ++d) ramp_.push_back(static_cast<uint8_t>(d));
+  for (int d = cap; d >= 1; --d) ramp_.push_back(static_cast<uint8_t>(d));
 }
 
 template <int CN>
@@ -126,89 +131,50 @@ void OutlineBander::row_distances(const cv::Mat& img, int y) {
     }
     int e = b + 1;
     while (e < blocks_ && inked[e]) ++e;
-    stretch_distances<CN>(p, out, deep, solid, b * BLOCK, std::min(cols_, e * BLOCK));
+    stretch_distances<CN>(p, out, deep, b * BLOCK, std::min(cols_, e * BLOCK));
     b = e;
   }
 }
 
 template <int CN>
-void OutlineBander::stretch_distances(const uint8_t* p, uint8_t* out, uint8_t* deep,
-                                      const uint8_t* solid, int begin, int end) {
-  uint8_t* left = left_.data();
+void OutlineBander::stretch_distances(const uint8_t* p, uint8_t* out, uint8_t* deep, int begin,
+                                      int end) {
   const int cap = reach_ + 1;
   const int shallow = shallow_;
-  // Eight pixels at a time where they are all paper or, after a long run,
-  // all ink: the common case of both wide paper and solid areas.
-  int run = 0;
-  for (int x = begin; x < end;) {
-    // A block of ink after a long run: its pixels are all at the cap.
-    if (x % BLOCK == 0 && run == cap && solid[x / BLOCK]) {
-      deep[x / BLOCK] = 1;
-      std::memset(left + x, cap, BLOCK);
-      x += BLOCK;
-      continue;
-    }
+  // The first pixel from x on (before end) that is ink, or that is paper.
+  auto next = [p, end](int x, bool ink) {
     if constexpr (CN == 1) {
-      // Wide paper, 32 pixels at a time.
-      if (x + 32 <= end) {
-        if ((word(p + x) & word(p + x + 8) & word(p + x + 16) & word(p + x + 24) & HIGH_BITS) ==
-            HIGH_BITS) {
-          run = 0;
-          std::memset(left + x, 0, 32);
-          x += 32;
-          continue;
-        }
-      }
-      if (x + 8 <= end) {
-        uint64_t w;
-        std::memcpy(&w, p + x, 8);
-        const uint64_t high = w & HIGH_BITS;  // set on paper (128 and above)
-        if (high == HIGH_BITS || (high == 0 && run == cap)) {
-          run = high ? 0 : cap;
-          if (run) deep[x / BLOCK] = deep[(x + 7) / BLOCK] = 1;
-          std::memset(left + x, run, 8);
-          x += 8;
-          continue;
+      for (; x + 8 <= end; x += 8) {
+        const uint64_t high = word(p + x) & HIGH_BITS;  // set on paper
+        if (const uint64_t hit = ink ? high ^ HIGH_BITS : high) {
+          return x + __builtin_ctzll(hit) / 8;
         }
       }
     }
-    run = is_ink<CN>(p + static_cast<size_t>(x) * CN) ? std::min(run + 1, cap) : 0;
-    // The distance is at most the run: ink deeper than shallow may lose
-    // some of its ink.
-    if (run > shallow) deep[x / BLOCK] = 1;
-    left[x++] = static_cast<uint8_t>(run);
-  }
-  const uint64_t all_cap = ONES * static_cast<uint64_t>(cap);
-  run = 0;
-  for (int x = end - 1; x >= begin;) {
-    // A block of ink before a long run: the distances are those leftwards.
-    if ((x + 1) % BLOCK == 0 && run == cap && solid[x / BLOCK]) {
-      std::memcpy(out + x + 1 - BLOCK, left + x + 1 - BLOCK, BLOCK);
-      x -= BLOCK;
-      continue;
+    while (x < end && is_ink<CN>(p + static_cast<size_t>(x) * CN) != ink) ++x;
+    return x;
+  };
+  // Runs of ink one after the other: the distance of a run's pixel is that
+  // to its nearer end, up to the cap; paper between runs is at 0.
+  for (int x = begin; x < end;) {
+    const int a = next(x, true);
+    std::memset(out + x, 0, static_cast<size_t>(a - x));
+    if (a == end) break;
+    const int b = next(a + 1, false);
+    const int n = b - a;
+    uint8_t* o = out + a;
+    if (n >= 2 * cap) {
+      std::memcpy(o, ramp_.data(), static_cast<size_t>(cap));
+      std::memset(o + cap, cap, static_cast<size_t>(n - 2 * cap));
+      std::memcpy(o + n - cap, ramp_.data() + cap, static_cast<size_t>(cap));
+    } else {
+      for (int i = 0; i < n; ++i) o[i] = static_cast<uint8_t>(std::min({i + 1, n - i, cap}));
     }
-    if (x - 31 >= begin) {
-      const uint8_t* l = left + x - 31;
-      if ((word(l) | word(l + 8) | word(l + 16) | word(l + 24)) == 0) {
-        std::memset(out + x - 31, 0, 32);
-        run = 0;
-        x -= 32;
-        continue;
-      }
+    // Pixels deeper than shallow along the row: a + shallow to b - shallow.
+    if (n > 2 * shallow) {
+      for (int k = (a + shallow) / BLOCK; k <= (b - shallow - 1) / BLOCK; ++k) deep[k] = 1;
     }
-    if (x - 7 >= begin) {
-      uint64_t w;
-      std::memcpy(&w, left + x - 7, 8);
-      if (w == 0 || (w == all_cap && run == cap)) {
-        std::memcpy(out + x - 7, &w, 8);
-        run = w == 0 ? 0 : cap;
-        x -= 8;
-        continue;
-      }
-    }
-    run = left[x] == 0 ? 0 : std::min(run + 1, cap);
-    out[x] = std::min(left[x], static_cast<uint8_t>(run));
-    --x;
+    x = b;
   }
 }
 
@@ -223,7 +189,6 @@ void OutlineBander::apply_cn(const cv::Mat& img, const cv::Rect& inner, cv::Mat&
   inked_.assign(static_cast<size_t>(k_rows) * blocks_, 0);
   deep_blocks_.assign(static_cast<size_t>(k_rows) * blocks_, 0);
   solid_blocks_.assign(static_cast<size_t>(k_rows) * blocks_, 0);
-  left_.resize(static_cast<size_t>(cols_));
   run_.assign(static_cast<size_t>(n), 0);
   run_blocks_.assign(static_cast<size_t>(blocks_), 0);
   near_.resize(static_cast<size_t>(k_rows));
