@@ -7,6 +7,10 @@
 
 #include "tessaro/core/render.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessaro {
 
 namespace {
@@ -16,6 +20,19 @@ constexpr double MAX_BAND_PX = 180.0;
 
 constexpr uint64_t ONES = 0x0101010101010101ULL;
 constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
+
+// Rows are looked at in blocks of this many pixels: blocks of paper, most of
+// a guide, are passed over after one look, and blocks where no ink lies deep
+// enough along the row to be hollowed are not hollowed.
+constexpr int BLOCK = 64;
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "words are read little-endian");
+
+uint64_t word(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
 
 template <int CN>
 bool is_ink(const uint8_t* p) {
@@ -67,71 +84,97 @@ OutlineBander::OutlineBander(double band_px)
     if (keep_[d2] >= 1.0f) deep_ = d2;
   }
   while ((shallow_ + 1) * (shallow_ + 1) <= deep_) ++shallow_;
+  const int cap = reach_ + 1;
+  for (int d = 1; d <= cap; ++d) ramp_.push_back(static_cast<uint8_t>(d));
+  for (int d = cap; d >= 1; --d) ramp_.push_back(static_cast<uint8_t>(d));
 }
 
 template <int CN>
 void OutlineBander::row_distances(const cv::Mat& img, int y) {
   const uint8_t* p = img.ptr<uint8_t>(y);
-  uint8_t* left = left_.data();
-  const int cap = reach_ + 1;
-  // Eight pixels at a time where they are all paper or, after a long run,
-  // all ink: the common case of both wide paper and solid areas.
-  int run = 0;
-  for (int x = 0; x < cols_;) {
+  const size_t slot = static_cast<size_t>(y % (2 * reach_ + 1));
+  uint8_t* out = ring_.data() + slot * cols_;
+  uint8_t* inked = inked_.data() + slot * blocks_;
+  uint8_t* deep = deep_blocks_.data() + slot * blocks_;
+  uint8_t* solid = solid_blocks_.data() + slot * blocks_;
+  std::memset(deep, 0, static_cast<size_t>(blocks_));
+  // Which blocks hold ink, and which are ink throughout. The distances of
+  // blocks without ink are all 0: a block that held ink in the row the slot
+  // had before is cleared.
+  for (int b = 0; b < blocks_; ++b) {
+    const int x0 = b * BLOCK, x1 = std::min(cols_, x0 + BLOCK);
+    bool ink = false;
+    solid[b] = 0;
     if constexpr (CN == 1) {
-      // Wide paper, 32 pixels at a time.
-      if (x + 32 <= cols_) {
-        uint64_t w[4];
-        std::memcpy(w, p + x, 32);
-        if ((w[0] & w[1] & w[2] & w[3] & HIGH_BITS) == HIGH_BITS) {
-          run = 0;
-          std::memset(left + x, 0, 32);
-          x += 32;
-          continue;
+      if (x1 - x0 == BLOCK) {
+        uint64_t all = HIGH_BITS, any = 0;
+        for (int k = 0; k < BLOCK; k += 8) {
+          const uint64_t w = word(p + x0 + k);
+          all &= w;
+          any |= w;
         }
-      }
-      if (x + 8 <= cols_) {
-        uint64_t w;
-        std::memcpy(&w, p + x, 8);
-        const uint64_t high = w & HIGH_BITS;  // set on paper (128 and above)
-        if (high == HIGH_BITS || (high == 0 && run == cap)) {
-          run = high ? 0 : cap;
-          std::memset(left + x, run, 8);
-          x += 8;
-          continue;
-        }
+        ink = all != HIGH_BITS;
+        solid[b] = (any & HIGH_BITS) == 0;
       }
     }
-    run = is_ink<CN>(p + static_cast<size_t>(x) * CN) ? std::min(run + 1, cap) : 0;
-    left[x++] = static_cast<uint8_t>(run);
+    if (CN != 1 || x1 - x0 < BLOCK) {
+      for (int x = x0; x < x1 && !ink; ++x) ink = is_ink<CN>(p + static_cast<size_t>(x) * CN);
+    }
+    if (!ink && inked[b]) std::memset(out + x0, 0, static_cast<size_t>(x1 - x0));
+    inked[b] = ink;
   }
-  uint8_t* out = ring_.data() + static_cast<size_t>(y % (2 * reach_ + 1)) * cols_;
-  const uint64_t all_cap = ONES * static_cast<uint64_t>(cap);
-  run = 0;
-  for (int x = cols_ - 1; x >= 0;) {
-    if (x >= 31) {
-      uint64_t w[4];
-      std::memcpy(w, left + x - 31, 32);
-      if ((w[0] | w[1] | w[2] | w[3]) == 0) {
-        std::memset(out + x - 31, 0, 32);
-        run = 0;
-        x -= 32;
-        continue;
+  // Runs of blocks with ink, paper (or the raster's edge) on either side.
+  for (int b = 0; b < blocks_;) {
+    if (!inked[b]) {
+      ++b;
+      continue;
+    }
+    int e = b + 1;
+    while (e < blocks_ && inked[e]) ++e;
+    stretch_distances<CN>(p, out, deep, b * BLOCK, std::min(cols_, e * BLOCK));
+    b = e;
+  }
+}
+
+template <int CN>
+void OutlineBander::stretch_distances(const uint8_t* p, uint8_t* out, uint8_t* deep, int begin,
+                                      int end) {
+  const int cap = reach_ + 1;
+  const int shallow = shallow_;
+  // The first pixel from x on (before end) that is ink, or that is paper.
+  auto next = [p, end](int x, bool ink) {
+    if constexpr (CN == 1) {
+      for (; x + 8 <= end; x += 8) {
+        const uint64_t high = word(p + x) & HIGH_BITS;  // set on paper
+        if (const uint64_t hit = ink ? high ^ HIGH_BITS : high) {
+          return x + __builtin_ctzll(hit) / 8;
+        }
       }
     }
-    if (x >= 7) {
-      uint64_t w;
-      std::memcpy(&w, left + x - 7, 8);
-      if (w == 0 || (w == all_cap && run == cap)) {
-        std::memcpy(out + x - 7, &w, 8);
-        run = w == 0 ? 0 : cap;
-        x -= 8;
-        continue;
-      }
+    while (x < end && is_ink<CN>(p + static_cast<size_t>(x) * CN) != ink) ++x;
+    return x;
+  };
+  // Runs of ink one after the other: the distance of a run's pixel is that
+  // to its nearer end, up to the cap; paper between runs is at 0.
+  for (int x = begin; x < end;) {
+    const int a = next(x, true);
+    std::memset(out + x, 0, static_cast<size_t>(a - x));
+    if (a == end) break;
+    const int b = next(a + 1, false);
+    const int n = b - a;
+    uint8_t* o = out + a;
+    if (n >= 2 * cap) {
+      std::memcpy(o, ramp_.data(), static_cast<size_t>(cap));
+      std::memset(o + cap, cap, static_cast<size_t>(n - 2 * cap));
+      std::memcpy(o + n - cap, ramp_.data() + cap, static_cast<size_t>(cap));
+    } else {
+      for (int i = 0; i < n; ++i) o[i] = static_cast<uint8_t>(std::min({i + 1, n - i, cap}));
     }
-    run = left[x] == 0 ? 0 : std::min(run + 1, cap);
-    out[x] = std::min(left[x], static_cast<uint8_t>(run));
-    --x;
+    // Pixels deeper than shallow along the row: a + shallow to b - shallow.
+    if (n > 2 * shallow) {
+      for (int k = (a + shallow) / BLOCK; k <= (b - shallow - 1) / BLOCK; ++k) deep[k] = 1;
+    }
+    x = b;
   }
 }
 
@@ -141,9 +184,13 @@ void OutlineBander::apply_cn(const cv::Mat& img, const cv::Rect& inner, cv::Mat&
   const int cap = reach_ + 1;
   const int n = inner.width;
   cols_ = img.cols;
-  ring_.resize(static_cast<size_t>(k_rows) * cols_);
-  left_.resize(static_cast<size_t>(cols_));
+  blocks_ = (cols_ + BLOCK - 1) / BLOCK;
+  ring_.assign(static_cast<size_t>(k_rows) * cols_, 0);
+  inked_.assign(static_cast<size_t>(k_rows) * blocks_, 0);
+  deep_blocks_.assign(static_cast<size_t>(k_rows) * blocks_, 0);
+  solid_blocks_.assign(static_cast<size_t>(k_rows) * blocks_, 0);
   run_.assign(static_cast<size_t>(n), 0);
+  run_blocks_.assign(static_cast<size_t>(blocks_), 0);
   near_.resize(static_cast<size_t>(k_rows));
   // A pixel whose distance along its row is at most shallow_ keeps its ink.
   const int shallow = shallow_;
@@ -157,94 +204,148 @@ void OutlineBander::apply_cn(const cv::Mat& img, const cv::Rect& inner, cv::Mat&
   const uint64_t add = ONES * static_cast<uint64_t>(by_word ? 127 - shallow : 0);
   const uint64_t all_cap = ONES * static_cast<uint64_t>(cap);
   const uint64_t full_word = ONES * full;
+  // The blocks of the raster inner's columns fall in, and their part of
+  // inner (inner's coordinates).
+  const int first_block = inner.x / BLOCK;
+  const int last_block = (inner.x + n - 1) / BLOCK;
+  auto block_span = [&](int blk) {
+    return std::pair{std::max(blk * BLOCK, inner.x) - inner.x,
+                     std::min((blk + 1) * BLOCK, inner.x + n) - inner.x};
+  };
 
   int next = std::max(0, inner.y - reach_);  // the next row whose distances are wanted
   for (int y = inner.y; y < inner.y + inner.height; ++y) {
     // Rows are hollowed from the top, in place when out is img(inner): each
     // row's distances are taken before it changes. run_ counts, by column,
     // the rows up to the last one taken whose pixels lie at least cap from
-    // paper along them.
+    // paper along them; run_blocks_ marks the blocks where it may not be 0.
     for (const int last = std::min(img.rows - 1, y + reach_); next <= last; ++next) {
       row_distances<CN>(img, next);
-      const uint8_t* g = ring_.data() + static_cast<size_t>(next % k_rows) * cols_ + inner.x;
+      const size_t slot = static_cast<size_t>(next % k_rows);
+      const uint8_t* g = ring_.data() + slot * cols_ + inner.x;
+      const uint8_t* deep = deep_blocks_.data() + slot * blocks_;
       uint8_t* run = run_.data();
-      for (int i = 0; i < n; ++i) {
-        const uint8_t r = run[i];
-        run[i] = g[i] == cap ? static_cast<uint8_t>(r + (r < full)) : 0;
+      for (int blk = first_block; blk <= last_block; ++blk) {
+        const auto [b0, b1] = block_span(blk);
+        if (deep[blk]) {
+          int i = b0;
+#if defined(__SSE2__)
+          // Sixteen columns at a time (the compiler leaves this loop scalar).
+          const __m128i cap_v = _mm_set1_epi8(static_cast<char>(cap));
+          const __m128i full_v = _mm_set1_epi8(static_cast<char>(full));
+          const __m128i one_v = _mm_set1_epi8(1);
+          for (; i + 16 <= b1; i += 16) {
+            auto* r_p = reinterpret_cast<__m128i*>(run + i);
+            const __m128i r = _mm_loadu_si128(r_p);
+            const __m128i up = _mm_add_epi8(r, _mm_andnot_si128(_mm_cmpeq_epi8(r, full_v), one_v));
+            const __m128i at_cap =
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g + i)), cap_v);
+            _mm_storeu_si128(r_p, _mm_and_si128(up, at_cap));
+          }
+#endif
+          for (; i < b1; ++i) {
+            const uint8_t r = run[i];
+            run[i] = g[i] == cap ? static_cast<uint8_t>(r + (r < full)) : 0;
+          }
+          run_blocks_[blk] = 1;
+        } else if (run_blocks_[blk]) {
+          std::memset(run + b0, 0, static_cast<size_t>(b1 - b0));
+          run_blocks_[blk] = 0;
+        }
       }
     }
     // Pixels with every row within reach at least cap from paper along it
     // lie farther than the band from paper and lose all ink: with rows below
     // the raster as paper, only where reach rows follow.
     const bool deep_rows = deep_known && y + reach_ < img.rows;
-    const uint8_t* own = ring_.data() + static_cast<size_t>(y % k_rows) * cols_ + inner.x;
+    const size_t own_slot = static_cast<size_t>(y % k_rows);
+    const uint8_t* own = ring_.data() + own_slot * cols_ + inner.x;
+    const uint8_t* own_deep = deep_blocks_.data() + own_slot * blocks_;
+    const uint8_t* own_solid = solid_blocks_.data() + own_slot * blocks_;
     bool rows_known = false;
     const uint8_t* run = run_.data();
     const uint8_t* src = img.ptr<uint8_t>(y) + static_cast<size_t>(inner.x) * CN;
     uint8_t* p = out.ptr<uint8_t>(y - inner.y);
     if (p != src) std::memcpy(p, src, static_cast<size_t>(n) * CN);
-    for (int i = 0; i < n;) {
-      if (by_word && i + 32 <= n) {
-        uint64_t w[4];
-        std::memcpy(w, own + i, 32);
-        const uint64_t above =
-            (w[0] + add) | w[0] | (w[1] + add) | w[1] | (w[2] + add) | w[2] | (w[3] + add) | w[3];
-        if ((above & HIGH_BITS) == 0) {  // all shallow
-          i += 32;
+    // Blocks without ink deeper than shallow along the row stay as they are.
+    for (int blk = first_block; blk <= last_block; ++blk) {
+      if (!own_deep[blk]) continue;
+      const auto [b0, end] = block_span(blk);
+      if (CN == 1 && by_word && deep_rows && own_solid[blk] && end - b0 == BLOCK) {
+        // Deep inside an area of ink, as a whole block: every distance at
+        // the cap, in rows that all are.
+        uint64_t differ = 0;
+        for (int k = 0; k < BLOCK; k += 8) {
+          differ |= (word(own + b0 + k) ^ all_cap) | (word(run + b0 + k) ^ full_word);
+        }
+        if (differ == 0) {
+          std::memset(p + b0, 255, BLOCK);
           continue;
         }
       }
-      if (by_word && i + 8 <= n) {
-        uint64_t w;
-        std::memcpy(&w, own + i, 8);
-        if ((((w + add) | w) & HIGH_BITS) == 0) {  // all shallow
-          i += 8;
-          continue;
-        }
-        if constexpr (CN == 1) {
-          uint64_t r;
-          std::memcpy(&r, run + i, 8);
-          if (w == all_cap && deep_rows && r == full_word) {
-            std::memset(p + i, 255, 8);
-            i += 8;
+      for (int i = b0; i < end;) {
+        if (by_word && i + 32 <= end) {
+          const uint64_t w0 = word(own + i), w1 = word(own + i + 8), w2 = word(own + i + 16),
+                         w3 = word(own + i + 24);
+          const uint64_t above =
+              (w0 + add) | w0 | (w1 + add) | w1 | (w2 + add) | w2 | (w3 + add) | w3;
+          if ((above & HIGH_BITS) == 0) {  // all shallow
+            i += 32;
             continue;
           }
         }
-      }
-      const int g0 = own[i];
-      if (g0 > shallow) {
-        int d2 = cap * cap;
-        if (!(deep_rows && run[i] == full)) {
-          if (!rows_known) {
-            // The distances of the rows within reach, none beyond the raster.
-            for (int dy = -reach_; dy <= reach_; ++dy) {
-              const int yy = y + dy;
-              near_[static_cast<size_t>(dy + reach_)] =
-                  yy < 0 || yy >= img.rows
-                      ? nullptr
-                      : ring_.data() + static_cast<size_t>(yy % k_rows) * cols_ + inner.x;
-            }
-            rows_known = true;
+        if (by_word && i + 8 <= end) {
+          uint64_t w;
+          std::memcpy(&w, own + i, 8);
+          if ((((w + add) | w) & HIGH_BITS) == 0) {  // all shallow
+            i += 8;
+            continue;
           }
-          // Nearer rows first: a row dy away is no nearer than dy.
-          d2 = g0 * g0;
-          const uint8_t* const* rows = near_.data() + reach_;
-          for (int dy = 1; dy <= reach_ && dy * dy < d2; ++dy) {
-            for (const uint8_t* row : {rows[-dy], rows[dy]}) {
-              const int h = row ? row[i] : 0;
-              d2 = std::min(d2, h * h + dy * dy);
+          if constexpr (CN == 1) {
+            uint64_t r;
+            std::memcpy(&r, run + i, 8);
+            if (w == all_cap && deep_rows && r == full_word) {
+              std::memset(p + i, 255, 8);
+              i += 8;
+              continue;
             }
           }
         }
-        if (d2 > deep_) {
-          const float k = keep_[d2];
-          uint8_t* q = p + static_cast<size_t>(i) * CN;
-          for (int c = 0; c < std::min(CN, 3); ++c) {
-            q[c] = static_cast<uint8_t>(255.0f - (255.0f - static_cast<float>(q[c])) * k);
+        const int g0 = own[i];
+        if (g0 > shallow) {
+          int d2 = cap * cap;
+          if (!(deep_rows && run[i] == full)) {
+            if (!rows_known) {
+              // The distances of the rows within reach, none beyond the raster.
+              for (int dy = -reach_; dy <= reach_; ++dy) {
+                const int yy = y + dy;
+                near_[static_cast<size_t>(dy + reach_)] =
+                    yy < 0 || yy >= img.rows
+                        ? nullptr
+                        : ring_.data() + static_cast<size_t>(yy % k_rows) * cols_ + inner.x;
+              }
+              rows_known = true;
+            }
+            // Nearer rows first: a row dy away is no nearer than dy.
+            d2 = g0 * g0;
+            const uint8_t* const* rows = near_.data() + reach_;
+            for (int dy = 1; dy <= reach_ && dy * dy < d2; ++dy) {
+              for (const uint8_t* row : {rows[-dy], rows[dy]}) {
+                const int h = row ? row[i] : 0;
+                d2 = std::min(d2, h * h + dy * dy);
+              }
+            }
+          }
+          if (d2 > deep_) {
+            const float k = keep_[d2];
+            uint8_t* q = p + static_cast<size_t>(i) * CN;
+            for (int c = 0; c < std::min(CN, 3); ++c) {
+              q[c] = static_cast<uint8_t>(255.0f - (255.0f - static_cast<float>(q[c])) * k);
+            }
           }
         }
+        ++i;
       }
-      ++i;
     }
   }
 }

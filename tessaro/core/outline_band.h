@@ -61,17 +61,27 @@ class OutlineBander {
   // ring slot of y.
   template <int CN>
   void row_distances(const cv::Mat& img, int y);
+  // Distances along the pixels [begin, end) of a row p, into out: a stretch
+  // with paper or the raster's edge on either side. Marks in deep the blocks
+  // where a distance is above shallow_.
+  template <int CN>
+  void stretch_distances(const uint8_t* p, uint8_t* out, uint8_t* deep, int begin, int end);
 
   double band_px_;
   int reach_;
-  int deep_;                   // squared distances above this lose ink
-  int shallow_ = 0;            // the largest distance whose square is at most deep_
-  std::vector<float> keep_;    // kept share by squared distance
-  std::vector<uint8_t> ring_;  // 2 × reach + 1 rows of distances along the row
-  std::vector<uint8_t> left_;
+  int deep_;                           // squared distances above this lose ink
+  int shallow_ = 0;                    // the largest distance whose square is at most deep_
+  std::vector<float> keep_;            // kept share by squared distance
+  std::vector<uint8_t> ring_;          // 2 × reach + 1 rows of distances along the row
+  std::vector<uint8_t> inked_;         // by ring row and block of pixels: whether it holds ink
+  std::vector<uint8_t> deep_blocks_;   // likewise: whether ink may lie deeper than shallow_
+  std::vector<uint8_t> solid_blocks_;  // likewise: whether it is ink throughout
+  std::vector<uint8_t> ramp_;          // 1 to cap, then cap down to 1: the ends of a long run
   std::vector<uint8_t> run_;  // by column: last rows in a row at the cap, up to 2 × reach + 1
+  std::vector<uint8_t> run_blocks_;   // by block: whether run_ may be above 0 there
   std::vector<const uint8_t*> near_;  // the rows within reach of the one hollowed
   int cols_ = 0;
+  int blocks_ = 0;  // blocks of pixels across a row
 };
 
 // Mean darkness of a raster, 0 (white paper) to 1 (black everywhere): the

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tessaro {
 namespace {
@@ -105,22 +106,9 @@ TEST(OutlineBanderTest, WindowsWithTheirContextMatchTheWhole) {
   }
 }
 
-// Every pixel against the rule itself, on a picture with wide and narrow
-// areas, grey ink and speckle, for bands narrower and wider than its areas:
-// the hollowing may skip work only where the rule leaves a pixel alone.
-TEST(OutlineBanderTest, EveryPixelFollowsItsDistanceToPaper) {
-  cv::Mat grey(70, 150, CV_8UC1, cv::Scalar(255));
-  cv::rectangle(grey, {10, 5}, {139, 60}, cv::Scalar(40), cv::FILLED);
-  cv::circle(grey, {40, 32}, 14, cv::Scalar(255), cv::FILLED, cv::LINE_AA);
-  cv::ellipse(grey, {100, 30}, {45, 12}, 20.0, 0.0, 360.0, cv::Scalar(200), cv::FILLED);
-  cv::line(grey, {0, 69}, {149, 40}, cv::Scalar(0), 5, cv::LINE_AA);
-  cv::rectangle(grey, {0, 0}, {149, 2}, cv::Scalar(0), cv::FILLED);
-  cv::Mat speckle(grey.size(), CV_8UC1);
-  cv::randu(speckle, 0, 256);
-  cv::Mat holes = speckle > 250;
-  grey.setTo(255, holes & (grey < 100));
-
-  for (const double band_px : {0.8, 2.25, 7.09, 20.0, 130.0}) {
+// Every pixel of grey hollowed to each band against the rule itself.
+void expect_the_rule(const cv::Mat& grey, const std::vector<double>& bands) {
+  for (const double band_px : bands) {
     const int cap = band_reach_px(band_px) + 1;
     cv::Mat got = grey.clone();
     OutlineBander(band_px).apply(got);
@@ -148,6 +136,39 @@ TEST(OutlineBanderTest, EveryPixelFollowsItsDistanceToPaper) {
       }
     }
   }
+}
+
+// Every pixel against the rule itself, on a picture with wide and narrow
+// areas, grey ink and speckle, for bands narrower and wider than its areas:
+// the hollowing may skip work only where the rule leaves a pixel alone.
+TEST(OutlineBanderTest, EveryPixelFollowsItsDistanceToPaper) {
+  cv::Mat grey(70, 150, CV_8UC1, cv::Scalar(255));
+  cv::rectangle(grey, {10, 5}, {139, 60}, cv::Scalar(40), cv::FILLED);
+  cv::circle(grey, {40, 32}, 14, cv::Scalar(255), cv::FILLED, cv::LINE_AA);
+  cv::ellipse(grey, {100, 30}, {45, 12}, 20.0, 0.0, 360.0, cv::Scalar(200), cv::FILLED);
+  cv::line(grey, {0, 69}, {149, 40}, cv::Scalar(0), 5, cv::LINE_AA);
+  cv::rectangle(grey, {0, 0}, {149, 2}, cv::Scalar(0), cv::FILLED);
+  cv::Mat speckle(grey.size(), CV_8UC1);
+  cv::randu(speckle, 0, 256);
+  cv::Mat holes = speckle > 250;
+  grey.setTo(255, holes & (grey < 100));
+  expect_the_rule(grey, {0.8, 2.25, 7.09, 20.0, 130.0});
+
+  // Rows looked at 64 pixels at a time: areas of ink across several blocks
+  // and starting or ending on their edges, thin lines in blocks otherwise
+  // paper, paper blocks between, and areas that end a few rows after the
+  // rows around them were last seen with ink.
+  cv::Mat wide(90, 460, CV_8UC1, cv::Scalar(255));
+  cv::rectangle(wide, {64, 10}, {319, 69}, cv::Scalar(0), cv::FILLED);
+  cv::rectangle(wide, {128, 30}, {191, 40}, cv::Scalar(255), cv::FILLED);
+  cv::rectangle(wide, {384, 0}, {459, 89}, cv::Scalar(20), cv::FILLED);
+  cv::line(wide, {0, 80}, {459, 75}, cv::Scalar(0), 2);
+  cv::line(wide, {20, 0}, {40, 89}, cv::Scalar(0), 1);
+  cv::circle(wide, {350, 20}, 9, cv::Scalar(0), cv::FILLED);
+  cv::Mat wide_speckle(wide.size(), CV_8UC1);
+  cv::randu(wide_speckle, 0, 256);
+  wide.setTo(255, (wide_speckle > 253) & (wide < 100));
+  expect_the_rule(wide, {2.25, 7.09, 30.0});
 }
 
 TEST(InkShareTest, MeanDarkness) {

@@ -208,7 +208,29 @@ void MasterComposer::compose_grey(int x0, int y0, int w, int h, cv::Mat& grey) {
   } else {
     render_banded(x0, y0, w, h, true, band_buf_, &grey);
   }
+  tone_grey(x0, y0, w, h, grey);
+}
 
+cv::Mat MasterComposer::compose_grey_rows(int y0, int h, cv::Mat& buf) {
+  const MasterPlan& p = *plan_;
+  const int r = bander_.reach_px();
+  CV_Assert(y0 >= 0 && h >= 1 && y0 + h <= p.full_h_);
+  CV_Assert(grey_under_grid());
+  CV_Assert(buf.type() == CV_8UC1 && buf.cols == p.full_w_ && buf.rows >= h + 2 * r &&
+            buf.isContinuous());
+  // The context the master has: up to r rows on either side, placed so the
+  // window's rows start at buf's row r.
+  const int above = std::min(r, y0), below = std::min(r, p.full_h_ - y0 - h);
+  cv::Mat ext = buf.rowRange(r - above, r + h + below);
+  renderer_.render_min(p.full_w_, p.full_h_, 0, y0 - above, ext);
+  bander_.apply(ext, cv::Rect(0, above, p.full_w_, h));
+  cv::Mat rows = buf.rowRange(r, r + h);
+  tone_grey(0, y0, p.full_w_, h, rows);
+  return rows;
+}
+
+void MasterComposer::tone_grey(int x0, int y0, int w, int h, cv::Mat& grey) {
+  const MasterPlan& p = *plan_;
   if (!p.zones_ && p.copy_rgb_) return;  // the render's own values
   if (p.zones_) p.zones_->draw(x0, y0, w, h, cover_);
   const uint8_t* lut = p.lut_.data();

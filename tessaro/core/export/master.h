@@ -122,7 +122,18 @@ class MasterComposer {
   // master as it is before the grid is drawn. Needs grey_under_grid().
   void compose_grey(int x0, int y0, int w, int h, cv::Mat& grey);
 
+  // Rows of context above and below a window that compose_grey_rows needs.
+  int context_rows() const { return bander_.reach_px(); }
+  // The same for the rows [y0, y0 + h) over the master's whole width, composed
+  // in buf (CV_8UC1, full_w() wide, at least h + 2 × context_rows() rows):
+  // the render with its context lies in buf and is hollowed in place, with
+  // no copy. Returns the rows of buf that hold the window (from row
+  // context_rows() on); the others are left as scratch.
+  cv::Mat compose_grey_rows(int y0, int h, cv::Mat& buf);
+
  private:
+  // Tints a grey window rendered and hollowed to the master's tones.
+  void tone_grey(int x0, int y0, int w, int h, cv::Mat& grey);
   // The outline render of the window with the context its band needs:
   // grey (the smallest of R, G, B) or RGBA into buf, hollowed. Returns the
   // window's part of it: in buf, or in out when given.

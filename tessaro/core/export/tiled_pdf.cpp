@@ -114,10 +114,13 @@ class SheetWriter {
     const int w = plan_->full_w();
     const size_t row_bytes = static_cast<size_t>(w) * (grey_bands_ ? 1 : 3);
     band_rows_ = static_cast<int>(std::clamp<size_t>(BAND_BYTES / row_bytes, 8, 1024));
+    // Grey bands are composed with their outline band's context above and
+    // below, where they are hollowed in place.
+    band_top_ = grey_bands_ ? composers_.front()->context_rows() : 0;
     // Allocated once: buffers of this size allocated band after band would
     // fragment the heap.
     for (int i = 0; i < 2 * pool.size(); ++i)
-      band_store_.emplace_back(band_rows_, w, grey_bands_ ? CV_8UC1 : CV_8UC3);
+      band_store_.emplace_back(band_rows_ + 2 * band_top_, w, grey_bands_ ? CV_8UC1 : CV_8UC3);
     numbers_ = opt.draw_numbers && opt.regions && !opt.regions->empty() && opt.source_w_px &&
                opt.source_h_px && *opt.source_w_px != 0 && *opt.source_h_px != 0;
     if (numbers_ && opt.qr && opt.qr->labels.type() == CV_32SC1 &&
@@ -187,9 +190,8 @@ class SheetWriter {
           tasks.push_back([this, &buf, band, b, gw](int thread) {
             check_cancel(opt_);
             const auto [yb, nb] = band(b);
-            cv::Mat rows = buf.rowRange(0, nb);
             if (grey_bands_) {
-              composers_[thread]->compose_grey(0, yb, gw, nb, rows);
+              cv::Mat rows = composers_[thread]->compose_grey_rows(yb, nb, buf);
               // The grid in its red: right for a grey grid, and for a
               // coloured one the band's grey is used only by sheets it does
               // not cross (the others paint it again in colour).
@@ -197,6 +199,7 @@ class SheetWriter {
                 for (int r = 0; r < nb; ++r) plan_->paint_grid_row(yb + r, 0, gw, rows.ptr(r), 1);
               }
             } else {
+              cv::Mat rows = buf.rowRange(0, nb);
               composers_[thread]->compose(0, yb, gw, nb, rows);
             }
           });
@@ -211,7 +214,8 @@ class SheetWriter {
             tasks.push_back([&, prev, s, k, b](int thread) {
               const cv::Mat& buf = buffers[prev % 2][k];
               const auto [yb, nb] = band(b);
-              pieces[s][k] = sheet_pieces(jobs[s], buf.rowRange(0, nb), yb, thread);
+              pieces[s][k] =
+                  sheet_pieces(jobs[s], buf.rowRange(band_top_, band_top_ + nb), yb, thread);
             });
           }
         }
@@ -307,6 +311,7 @@ class SheetWriter {
   std::vector<std::vector<uint8_t>> gathered_;                 // likewise
   std::vector<cv::Mat> band_store_;                            // two sets of one band per thread
   int band_rows_ = 8;
+  int band_top_ = 0;         // rows of context above each band in its buffer
   bool grey_bands_ = false;  // bands composed grey, a coloured grid drawn per sheet
   bool numbers_ = false;
   std::optional<SheetNumbering> numbering_;  // with a label map: numbers by piece
