@@ -33,6 +33,25 @@ int tint_count(const IntVec& tints) {
   return k;
 }
 
+// The order the tints are numbered in, given each one's pixel count: by
+// ascending L of centers_lab (K x 3; equal L: more pixels first, then lower
+// index), or by index when centers_lab has fewer rows than the tints.
+std::vector<int> painting_order(const std::vector<int64_t>& counts, const cv::Mat& centers_lab) {
+  const int k = static_cast<int>(counts.size());
+  std::vector<int> order(static_cast<size_t>(k));
+  std::iota(order.begin(), order.end(), 0);
+  if (!centers_lab.empty() && centers_lab.rows >= k) {
+    cv::Mat lab;
+    centers_lab.convertTo(lab, CV_32F);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      const float la = lab.at<float>(a, 0), lb = lab.at<float>(b, 0);
+      if (la != lb) return la < lb;
+      return counts[a] > counts[b];
+    });
+  }
+  return order;
+}
+
 // Absorption of small components. The components are found once; a merge
 // only ever joins the merged component to the components of its new tint
 // that it touches by an edge, so later passes follow the changes with a
@@ -196,17 +215,7 @@ class Merger {
       counts[tint_[c]] += area_[c];
       if (area_[c] >= min_area_px_) kept[tint_[c]].push_back(c);
     }
-    std::vector<int> order(static_cast<size_t>(k));
-    std::iota(order.begin(), order.end(), 0);
-    if (!centers_lab.empty() && centers_lab.rows >= k) {
-      cv::Mat lab;
-      centers_lab.convertTo(lab, CV_32F);
-      std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const float la = lab.at<float>(a, 0), lb = lab.at<float>(b, 0);
-        if (la != lb) return la < lb;
-        return counts[a] > counts[b];
-      });
-    }
+    const std::vector<int> order = painting_order(counts, centers_lab);
     // In painting order, each region takes the next number if it has room
     // for it; one without gives up its number to the next (its absorption
     // moves the numbers after it down).
@@ -486,17 +495,7 @@ std::vector<Region> number_regions(const cv::Mat& cid, const IntVec& tint, const
     counts[tint[c]] += area[c];
     if (area[c] >= min_area_px) kept[tint[c]].push_back(c);
   }
-  std::vector<int> order(static_cast<size_t>(k));
-  std::iota(order.begin(), order.end(), 0);
-  if (!centers_lab.empty() && centers_lab.rows >= k) {
-    cv::Mat lab;
-    centers_lab.convertTo(lab, CV_32F);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-      const float la = lab.at<float>(a, 0), lb = lab.at<float>(b, 0);
-      if (la != lb) return la < lb;
-      return counts[a] > counts[b];
-    });
-  }
+  const std::vector<int> order = painting_order(counts, centers_lab);
   const std::vector<LabelPoint> points = label_points(cid, n, work);
   std::vector<Region> out;
   for (int t : order) {
