@@ -35,7 +35,7 @@
 #include "tessaro/gui/dialogs/dialogs.h"
 #include "tessaro/gui/main_window.h"
 #include "tessaro/gui/views/tints_group.h"
-#include "tessaro/gui/workers/color_worker.h"
+#include "tessaro/gui/workers/color_job.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ void BM_ColourGui_ZoneToneWood(benchmark::State& state) {
     // Until the picture in the last tone is shown.
     if (!QTest::qWaitFor(
             [&] {
-              return !w->zone_tone_worker() && w->shown_zone_grey() == w->sld_zone_grey->value();
+              return !w->zone_tone_busy() && w->shown_zone_grey() == w->sld_zone_grey->value();
             },
             60000)) {
       state.SkipWithError("the last tone never came");

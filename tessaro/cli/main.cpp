@@ -1,7 +1,7 @@
 // tessaro-cli: the painting guide without the window. Photo and settings in,
 // tiled PDF (and optionally the traced SVG) out, through the same core calls
-// in the same order as the window: load, crop, layout, preprocess, vectorize,
-// colour run, export.
+// in the same order as the window: load, crop, layout, trace, colour run,
+// export.
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -136,15 +136,6 @@ Result wait_watched(Watched<Result>& watched, Progress& progress, const std::str
     progress.update(watched.done->load(), message);
   }
   return watched.result.get();
-}
-
-// Runs work(report) on a thread of its own and waits for it (both above). The
-// work looks at the cancel flag inside its loops and soon stops too.
-template <class Work>
-auto run_watched(Work work, Progress& progress, const std::string& message)
-    -> decltype(work(std::function<void(double)>())) {
-  auto watched = start_watched(std::move(work));
-  return wait_watched(watched, progress, message);
 }
 
 // The colour run, started before the tracing so that the two share the
@@ -287,16 +278,27 @@ int run(const Options& o, Progress& progress) {
   if (tints)
     colour_run.emplace(img, color_run_params(s.color, s.paneling.height_cm * 10.0), *palette);
   progress.stage(LOAD_END, ends.trace, "Tracing outlines\u2026");
-  // The mask is made on a thread that can be left behind on Ctrl+C; potrace is
-  // ended by vectorize itself, which removes its temporary folder before the
-  // program ends.
-  const cv::Mat mask =
-      run_watched([img, params = s.pipeline](
-                      const std::function<void(double)>&) { return preprocess(img, params); },
-                  progress, "Tracing outlines\u2026");
-  progress.update(0.3, "Tracing outlines\u2026");
-  std::string svg = vectorize(mask, s.pipeline, &g_cancel);
+  // The trace runs as the window's does (trace_outlines), on a thread of its
+  // own so the bar keeps moving; an interrupt ends potrace, and the trace
+  // stops before its next step.
+  // Once interrupted it is waited for, so potrace is ended and its temporary
+  // folder removed before the program ends.
+  auto trace = start_watched([img, params = s.pipeline](std::function<void(double)> report) {
+    WorkControl work;
+    work.cancel = &g_cancel;
+    work.progress = std::move(report);
+    return trace_outlines(img, params, work);
+  });
+  TracedOutlines traced;
+  try {
+    traced = wait_watched(trace, progress, "Tracing outlines\u2026");
+  } catch (const Cancelled&) {
+    trace.result.wait();
+    throw;
+  }
   stop_if_cancelled();
+  const cv::Mat mask = std::move(traced.mask);
+  std::string svg = std::move(traced.svg);
   // Written now, renamed with the PDF: neither file replaces its old one
   // unless both are complete.
   if (svg_file) svg_file->write(svg);

@@ -202,6 +202,18 @@ std::string vectorize(const cv::Mat& binary_img, const PipelineParams& p,
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+TracedOutlines trace_outlines(const cv::Mat& img, const PipelineParams& p,
+                              const WorkControl& work) {
+  TracedOutlines out;
+  work.check("cancelled");
+  out.mask = preprocess(img, p, &out.threshold_used);
+  work.check("cancelled");
+  work.report(0.3);
+  out.svg = vectorize(out.mask, p, work.cancel);
+  work.report(1.0);
+  return out;
+}
+
 std::pair<cv::Mat, std::string> process(const cv::Mat& img_bgr, const PipelineParams& p) {
   cv::Mat mask = preprocess(img_bgr, p);
   std::string svg = vectorize(mask, p);

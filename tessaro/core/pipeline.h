@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tessaro/core/pipeline_params.h"
+#include "tessaro/core/work_control.h"
 
 namespace tessaro {
 
@@ -41,6 +42,20 @@ cv::Mat preprocess(const cv::Mat& img_bgr, const PipelineParams& p, int* thresho
 // directory is removed in every case.
 std::string vectorize(const cv::Mat& binary_img, const PipelineParams& p,
                       const std::atomic<bool>* cancel = nullptr);
+
+// The line art of a photo: the ink mask and the outlines traced from it.
+struct TracedOutlines {
+  cv::Mat mask;             // CV_8UC1, 255 = ink, img's size
+  std::string svg;          // potrace's SVG text
+  int threshold_used = -1;  // as preprocess reports it
+};
+
+// The trace stage of a guide, as the window and tessaro-cli run it:
+// preprocess, then vectorize. work.cancel is looked at before each step and
+// ends potrace within moments (Cancelled); progress reaches 0.3 once the mask
+// is made and 1 once traced. Throws as preprocess and vectorize do.
+TracedOutlines trace_outlines(const cv::Mat& img, const PipelineParams& p,
+                              const WorkControl& work = {});
 
 // preprocess followed by vectorize.
 std::pair<cv::Mat, std::string> process(const cv::Mat& img_bgr, const PipelineParams& p);

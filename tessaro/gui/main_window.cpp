@@ -22,8 +22,8 @@
 #include "tessaro/core/controls.h"
 #include "tessaro/core/paths.h"
 #include "tessaro/gui/dialogs/dialogs.h"
+#include "tessaro/gui/document.h"
 #include "tessaro/gui/groups/settings_row.h"
-#include "tessaro/gui/main_window_rasters.h"
 #include "tessaro/gui/views/control_widgets.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/form_rows.h"
@@ -31,10 +31,8 @@
 #include "tessaro/gui/views/tints_group.h"
 #include "tessaro/gui/views/tints_tab.h"
 #include "tessaro/gui/views/zoom_view.h"
-#include "tessaro/gui/workers/color_worker.h"
-#include "tessaro/gui/workers/image_load_worker.h"
-#include "tessaro/gui/workers/process_worker.h"
-#include "tessaro/gui/workers/zone_tone_worker.h"
+#include "tessaro/gui/workers/color_job.h"
+#include "tessaro/gui/workers/stage_runner.h"
 
 namespace tessaro {
 
@@ -91,7 +89,7 @@ WindowSizing initial_window_sizing(std::optional<QSize> available_px) {
 MainWindow::MainWindow() : MainWindow(Options{}) {}
 
 MainWindow::MainWindow(Options options)
-    : dialogs_(std::move(options.dialogs)), rasters_(std::make_unique<Rasters>()) {
+    : dialogs_(std::move(options.dialogs)), doc_(std::make_unique<Document>()) {
   if (!dialogs_) dialogs_ = std::make_shared<QtDialogs>();
 
   setWindowTitle(QString::fromUtf8(APP_TITLE));
@@ -100,6 +98,7 @@ MainWindow::MainWindow(Options options)
   if (sizing.minimum) setMinimumSize(*sizing.minimum);
   resize(sizing.size);
 
+  build_runners();
   build_ui();
 
   debounce_ = new QTimer(this);
@@ -110,32 +109,47 @@ MainWindow::MainWindow(Options options)
   auto_load_settings();
 }
 
-const cv::Mat& MainWindow::image() const { return rasters_->img_bgr; }
-const cv::Mat& MainWindow::binary() const { return rasters_->binary; }
-const cv::Mat& MainWindow::svg_preview_rgba() const { return rasters_->svg_preview_rgba; }
-ProcessWorker* MainWindow::proc_worker() const { return proc_worker_; }
-bool MainWindow::loading() const { return load_worker_ != nullptr; }
-ColorWorker* MainWindow::color_worker() const { return color_worker_; }
-ZoneToneWorker* MainWindow::zone_tone_worker() const { return zone_tone_worker_; }
+const cv::Mat& MainWindow::image() const { return doc_->photo(); }
+const std::optional<QRect>& MainWindow::crop_rect() const { return doc_->crop(); }
+const cv::Mat& MainWindow::binary() const { return doc_->outlines().mask; }
+const std::string& MainWindow::svg() const { return doc_->outlines().svg; }
+const cv::Mat& MainWindow::svg_preview_rgba() const { return doc_->outlines().preview_rgba; }
+const std::shared_ptr<const ColorOutcome>& MainWindow::color_outcome() const {
+  return doc_->colour();
+}
+bool MainWindow::pipeline_busy() const { return line_art_runner_->busy(); }
+bool MainWindow::loading() const { return photo_runner_->busy(); }
+bool MainWindow::color_busy() const { return color_runner_->busy(); }
+bool MainWindow::zone_tone_busy() const { return zone_tone_runner_->busy(); }
+
+void MainWindow::build_runners() {
+  photo_runner_ = new StageRunner(this);
+  line_art_runner_ = new StageRunner(this);
+  color_runner_ = new StageRunner(this);
+  zone_tone_runner_ = new StageRunner(this);
+  export_runner_ = new StageRunner(this);
+  connect(photo_runner_, &StageRunner::ended, this, &MainWindow::try_start_export);
+  connect(line_art_runner_, &StageRunner::failed, this, &MainWindow::on_pipeline_fail);
+  connect(line_art_runner_, &StageRunner::ended, this, &MainWindow::on_pipeline_ended);
+  connect(color_runner_, &StageRunner::progress, this,
+          [this](double fraction) { show_color_progress(static_cast<int>(fraction * 100.0)); });
+  connect(color_runner_, &StageRunner::failed, this, &MainWindow::on_colorize_fail);
+  connect(color_runner_, &StageRunner::ended, this, &MainWindow::try_start_export);
+  // The tone the slider shows when a re-toning ends gets the next one.
+  connect(zone_tone_runner_, &StageRunner::ended, this, &MainWindow::render_zones_preview);
+  connect(export_runner_, &StageRunner::failed, this, &MainWindow::on_export_fail);
+  connect(export_runner_, &StageRunner::ended, this, &MainWindow::on_export_ended);
+}
 
 MainWindow::~MainWindow() {
-  // A trace still going on is stopped and awaited rather than abandoned:
-  // potrace is ended, its temporary directory removed, and the thread object
-  // is never destroyed while it runs. The window is already hidden by then.
-  if (proc_worker_) {
-    disconnect(proc_worker_, nullptr, this, nullptr);
-    proc_worker_->cancel();
-    proc_worker_->wait();
+  // Every job still going on is stopped and awaited rather than abandoned:
+  // potrace is ended and its temporary directory removed, an export leaves
+  // no file, and no result reaches the window being destroyed. The window is
+  // already hidden by then.
+  for (StageRunner* runner :
+       {line_art_runner_, photo_runner_, color_runner_, zone_tone_runner_, export_runner_}) {
+    runner->shut_down();
   }
-  // A photo being read is awaited too (decoding cannot be interrupted) and
-  // its result dropped.
-  pending_load_.reset();
-  if (load_worker_) {
-    disconnect(load_worker_, nullptr, this, nullptr);
-    load_worker_->wait();
-  }
-  stop_color_worker();
-  stop_export_worker();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -143,10 +157,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   // A colour run stops now rather than after the window is gone, and no
   // further one starts.
   color_debounce_->stop();
-  color_rerun_ = false;
-  if (color_worker_) color_worker_->cancel();
+  color_runner_->cancel();
   // An export stops too: no file is left, an existing one stays as it was.
-  stop_export_worker();
+  export_path_.reset();
+  export_runner_->shut_down();
   QMainWindow::closeEvent(event);
 }
 

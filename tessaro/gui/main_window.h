@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QPixmap>
-#include <QPointer>
 #include <QRect>
 #include <QRectF>
 #include <QSize>
@@ -42,16 +41,16 @@ class QVBoxLayout;
 
 namespace tessaro {
 
-class ColorWorker;
 class CropView;
 class Dialogs;
 class ExportGroup;
-class ExportWorker;
 class GridOverlayView;
-class ImageLoadWorker;
-class ProcessWorker;
-class ZoneToneWorker;
+class Document;
+class StageRunner;
 struct ColorOutcome;
+struct InputKey;
+struct LineArt;
+struct LoadedPhoto;
 struct ColorResult;
 class PanelingGroup;
 class SettingsRow;
@@ -90,8 +89,9 @@ class MainWindow : public QMainWindow {
 
   MainWindow();
   explicit MainWindow(Options options);
-  // Waits for a photo being read and a line-art run still going on (their
-  // results are dropped), so no worker outlives the window its signals reach.
+  // Stops every background job (a photo being read, a line-art, colour or
+  // zone-tone run, an export) and waits for it; results are dropped, so no
+  // job outlives the window its results would reach.
   ~MainWindow() override;
 
   // Closes the window as the user would, for a signal from the system: a
@@ -170,10 +170,12 @@ class MainWindow : public QMainWindow {
   // The photo exactly as loaded (1, 3 or 4 channels, BGR(A)); empty before.
   const cv::Mat& image() const;
   // The crop in whole image pixels; absent until a photo is loaded.
-  const std::optional<QRect>& crop_rect() const { return crop_rect_; }
+  const std::optional<QRect>& crop_rect() const;
   // Last line-art mask (CV_8UC1, 255 = ink, the cropped size) and SVG text.
   const cv::Mat& binary() const;
-  const std::string& svg() const { return svg_; }
+  const std::string& svg() const;
+  // The photo, its crop and the results, each with the key of its input.
+  const Document& document() const { return *doc_; }
   // The SVG rendered at preview size (RGBA, untinted) and the shown pixmap.
   const cv::Mat& svg_preview_rgba() const;
   // Shares of the subject the outlines shown cover with ink (outline_ink),
@@ -181,11 +183,12 @@ class MainWindow : public QMainWindow {
   const OutlineInk& ink_shown() const { return ink_shown_; }
   const QString& ink_warning_shown() const { return ink_warning_shown_; }
   const QPixmap& svg_preview_px() const { return svg_preview_px_; }
-  // The last line-art worker, and whether a run is going on (from its start
-  // until its end has been handled here).
-  ProcessWorker* proc_worker() const;
-  bool pipeline_busy() const { return pipeline_busy_; }
-  // Whether a dropped photo is still being read.
+  // The runner of the line-art runs, and whether a run is going on or
+  // waiting (until the end of the last has been handled here).
+  StageRunner* line_art_runner() const { return line_art_runner_; }
+  bool pipeline_busy() const;
+  // The runner that reads photos, and whether a photo is still being read.
+  StageRunner* photo_runner() const { return photo_runner_; }
   bool loading() const;
   // The crop (image pixels) the outlines in svg() were traced from; absent
   // before the first result, or when they belong to an earlier photo.
@@ -198,7 +201,7 @@ class MainWindow : public QMainWindow {
   // it was computed for the photo and crop shown now (null otherwise): the
   // one the export may use.
   const Palette& palette() const { return palette_; }
-  const std::shared_ptr<const ColorOutcome>& color_outcome() const { return color_outcome_; }
+  const std::shared_ptr<const ColorOutcome>& color_outcome() const;
   std::shared_ptr<const ColorOutcome> current_color_outcome() const;
   // The colour part of an export's guide job (make_guide_job): the group's
   // values as settings, and the colour result of the photo and crop shown
@@ -206,12 +209,14 @@ class MainWindow : public QMainWindow {
   // export never pairs tints or numbers with another crop.
   ColorSettings color_settings() const;
   std::shared_ptr<const ColorResult> export_color_result() const;
-  // The last colour worker, and whether a run is going on (until its end
-  // has been handled here).
-  ColorWorker* color_worker() const;
-  ZoneToneWorker* zone_tone_worker() const;
+  // The runner of the colour runs, and whether a run is going on or waiting
+  // (until the end of the last has been handled here).
+  StageRunner* color_runner() const { return color_runner_; }
+  bool color_busy() const;
+  // The runner that re-tones the Zones picture, and whether it is at work.
+  StageRunner* zone_tone_runner() const { return zone_tone_runner_; }
+  bool zone_tone_busy() const;
   const std::optional<int>& shown_zone_grey() const { return shown_zone_grey_; }
-  bool color_busy() const { return color_busy_; }
   QTimer* color_debounce_timer() const { return color_debounce_; }
 
   // The cropped photo (rows and columns of the crop; shares the pixels), or
@@ -255,7 +260,7 @@ class MainWindow : public QMainWindow {
   QString open_image_start_dir() const;
 
   // "Export multi-page PDF…": checks the layout ("Invalid layout" box, no
-  // file dialog), asks for the file, then exports on an ExportWorker. Outlines
+  // file dialog), asks for the file, then exports on the export runner. Outlines
   // and tints still being computed for the current photo, crop or parameters
   // are waited for; outlines or tints left from another crop by a failed run
   // refuse the export with a message. Nothing happens while an export runs.
@@ -265,9 +270,9 @@ class MainWindow : public QMainWindow {
   void cancel_export();
   // "Save vector SVG…": the traced SVG, byte for byte, written whole.
   void save_svg();
-  // The running export's worker (null before the first), and whether an
-  // export runs or waits (from the chosen file until its end is handled).
-  ExportWorker* export_worker() const;
+  // The runner of the exports, and whether an export runs or waits (from the
+  // chosen file until its end is handled).
+  StageRunner* export_runner() const { return export_runner_; }
   bool export_busy() const { return export_path_.has_value(); }
 
   // A crop rectangle in fractional pixels -> whole pixels within a
@@ -310,14 +315,12 @@ class MainWindow : public QMainWindow {
   void schedule();
   void update_mode_enables();
   void run_pipeline();
-  void on_image_loaded(const QString& path, const cv::Mat& img, const QImage& shown,
-                       const QString& damage);
+  void build_runners();
+  void on_image_loaded(const QString& path, const LoadedPhoto& photo);
   void on_image_load_failed(const QString& path, const QString& message);
-  void on_load_thread_finished();
-  void on_pipeline_done(const cv::Mat& binary, const std::string& svg, const cv::Mat& preview_rgba,
-                        const QString& render_error, int threshold_used);
+  void on_pipeline_done(const LineArt& result, const InputKey& key, bool auto_threshold);
   void on_pipeline_fail(const QString& report);
-  void on_pipeline_thread_finished();
+  void on_pipeline_ended();
   void on_outline_grey_changed(int value);
   // keep_view: the outlines shown are the same, in another tone or with
   // another grid, so the views keep their zoom.
@@ -339,12 +342,9 @@ class MainWindow : public QMainWindow {
   void run_colorize();
   void on_colorize_done(std::shared_ptr<const ColorOutcome> outcome);
   void on_colorize_fail(const QString& report);
-  void on_color_thread_finished();
   void on_zone_grey_changed(int value);
   void render_zones_preview();
   void show_zones_picture(const QImage& picture, int grey);
-  void on_zone_tone_thread_finished();
-  void stop_color_worker();
 
   // "5. Export": the PDF export and the SVG save (main_window_export.cpp).
   void build_export_group();
@@ -355,8 +355,7 @@ class MainWindow : public QMainWindow {
   void on_export_progress(double fraction, const QString& message);
   void on_export_done(const QString& path);
   void on_export_fail(const QString& report);
-  void on_export_thread_finished();
-  void stop_export_worker();
+  void on_export_ended();
 
   // The palette drop-down and its buttons (main_window_palettes.cpp).
   void build_palette_row();
@@ -390,54 +389,33 @@ class MainWindow : public QMainWindow {
 
   std::shared_ptr<Dialogs> dialogs_;
 
-  // The photo and the line-art rasters (main_window_rasters.h).
-  struct Rasters;
-  std::unique_ptr<Rasters> rasters_;
+  std::unique_ptr<Document> doc_;
   QString last_image_dir_;  // folder of the last photo opened or dropped
-  std::optional<QRect> crop_rect_;
-  std::string svg_;
   QPixmap svg_preview_px_;
-  bool running_auto_threshold_ = false;  // the run going on uses Otsu's level
-  std::optional<int> otsu_level_;        // and the level it picked
-  double shown_band_px_ = 0.0;           // the band of the outlines shown, preview px
+  std::optional<int> otsu_level_;  // Otsu's level of the outlines shown, if they used it
+  double shown_band_px_ = 0.0;     // the band of the outlines shown, preview px
   OutlineInk ink_shown_;
   QString ink_warning_shown_;
 
-  QPointer<ImageLoadWorker> load_worker_;
-  std::optional<QString> pending_load_;
+  // Every background job runs on one of these (workers/stage_runner.h).
+  StageRunner* photo_runner_ = nullptr;
+  StageRunner* line_art_runner_ = nullptr;
+  StageRunner* color_runner_ = nullptr;
+  StageRunner* zone_tone_runner_ = nullptr;
+  StageRunner* export_runner_ = nullptr;
+
   QString status_before_load_;
-  QPointer<ProcessWorker> proc_worker_;
-  // Which photo (counted per load) and crop a line-art result belongs to:
-  // of the run going on, and of svg_.
-  struct OutlineSource {
-    int image = 0;
-    QRect crop;
-  };
-  int image_serial_ = 0;
-  OutlineSource running_outline_;
-  std::optional<OutlineSource> outline_source_;
-  bool pipeline_busy_ = false;
-  // A run was asked for while one was going on: run once more when it ends.
-  bool pipeline_rerun_ = false;
   QTimer* debounce_ = nullptr;
 
   Palette palette_;
   std::optional<Palette> edited_palette_;  // the editor's last result
   int palette_index_ = 0;                  // the drop-down entry of palette_
-  std::shared_ptr<const ColorOutcome> color_outcome_;
-  QPointer<ColorWorker> color_worker_;
-  // Re-tones the Zones picture when the zone tone moves; one at a time, the
-  // latest tone follows when it ends.
-  QPointer<ZoneToneWorker> zone_tone_worker_;
   // The tone of the Zones picture shown; absent while none is.
   std::optional<int> shown_zone_grey_;
-  bool color_busy_ = false;
-  bool color_rerun_ = false;
   QTimer* color_debounce_ = nullptr;
 
-  QPointer<ExportWorker> export_worker_;
   std::optional<QString> export_path_;  // the file of the export running or waiting
-  bool export_reported_ = false;        // its worker sent finished_ok or failed
+  bool export_reported_ = false;        // its job ended with a result or a failure
 };
 
 }  // namespace tessaro

@@ -13,8 +13,8 @@
 #include <cmath>
 
 #include "tessaro/gui/dialogs/dialogs.h"
+#include "tessaro/gui/document.h"
 #include "tessaro/gui/main_window.h"
-#include "tessaro/gui/main_window_rasters.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/help_icon.h"
 #include "tessaro/gui/views/zoom_view.h"
@@ -103,8 +103,8 @@ QRect MainWindow::qrect_to_px(const QRectF& rect, int max_w, int max_h) {
 }
 
 void MainWindow::on_crop_changed(const QRectF& rect) {
-  if (rasters_->img_bgr.empty()) return;
-  crop_rect_ = qrect_to_px(rect, rasters_->img_bgr.cols, rasters_->img_bgr.rows);
+  if (!doc_->has_photo()) return;
+  doc_->set_crop(qrect_to_px(rect, doc_->photo().cols, doc_->photo().rows));
   refresh_crop_label();
   sync_width_from_height();
   update_layout();
@@ -113,27 +113,27 @@ void MainWindow::on_crop_changed(const QRectF& rect) {
 }
 
 void MainWindow::on_crop_preview(const QRectF& rect) {
-  if (rasters_->img_bgr.empty()) return;
-  crop_rect_ = qrect_to_px(rect, rasters_->img_bgr.cols, rasters_->img_bgr.rows);
+  if (!doc_->has_photo()) return;
+  doc_->set_crop(qrect_to_px(rect, doc_->photo().cols, doc_->photo().rows));
   refresh_crop_label();
   update_layout();
 }
 
 void MainWindow::reset_crop() {
-  if (rasters_->img_bgr.empty()) return;
+  if (!doc_->has_photo()) return;
   view_src->reset_crop();
 }
 
 void MainWindow::refresh_crop_label() {
-  if (!crop_rect_ || rasters_->img_bgr.empty()) {
+  if (!doc_->crop() || !doc_->has_photo()) {
     lbl_crop->setText(QStringLiteral("crop: \u2014"));
     return;
   }
-  const QRect& c = *crop_rect_;
-  if (c == QRect(0, 0, rasters_->img_bgr.cols, rasters_->img_bgr.rows)) {
+  const QRect& c = *doc_->crop();
+  if (c == QRect(0, 0, doc_->photo().cols, doc_->photo().rows)) {
     lbl_crop->setText(QStringLiteral("crop: full image (%1\u00d7%2 px)")
-                          .arg(rasters_->img_bgr.cols)
-                          .arg(rasters_->img_bgr.rows));
+                          .arg(doc_->photo().cols)
+                          .arg(doc_->photo().rows));
   } else {
     lbl_crop->setText(QStringLiteral("crop: %1\u00d7%2 px @ (%3,%4)")
                           .arg(c.width())

@@ -1,4 +1,4 @@
-// "5. Export": the PDF export on an ExportWorker with progress and cancel,
+// "5. Export": the PDF export on the export runner with progress and cancel,
 // and the SVG save. An export never pairs outlines or tints with a crop they
 // were not computed for: it waits for runs still going and refuses results a
 // failed run left behind.
@@ -17,11 +17,13 @@
 #include "tessaro/core/errors.h"
 #include "tessaro/core/guide_job.h"
 #include "tessaro/core/paths.h"
+#include "tessaro/core/user_message.h"
 #include "tessaro/gui/dialogs/dialogs.h"
+#include "tessaro/gui/document.h"
 #include "tessaro/gui/groups/export_group.h"
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/main_window.h"
-#include "tessaro/gui/workers/export_worker.h"
+#include "tessaro/gui/workers/stage_runner.h"
 
 namespace tessaro {
 
@@ -53,16 +55,13 @@ void MainWindow::build_export_group() {
 void MainWindow::enable_outputs() { export_group->enable_outputs(); }
 
 std::optional<QRect> MainWindow::outline_crop() const {
-  if (!outline_source_ || outline_source_->image != image_serial_) return std::nullopt;
-  return outline_source_->crop;
-}
-
-ExportWorker* MainWindow::export_worker() const {
-  return export_worker_ && export_worker_->isRunning() ? export_worker_.data() : nullptr;
+  const Document::Outlines& o = doc_->outlines();
+  if (o.svg.empty() || o.key.photo != doc_->key().photo) return std::nullopt;
+  return o.key.crop;
 }
 
 void MainWindow::export_pdf() {
-  if (export_busy() || svg_.empty()) return;
+  if (export_busy() || svg().empty()) return;
   const std::optional<QSize> dims = crop_dims();
   if (!dims) return;
   try {
@@ -89,12 +88,12 @@ void MainWindow::export_pdf() {
 }
 
 bool MainWindow::results_pending() const {
-  if (loading() || pipeline_busy_ || debounce_->isActive()) return true;
-  return color_enabled() && (color_busy_ || color_debounce_->isActive());
+  if (loading() || pipeline_busy() || debounce_->isActive()) return true;
+  return color_enabled() && (color_busy() || color_debounce_->isActive());
 }
 
 void MainWindow::try_start_export() {
-  if (!export_path_ || export_worker()) return;
+  if (!export_path_ || export_runner_->running()) return;
   if (results_pending()) {
     status_msg->setText(
         color_enabled()
@@ -103,15 +102,14 @@ void MainWindow::try_start_export() {
     return;
   }
   const std::optional<QSize> dims = crop_dims();
-  const std::optional<QRect> outlines = outline_crop();
-  if (!dims || svg_.empty() || !outlines || !crop_rect_ || *outlines != *crop_rect_) {
+  if (!dims || !doc_->outlines_current()) {
     refuse_export(QStringLiteral(
         "The outlines shown were not traced from the current crop: the last line-art run "
         "failed. Change a setting or press \u201cReprocess now\u201d, then export again."));
     return;
   }
   std::shared_ptr<const ColorResult> colour = export_color_result();
-  if (color_enabled() && color_outcome_ && !colour) {
+  if (color_enabled() && doc_->colour() && !colour) {
     refuse_export(QStringLiteral(
         "The tints shown were not computed for the current crop: the last tint run failed or "
         "could not start. Change a tint setting to run it again, or switch tints off, then "
@@ -124,7 +122,7 @@ void MainWindow::try_start_export() {
   s.solid_as_outline_mm = spn_solid_outline->value();
   GuideJob job;
   try {
-    job = make_guide_job(s, dims->width(), dims->height(), svg_, std::move(colour),
+    job = make_guide_job(s, dims->width(), dims->height(), svg(), std::move(colour),
                          GuideTones{sld_outline_grey->value(), sld_zone_grey->value()});
   } catch (const std::exception& e) {
     // The layout may have changed while the export waited.
@@ -135,20 +133,27 @@ void MainWindow::try_start_export() {
     return;
   }
 
-  if (export_worker_) {
-    // Its end has been handled already; only its last instructions may be
-    // left to run.
-    export_worker_->wait();
-    export_worker_->deleteLater();
-  }
-  auto* worker = new ExportWorker(std::move(job), *export_path_, this);
-  connect(worker, &ExportWorker::progress, this, &MainWindow::on_export_progress);
-  connect(worker, &ExportWorker::finished_ok, this, &MainWindow::on_export_done);
-  connect(worker, &ExportWorker::failed, this, &MainWindow::on_export_fail);
-  connect(worker, &QThread::finished, this, &MainWindow::on_export_thread_finished);
-  export_worker_ = worker;
   status_msg->setText(QStringLiteral("Exporting\u2026"));
-  worker->start();
+  export_runner_->request([this, job = std::move(job),
+                           path = *export_path_](const StageTask& task) -> StageRunner::Delivery {
+    try {
+      run_guide_job(
+          job, path.toStdString(),
+          [&task, this](double fraction, const std::string& message) {
+            task.post([this, fraction, text = QString::fromStdString(message)] {
+              on_export_progress(fraction, text);
+            });
+          },
+          task.work.cancel);
+      return [this, path] { on_export_done(path); };
+    } catch (const Cancelled&) {
+      throw;  // asked for: the window says so when the job ends
+    } catch (const std::exception& e) {
+      const QString report = QStringLiteral("Export of %1 failed.\n%2")
+                                 .arg(path, QString::fromStdString(user_message(e)));
+      return [this, report] { on_export_fail(report); };
+    }
+  });
 }
 
 void MainWindow::refuse_export(const QString& reason) {
@@ -164,10 +169,10 @@ void MainWindow::end_export() {
 
 void MainWindow::cancel_export() {
   if (!export_path_) return;
-  if (export_worker_ && export_worker_->isRunning()) {
-    // The worker stops at its next sheet or band; its thread's end finishes
-    // the job here.
-    export_worker_->cancel();
+  if (export_runner_->running()) {
+    // The export stops at its next sheet or band; its end finishes the job
+    // here. One already past its last write still reports the file saved.
+    export_runner_->request_stop();
     export_group->set_cancelling();
     status_msg->setText(QStringLiteral("Cancelling export\u2026"));
     return;
@@ -178,7 +183,7 @@ void MainWindow::cancel_export() {
 }
 
 void MainWindow::on_export_progress(double fraction, const QString& message) {
-  if (export_worker_ && export_worker_->cancel_requested()) return;
+  if (export_runner_->stop_requested()) return;
   progress->setValue(static_cast<int>(fraction * 100.0));
   status_msg->setText(message);
 }
@@ -196,7 +201,7 @@ void MainWindow::on_export_fail(const QString& report) {
   dialogs_->critical(this, QStringLiteral("Export error"), report);
 }
 
-void MainWindow::on_export_thread_finished() {
+void MainWindow::on_export_ended() {
   if (!export_reported_) {
     progress->setValue(0);
     status_msg->setText(QStringLiteral("Export cancelled"));
@@ -204,22 +209,14 @@ void MainWindow::on_export_thread_finished() {
   end_export();
 }
 
-void MainWindow::stop_export_worker() {
-  export_path_.reset();
-  if (!export_worker_) return;
-  disconnect(export_worker_, nullptr, this, nullptr);
-  export_worker_->cancel();
-  export_worker_->wait();
-}
-
 void MainWindow::save_svg() {
-  if (svg_.empty()) return;
+  if (svg().empty()) return;
   const QString path = dialogs_->save_file_name(
       this, QStringLiteral("Save SVG"), preset_path("tessaro.svg"), QStringLiteral("SVG (*.svg)"));
   if (path.isEmpty()) return;
   try {
     check_output_target(path.toStdString());
-    write_file_whole(path.toStdString(), svg_);
+    write_file_whole(path.toStdString(), svg());
   } catch (const std::exception& e) {
     status_msg->setText(QStringLiteral("SVG not saved"));
     dialogs_->critical(this, QStringLiteral("Error"), QString::fromStdString(e.what()));

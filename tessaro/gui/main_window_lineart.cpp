@@ -1,5 +1,5 @@
 // The line-art loop: the "2. Outline extraction" group, loading a photo, the
-// debounce, the ProcessWorker runs and the outline preview.
+// debounce, the line-art runs and the outline preview.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -19,15 +19,16 @@
 #include "tessaro/core/outline_band.h"
 #include "tessaro/core/render.h"
 #include "tessaro/gui/dialogs/dialogs.h"
+#include "tessaro/gui/document.h"
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/main_window.h"
-#include "tessaro/gui/main_window_rasters.h"
 #include "tessaro/gui/views/control_widgets.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/form_rows.h"
 #include "tessaro/gui/views/pixmap.h"
-#include "tessaro/gui/workers/image_load_worker.h"
-#include "tessaro/gui/workers/process_worker.h"
+#include "tessaro/gui/workers/line_art_job.h"
+#include "tessaro/gui/workers/photo_job.h"
+#include "tessaro/gui/workers/stage_runner.h"
 
 namespace tessaro {
 
@@ -168,20 +169,11 @@ void MainWindow::build_outline_group(QGroupBox* group) {
   connect(btn_process, &QPushButton::clicked, this, &MainWindow::run_pipeline);
 }
 
-std::optional<cv::Mat> MainWindow::cropped_image() const {
-  if (rasters_->img_bgr.empty()) return std::nullopt;
-  if (!crop_rect_) return rasters_->img_bgr;
-  const cv::Rect whole(0, 0, rasters_->img_bgr.cols, rasters_->img_bgr.rows);
-  const cv::Rect crop =
-      cv::Rect(crop_rect_->x(), crop_rect_->y(), crop_rect_->width(), crop_rect_->height()) & whole;
-  if (crop.empty()) return rasters_->img_bgr;
-  return rasters_->img_bgr(crop);
-}
+std::optional<cv::Mat> MainWindow::cropped_image() const { return doc_->cropped(); }
 
 std::optional<QSize> MainWindow::crop_dims() const {
-  if (rasters_->img_bgr.empty()) return std::nullopt;
-  if (!crop_rect_) return QSize(rasters_->img_bgr.cols, rasters_->img_bgr.rows);
-  return crop_rect_->size();
+  if (!doc_->has_photo()) return std::nullopt;
+  return doc_->key().crop.size();
 }
 
 PipelineParams MainWindow::current_params() const {
@@ -215,58 +207,49 @@ void MainWindow::set_params(const PipelineParams& p) {
 }
 
 void MainWindow::load_image_path(const QString& path) {
-  // Decoding a big photo takes seconds: it happens on a worker, and the
-  // window carries on with the old photo until the new one is ready. Of
+  // Decoding a big photo takes seconds: it happens on the photo runner, and
+  // the window carries on with the old photo until the new one is ready. Of
   // several photos dropped meanwhile only the last is read next.
-  if (load_worker_) {
-    pending_load_ = path;
-    return;
-  }
-  auto* worker = new ImageLoadWorker(path, this);
-  connect(worker, &ImageLoadWorker::finished_ok, this, &MainWindow::on_image_loaded);
-  connect(worker, &ImageLoadWorker::failed, this, &MainWindow::on_image_load_failed);
-  connect(worker, &QThread::finished, this, &MainWindow::on_load_thread_finished);
-  load_worker_ = worker;
-  status_before_load_ = status_msg->text();
-  status_msg->setText(QStringLiteral("Loading %1\u2026").arg(QFileInfo(path).fileName()));
-  worker->start();
-}
-
-void MainWindow::on_load_thread_finished() {
-  if (load_worker_) load_worker_->deleteLater();
-  load_worker_ = nullptr;
-  if (pending_load_) {
-    const QString next = *pending_load_;
-    pending_load_.reset();
-    load_image_path(next);
-  }
-  try_start_export();
+  photo_runner_->request_from([this, path]() -> StageRunner::Job {
+    status_before_load_ = status_msg->text();
+    status_msg->setText(QStringLiteral("Loading %1\u2026").arg(QFileInfo(path).fileName()));
+    return [this, path](const StageTask& task) -> StageRunner::Delivery {
+      try {
+        auto photo = std::make_shared<const LoadedPhoto>(load_photo(path, task.work));
+        return [this, path, photo] { on_image_loaded(path, *photo); };
+      } catch (const Cancelled&) {
+        throw;
+      } catch (const std::exception& e) {
+        const QString message = QString::fromStdString(e.what());
+        return [this, path, message] { on_image_load_failed(path, message); };
+      }
+    };
+  });
 }
 
 void MainWindow::on_image_load_failed(const QString& /*path*/, const QString& message) {
-  if (pending_load_) return;  // a newer photo is on its way
+  if (photo_runner_->waiting()) return;  // a newer photo is on its way
   status_msg->setText(status_before_load_);
   dialogs_->critical(this, QStringLiteral("Error"), QStringLiteral("Cannot open:\n") + message);
 }
 
-void MainWindow::on_image_loaded(const QString& path, const cv::Mat& img, const QImage& shown,
-                                 const QString& damage) {
-  if (pending_load_) return;  // a newer photo is on its way
+void MainWindow::on_image_loaded(const QString& path, const LoadedPhoto& photo) {
+  if (photo_runner_->waiting()) return;  // a newer photo is on its way
+  const cv::Mat& img = photo.img;
   // A damaged photo that still decodes is worked on, with a warning that
   // stays while it is open.
   lbl_photo_warning->setText(
-      damage.isEmpty() ? QString() : QStringLiteral("Warning: the photo is damaged: ") + damage);
+      photo.damage.isEmpty() ? QString()
+                             : QStringLiteral("Warning: the photo is damaged: ") + photo.damage);
   lbl_photo_warning->setToolTip(lbl_photo_warning->text());
-  lbl_photo_warning->setVisible(!damage.isEmpty());
-  rasters_->img_bgr = img;
-  ++image_serial_;
+  lbl_photo_warning->setVisible(!photo.damage.isEmpty());
+  doc_->set_photo(img);
   last_image_dir_ = QFileInfo(path).absolutePath();
   lbl_file->setText(QStringLiteral("%1  (%2\u00d7%3 px)")
                         .arg(QFileInfo(path).fileName())
                         .arg(img.cols)
                         .arg(img.rows));
-  view_src->set_pixmap(QPixmap::fromImage(shown, Qt::NoFormatConversion));
-  crop_rect_ = QRect(0, 0, img.cols, img.rows);
+  view_src->set_pixmap(QPixmap::fromImage(photo.shown, Qt::NoFormatConversion));
   btn_reset_crop->setEnabled(true);
   refresh_crop_label();
 
@@ -277,7 +260,7 @@ void MainWindow::on_image_loaded(const QString& path, const cv::Mat& img, const 
 }
 
 void MainWindow::schedule() {
-  if (chk_autorun->isChecked() && !rasters_->img_bgr.empty()) debounce_->start();
+  if (chk_autorun->isChecked() && doc_->has_photo()) debounce_->start();
 }
 
 void MainWindow::update_mode_enables() {
@@ -295,68 +278,49 @@ void MainWindow::update_mode_enables() {
 }
 
 void MainWindow::run_pipeline() {
-  const std::optional<cv::Mat> img = cropped_image();
-  if (!img) return;
-  if (pipeline_busy_) {
-    // One worker at a time; the latest image, crop and parameters get their
-    // run as soon as this one ends.
-    pipeline_rerun_ = true;
-    return;
-  }
-
-  status_msg->setText(QStringLiteral("Processing\u2026"));
-  btn_process->setEnabled(false);
-  const PipelineParams params = current_params();
-  running_auto_threshold_ = params.auto_threshold;
-
-  if (proc_worker_) {
-    // Its end has been handled already; only its last instructions may be
-    // left to run.
-    proc_worker_->wait();
-    proc_worker_->deleteLater();
-  }
-  running_outline_ = {
-      image_serial_,
-      crop_rect_ ? *crop_rect_ : QRect(0, 0, rasters_->img_bgr.cols, rasters_->img_bgr.rows)};
-  auto* worker = new ProcessWorker(*img, params, PREVIEW_MAX_SIDE_PX, this);
-  connect(worker, &ProcessWorker::finished_ok, this, &MainWindow::on_pipeline_done);
-  connect(worker, &ProcessWorker::failed, this, &MainWindow::on_pipeline_fail);
-  connect(worker, &QThread::finished, this, &MainWindow::on_pipeline_thread_finished);
-  proc_worker_ = worker;
-  pipeline_busy_ = true;
-  emit pipeline_started();
-  worker->start();
+  if (!doc_->has_photo()) return;
+  // One run at a time; the latest photo, crop and parameters get theirs as
+  // soon as the one going on ends: the job is made when it starts.
+  line_art_runner_->request_from([this]() -> StageRunner::Job {
+    const std::optional<cv::Mat> img = cropped_image();
+    if (!img) return {};
+    status_msg->setText(QStringLiteral("Processing\u2026"));
+    btn_process->setEnabled(false);
+    const PipelineParams params = current_params();
+    const InputKey key = doc_->key();
+    emit pipeline_started();
+    return [this, img = *img, params, key](const StageTask& task) -> StageRunner::Delivery {
+      auto result = std::make_shared<const LineArt>(
+          run_line_art(img, params, PREVIEW_MAX_SIDE_PX, task.work));
+      return [this, result, key, auto_threshold = params.auto_threshold] {
+        on_pipeline_done(*result, key, auto_threshold);
+      };
+    };
+  });
 }
 
-void MainWindow::on_pipeline_thread_finished() {
-  pipeline_busy_ = false;
-  btn_process->setEnabled(true);
-  if (pipeline_rerun_) {
-    pipeline_rerun_ = false;
-    run_pipeline();
-  }
+void MainWindow::on_pipeline_ended() {
+  if (!line_art_runner_->busy()) btn_process->setEnabled(true);
   try_start_export();
 }
 
 QSize MainWindow::preview_size(int w, int h) { return preview_size_for(w, h, PREVIEW_MAX_SIDE_PX); }
 
-void MainWindow::on_pipeline_done(const cv::Mat& binary, const std::string& svg,
-                                  const cv::Mat& preview_rgba, const QString& render_error,
-                                  int threshold_used) {
-  rasters_->binary = binary;
-  svg_ = svg;
-  outline_source_ = running_outline_;
-  if (running_auto_threshold_ && threshold_used >= 0) {
-    otsu_level_ = threshold_used;
+void MainWindow::on_pipeline_done(const LineArt& result, const InputKey& key, bool auto_threshold) {
+  Document::Outlines outlines{key, result.mask, result.svg, doc_->outlines().preview_rgba};
+  if (auto_threshold && result.threshold_used >= 0) {
+    otsu_level_ = result.threshold_used;
   } else {
     otsu_level_.reset();
   }
   update_threshold_label();
-  if (!render_error.isEmpty()) {
-    status_msg->setText(QStringLiteral("SVG render error: ") + render_error);
+  if (!result.render_error.isEmpty()) {
+    doc_->set_outlines(std::move(outlines));
+    status_msg->setText(QStringLiteral("SVG render error: ") + result.render_error);
   } else {
+    outlines.preview_rgba = result.preview_rgba;
+    doc_->set_outlines(std::move(outlines));
     try {
-      rasters_->svg_preview_rgba = preview_rgba;
       render_outline_preview(false);
       show_ink_warning(true);
     } catch (const std::exception& e) {
@@ -394,7 +358,7 @@ double MainWindow::preview_band_px(int preview_w_px) const {
 
 void MainWindow::show_ink_warning(bool after_trace) {
   const QString text =
-      rasters_->svg_preview_rgba.empty()
+      doc_->outlines().preview_rgba.empty()
           ? QString()
           : QString::fromStdString(ink_warning(ink_shown_, sld_outline_grey->value(),
                                                spn_solid_outline->value(), current_params()));
@@ -405,10 +369,10 @@ void MainWindow::show_ink_warning(bool after_trace) {
 }
 
 void MainWindow::render_outline_preview(bool keep_view) {
-  if (rasters_->svg_preview_rgba.empty()) return;
+  if (doc_->outlines().preview_rgba.empty()) return;
   // The outlines as the sheets print them: solid areas hollowed at the
   // preview's scale.
-  cv::Mat shown = rasters_->svg_preview_rgba.clone();
+  cv::Mat shown = doc_->outlines().preview_rgba.clone();
   shown_band_px_ = preview_band_px(shown.cols);
   ink_shown_ = hollow_outline_render(shown, shown_band_px_);
   cv::Mat tinted = tint_svg_render(shown, sld_outline_grey->value());

@@ -3,9 +3,9 @@
 #include <QCheckBox>
 
 #include "tessaro/core/export/master.h"
+#include "tessaro/gui/document.h"
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/main_window.h"
-#include "tessaro/gui/main_window_rasters.h"
 #include "tessaro/gui/views/grid_overlay_view.h"
 
 namespace tessaro {
@@ -18,8 +18,8 @@ void MainWindow::build_paneling_group() {
     view_grid->set_layout(paneling->layout());
     // The band of solid areas is shown at the preview's scale, which follows
     // the subject's size.
-    if (!rasters_->svg_preview_rgba.empty() &&
-        preview_band_px(rasters_->svg_preview_rgba.cols) != shown_band_px_) {
+    if (!doc_->outlines().preview_rgba.empty() &&
+        preview_band_px(doc_->outlines().preview_rgba.cols) != shown_band_px_) {
       render_outline_preview(true);
       show_ink_warning(false);
     }

@@ -19,10 +19,10 @@
 #include "tessaro/core/paths.h"
 #include "tessaro/core/settings.h"
 #include "tessaro/gui/dialogs/dialogs.h"
+#include "tessaro/gui/document.h"
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/groups/settings_row.h"
 #include "tessaro/gui/main_window.h"
-#include "tessaro/gui/main_window_rasters.h"
 #include "tessaro/gui/user_files.h"
 #include "tessaro/gui/views/tints_group.h"
 
@@ -159,7 +159,7 @@ void MainWindow::load_settings() {
   }
   // With auto-reprocess off no change starts a run, so the new values would
   // not show until the user asks.
-  if (!chk_autorun->isChecked() && !rasters_->img_bgr.empty()) {
+  if (!chk_autorun->isChecked() && doc_->has_photo()) {
     debounce_->stop();  // a change applied before auto-reprocess went off
     run_pipeline();
   }

@@ -22,7 +22,7 @@
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/tints_group.h"
-#include "tessaro/gui/workers/export_worker.h"
+#include "tessaro/gui/workers/stage_runner.h"
 
 using namespace tessaro;
 
@@ -213,12 +213,13 @@ class ExportTest : public QObject {
         export_to(pdf);
         QVERIFY(
             QTest::qWaitFor([this] { return w_->status_msg->text().startsWith("Page "); }, 120000));
-        QPointer<ExportWorker> worker = w_->export_worker();
-        QVERIFY(worker);
+        StageRunner* runner = w_->export_runner();
+        QVERIFY(runner->running());
+        QSignalSpy delivered(runner, &StageRunner::delivered);
         if (by_closing) {
           w_->close();
-          QVERIFY(worker->isFinished());  // stopped, never left running
-          QVERIFY(worker->cancel_requested());
+          QVERIFY(!runner->running());  // stopped, never left running
+          QCOMPARE(delivered.count(), 0);
         } else {
           QTest::mouseClick(w_->export_group->btn_export, Qt::LeftButton);
           QVERIFY(!w_->export_group->btn_export->isEnabled());

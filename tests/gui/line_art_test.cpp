@@ -28,7 +28,7 @@
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/grid_overlay_view.h"
-#include "tessaro/gui/workers/process_worker.h"
+#include "tessaro/gui/workers/stage_runner.h"
 
 using namespace tessaro;
 
@@ -246,7 +246,6 @@ class LineArtTest : public QObject {
     QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
     w_->load_image_path(test::testdata("TwoWings.jpg"));
     QVERIFY(test::wait_busy(*w_));
-    ProcessWorker* first = w_->proc_worker();
 
     // While it runs: two new photos (of which only the last is read), a new
     // threshold, a finished crop drag.
@@ -256,7 +255,7 @@ class LineArtTest : public QObject {
     QVERIFY2(w_->pipeline_busy(), "the first run outlasts reading two small photos");
     w_->sld_threshold->setValue(60);
     emit w_->view_src->crop_changed(QRectF(100, 50, 300, 200));
-    QCOMPARE(w_->proc_worker(), first);  // no second worker
+    QCOMPARE(w_->line_art_runner()->jobs_started(), 1);  // no second run yet
     QCOMPARE(started.count(), 1);
 
     QVERIFY(test::wait_idle(*w_));
@@ -603,11 +602,11 @@ class LineArtTest : public QObject {
     const QtMessageHandler previous = qInstallMessageHandler(record_messages);
     w_->load_image_path(test::testdata("TwoWings.jpg"));
     QVERIFY(test::wait_busy(*w_));
-    QPointer<ProcessWorker> worker = w_->proc_worker();
-    QVERIFY(worker->isRunning());
+    QPointer<StageRunner> runner = w_->line_art_runner();
+    QVERIFY(runner->running());
     w_->close();
     w_.reset();  // waits for the trace, then goes
-    QVERIFY(worker.isNull());
+    QVERIFY(runner.isNull());
     QTest::qWait(100);  // any late queued signal would land here
     qInstallMessageHandler(previous);
     for (const QString& m : warnings_seen) {

@@ -84,6 +84,33 @@ class StageRunnerTest : public QObject {
     QCOMPARE(ended.count(), 2);
   }
 
+  void a_made_job_takes_its_inputs_as_they_are_when_it_starts() {
+    StageRunner runner;
+    Gate gate;
+    int input = 1;
+    std::vector<int> ran;
+    auto maker = [&]() -> StageRunner::Job {
+      const int n = input;    // read on the GUI thread when the job starts
+      if (n == 0) return {};  // nothing to do
+      return [&, n](const StageTask& task) -> StageRunner::Delivery {
+        ran.push_back(n);
+        if (n == 1) gate.pass(task);
+        return [] {};
+      };
+    };
+    runner.request_from(maker);
+    QVERIFY(QTest::qWaitFor([&] { return gate.someone_waits(); }));
+    runner.request_from(maker);
+    input = 2;  // changed after the request, before the job starts
+    gate.open();
+    QVERIFY(QTest::qWaitFor([&] { return !runner.busy(); }));
+    QCOMPARE(ran, (std::vector<int>{1, 2}));
+    input = 0;
+    runner.request_from(maker);
+    QVERIFY(!runner.busy());
+    QCOMPARE(runner.jobs_started(), 2);
+  }
+
   void cancel_stops_the_job_and_drops_its_result_and_posts() {
     StageRunner runner;
     QSignalSpy delivered(&runner, &StageRunner::delivered);

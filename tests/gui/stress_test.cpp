@@ -17,7 +17,7 @@
 #include "tessaro/gui/groups/export_group.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/tints_group.h"
-#include "tessaro/gui/workers/color_worker.h"
+#include "tessaro/gui/workers/stage_runner.h"
 
 using namespace tessaro;
 
@@ -61,9 +61,9 @@ class StressTest : public QObject {
       }
       if (!at_once) QTest::qWait(int(rng.bounded(60)));
       if (w->loading() || w->pipeline_busy() || w->color_busy()) ++closed_while_busy;
-      QPointer<ColorWorker> colour = w->color_worker();
+      QPointer<StageRunner> colour = w->color_runner();
       w->close();
-      w.reset();  // waits for every worker: never destroyed while running
+      w.reset();  // waits for every job: none is abandoned while running
       QVERIFY(colour.isNull());
     }
     QVERIFY2(

@@ -30,8 +30,8 @@
 #include "tessaro/gui/views/tints_group.h"
 #include "tessaro/gui/views/tints_tab.h"
 #include "tessaro/gui/views/zoom_view.h"
-#include "tessaro/gui/workers/color_worker.h"
-#include "tessaro/gui/workers/zone_tone_worker.h"
+#include "tessaro/gui/workers/color_job.h"
+#include "tessaro/gui/workers/stage_runner.h"
 
 using namespace tessaro;
 
@@ -72,7 +72,7 @@ void answer_editor(MainWindow& w, const QString& new_name, bool ok) {
 // re-toning is going on.
 bool wait_zones_toned(const MainWindow& w) {
   return QTest::qWaitFor(
-      [&w] { return !w.zone_tone_worker() && w.shown_zone_grey() == w.sld_zone_grey->value(); },
+      [&w] { return !w.zone_tone_busy() && w.shown_zone_grey() == w.sld_zone_grey->value(); },
       30000);
 }
 
@@ -316,16 +316,16 @@ class TintsTest : public QObject {
     w_->view_zones->scale(3.0, 3.0);
     const QTransform zoomed = w_->view_zones->transform();
 
-    std::vector<ZoneToneWorker*> workers;
+    // The tone each re-toning starts with is the slider's at its start.
+    std::vector<int> started;
+    StageRunner* runner = w_->zone_tone_runner();
+    connect(runner, &StageRunner::started, w_.get(),
+            [&] { started.push_back(w_->sld_zone_grey->value()); });
     for (int grey : {60, 80, 100, 120}) {
       w_->sld_zone_grey->setValue(grey);
-      QVERIFY(w_->zone_tone_worker() != nullptr);
-      if (workers.empty() || workers.back() != w_->zone_tone_worker()) {
-        workers.push_back(w_->zone_tone_worker());
-      }
+      QVERIFY(w_->zone_tone_busy());
     }
-    QCOMPARE(workers.size(), size_t{1});  // the first is still at work
-    QCOMPARE(workers.front()->grey(), 60);
+    QCOMPARE(started, std::vector<int>{60});  // the first is still at work
     QVERIFY(wait_zones_toned(*w_));
     QCOMPARE(w_->shown_zone_grey(), std::optional<int>(120));
     QCOMPARE(w_->view_zones->transform(), zoomed);
@@ -436,7 +436,7 @@ class TintsTest : public QObject {
 
     w_->tints->chk_color_enable->setChecked(true);
     QVERIFY(test::wait_color_idle(*w_));
-    QCOMPARE(w_->color_outcome()->crop, QRect(0, 0, 2560, 1600));
+    QCOMPARE(w_->color_outcome()->key.crop, QRect(0, 0, 2560, 1600));
     QCOMPARE(w_->color_outcome()->result.source_w_px, 2560);
     QVERIFY(w_->current_color_outcome() != nullptr);
     QCOMPARE(w_->export_color_result()->source_w_px, 2560);
@@ -449,7 +449,7 @@ class TintsTest : public QObject {
     QCOMPARE(*w_->crop_rect(), QRect(100, 200, 1200, 800));
     QVERIFY(w_->export_color_result() == nullptr);
     QVERIFY(test::wait_color_idle(*w_));
-    QCOMPARE(w_->color_outcome()->crop, QRect(100, 200, 1200, 800));
+    QCOMPARE(w_->color_outcome()->key.crop, QRect(100, 200, 1200, 800));
     QCOMPARE(w_->export_color_result()->source_w_px, 1200);
     QCOMPARE(w_->export_color_result()->source_h_px, 800);
     w_->tints->chk_color_enable->setChecked(false);
@@ -505,14 +505,14 @@ class TintsTest : public QObject {
     QVERIFY(w_->color_busy());
     QVERIFY(QTest::qWaitFor([&] { return w_->progress->value() >= at_percent; }, 120000));
     QVERIFY(w_->color_busy());
-    QPointer<ColorWorker> worker = w_->color_worker();
-    QSignalSpy done(worker.data(), &ColorWorker::finished_ok);
+    QPointer<StageRunner> runner = w_->color_runner();
+    QSignalSpy done(runner.data(), &StageRunner::delivered);
     QElapsedTimer clock;
     clock.start();
     w_->close();
-    QVERIFY(worker->cancelled());
-    w_.reset();  // waits for the worker: never destroyed while it runs
-    QVERIFY(worker.isNull());
+    QVERIFY(runner->stop_requested());
+    w_.reset();  // waits for the run: never abandoned while it goes on
+    QVERIFY(runner.isNull());
     QCOMPARE(done.count(), 0);
     // The run was cancelled, not finished. How soon the window went depends
     // on the machine, so it is printed, not judged.

@@ -20,7 +20,7 @@
 #include "tessaro/gui/groups/export_group.h"
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/views/tints_group.h"
-#include "tessaro/gui/workers/export_worker.h"
+#include "tessaro/gui/workers/stage_runner.h"
 
 using namespace tessaro;
 
@@ -127,11 +127,10 @@ class WindowFaultsTest : public QObject {
     dialogs_->file_answers.push_back(pdf);
     QTest::mouseClick(w_->export_group->btn_export, Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([this] { return w_->status_msg->text().startsWith("Page "); }, 120000));
-    QPointer<ExportWorker> worker = w_->export_worker();
-    QVERIFY(worker);
+    QVERIFY(w_->export_runner()->running());
     ::raise(SIGTERM);
     QVERIFY(QTest::qWaitFor([this] { return !w_->isVisible(); }, 60000));
-    QVERIFY(!worker || worker->isFinished());
+    QVERIFY(!w_->export_runner()->running());
     QVERIFY(!QFile::exists(pdf));
     QCOMPARE(QDir(out_.path()).entryList({"*big.pdf*"}, QDir::Files | QDir::Hidden), QStringList{});
     QCOMPARE(read_settings_file(paths::settings_path()).paneling.height_cm, 250.0);

@@ -25,16 +25,21 @@ StageRunner::StageRunner(QObject* parent) : QObject(parent) {}
 StageRunner::~StageRunner() { shut_down(); }
 
 void StageRunner::request(Job job) {
+  request_from([job = std::move(job)] { return job; });
+}
+
+void StageRunner::request_from(JobMaker make) {
   if (current_) {
-    waiting_ = std::move(job);
+    waiting_ = std::move(make);
     return;
   }
-  start(std::move(job));
+  // Newer than any job still waiting (one asked for by a delivery).
+  waiting_ = nullptr;
+  start(make);
 }
 
 void StageRunner::cancel() {
   waiting_ = nullptr;
-  ++drops_;
   if (!current_) return;
   current_->stale = true;
   current_->cancel = true;
@@ -42,7 +47,6 @@ void StageRunner::cancel() {
 
 void StageRunner::request_stop() {
   waiting_ = nullptr;
-  ++drops_;
   if (current_) current_->cancel = true;
 }
 
@@ -55,7 +59,9 @@ void StageRunner::shut_down() {
 
 bool StageRunner::stop_requested() const { return current_ && current_->cancel.load(); }
 
-void StageRunner::start(Job job) {
+void StageRunner::start(const JobMaker& make) {
+  Job job = make();
+  if (!job) return;
   auto run = std::make_shared<Run>();
   current_ = run;
   ++jobs_started_;
@@ -108,10 +114,6 @@ void StageRunner::on_end(const std::shared_ptr<Run>& run) {
   if (run->thread.joinable()) run->thread.join();
   if (run != current_) return;  // shut down meanwhile
   current_ = nullptr;
-  // The delivery may ask for a job, or cancel: either supersedes the one
-  // waiting now.
-  Job next = std::exchange(waiting_, nullptr);
-  const int drops = drops_;
   if (!run->stale) {
     if (run->delivery) {
       run->delivery();
@@ -120,7 +122,8 @@ void StageRunner::on_end(const std::shared_ptr<Run>& run) {
       emit failed(run->failure);
     }
   }
-  if (!current_ && !waiting_ && next && drops == drops_) start(std::move(next));
+  // The delivery may have asked for a job (which then runs) or cancelled.
+  if (!current_ && waiting_) start(std::exchange(waiting_, nullptr));
   emit ended();
 }
 

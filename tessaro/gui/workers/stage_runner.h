@@ -45,6 +45,7 @@ class StageRunner : public QObject {
  public:
   using Delivery = std::function<void()>;
   using Job = std::function<Delivery(const StageTask&)>;
+  using JobMaker = std::function<Job()>;
 
   explicit StageRunner(QObject* parent = nullptr);
   ~StageRunner() override;
@@ -53,6 +54,9 @@ class StageRunner : public QObject {
   // already waiting). A job that throws Cancelled delivers nothing; any other
   // exception is reported by failed(what).
   void request(Job job);
+  // As request, but the job is made by make on the GUI thread at the moment
+  // it starts, from the inputs as they are then; an empty job runs nothing.
+  void request_from(JobMaker make);
   // Stops the running job and drops the waiting one: neither delivers.
   void cancel();
   // Asks the running job to stop and drops the waiting one; what the running
@@ -65,6 +69,7 @@ class StageRunner : public QObject {
   bool running() const { return current_ != nullptr; }
   // A job runs or waits.
   bool busy() const { return running() || waiting(); }
+  // A job waits for the running one to end (also while that one delivers).
   bool waiting() const { return static_cast<bool>(waiting_); }
   // The running job was asked to stop (cancel or request_stop).
   bool stop_requested() const;
@@ -86,12 +91,11 @@ class StageRunner : public QObject {
 
  private:
   struct Run;
-  void start(Job job);
+  void start(const JobMaker& make);
   void on_end(const std::shared_ptr<Run>& run);
 
   std::shared_ptr<Run> current_;
-  Job waiting_;
-  int drops_ = 0;  // cancel and request_stop calls
+  JobMaker waiting_;
   int jobs_started_ = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "tessaro/gui/workers/image_load_worker.h"
+#include "tessaro/gui/workers/photo_job.h"
 
 #include <exception>
 #include <opencv2/imgproc.hpp>
@@ -43,22 +43,14 @@ QImage display_image(const cv::Mat& img) {
   return shown;
 }
 
-ImageLoadWorker::ImageLoadWorker(QString path, QObject* parent)
-    : QThread(parent), path_(std::move(path)) {
-  qRegisterMetaType<cv::Mat>();
-}
-
-void ImageLoadWorker::run() {
-  try {
-    std::string damage;
-    cv::Mat img = load_image(path_.toStdString(), &damage);
-    QImage shown = display_image(img);
-    emit finished_ok(path_, img, shown, QString::fromStdString(damage));
-  } catch (const std::exception& e) {
-    emit failed(path_, QString::fromStdString(e.what()));
-  } catch (...) {
-    emit failed(path_, path_);
-  }
+LoadedPhoto load_photo(const QString& path, const WorkControl& work) {
+  LoadedPhoto photo;
+  std::string damage;
+  photo.img = load_image(path.toStdString(), &damage, work.cancel);
+  work.check("cancelled");
+  photo.shown = display_image(photo.img);
+  photo.damage = QString::fromStdString(damage);
+  return photo;
 }
 
 }  // namespace tessaro
