@@ -33,8 +33,8 @@
 
 #include "gui_bench_util.h"
 #include "tessaro/gui/dialogs/dialogs.h"
+#include "tessaro/gui/groups/tints_group.h"
 #include "tessaro/gui/main_window.h"
-#include "tessaro/gui/views/tints_group.h"
 #include "tessaro/gui/workers/color_job.h"
 
 namespace {

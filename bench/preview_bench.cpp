@@ -28,6 +28,7 @@
 #include "tessaro/core/pipeline.h"
 #include "tessaro/core/render.h"
 #include "tessaro/gui/dialogs/dialogs.h"
+#include "tessaro/gui/groups/outline_group.h"
 #include "tessaro/gui/main_window.h"
 #include "tessaro/gui/views/crop_view.h"
 
@@ -82,7 +83,7 @@ void BM_Gui_SliderWood(benchmark::State& state) {
       QTest::keyClick(w->sld_outline_grey, (round % 2) ? Qt::Key_Down : Qt::Key_Up);
     }
     const std::string old_svg = w->svg();
-    QTest::keyClick(w->sld_threshold, (round % 2) ? Qt::Key_PageDown : Qt::Key_PageUp);
+    QTest::keyClick(w->outline->sld_threshold, (round % 2) ? Qt::Key_PageDown : Qt::Key_PageUp);
     if (!settle(*w, [&] { return w->svg() != old_svg; })) state.SkipWithError("no new outlines");
     finish_phase(state, start);
     ++round;

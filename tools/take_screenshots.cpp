@@ -21,6 +21,7 @@
 
 #include "tessaro/gui/app.h"
 #include "tessaro/gui/dialogs/help_dialog.h"
+#include "tessaro/gui/groups/outline_group.h"
 #include "tessaro/gui/main_window.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tools/screenshot_util.h"
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
   window.show();
   if (!wait_until([&] { return window.isVisible(); }, 5000)) return 1;
   wait_until([] { return false; }, 500);
-  window.cmb_mode->setCurrentText(QString::fromLocal8Bit(argv[3]));
+  window.outline->cmb_mode->setCurrentText(QString::fromLocal8Bit(argv[3]));
   window.load_image_path(photo);
   if (!wait_until([&] { return !window.loading() && !window.pipeline_busy(); }, 120000)) return 1;
   if (argc == 8) {

@@ -24,11 +24,11 @@
 #include "tessaro/gui/dialogs/dialogs.h"
 #include "tessaro/gui/document.h"
 #include "tessaro/gui/groups/settings_row.h"
+#include "tessaro/gui/groups/tints_group.h"
 #include "tessaro/gui/views/control_widgets.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/form_rows.h"
 #include "tessaro/gui/views/grid_overlay_view.h"
-#include "tessaro/gui/views/tints_group.h"
 #include "tessaro/gui/views/tints_tab.h"
 #include "tessaro/gui/views/zoom_view.h"
 #include "tessaro/gui/workers/color_job.h"
@@ -196,7 +196,6 @@ void MainWindow::build_ui() {
 
   setCentralWidget(central);
   build_status_bar();
-  update_mode_enables();
 }
 
 QWidget* MainWindow::build_sidebar() {
@@ -213,8 +212,7 @@ QWidget* MainWindow::build_sidebar() {
 
   grp_source = sidebar_group(QStringLiteral("1. Source image"));
   build_source_group(grp_source);
-  grp_outline = sidebar_group(QStringLiteral("2. Outline extraction"));
-  build_outline_group(grp_outline);
+  build_outline_group();
   // The rows of groups 4 and 5 come with the tints and export features,
   // which fill these layouts.
   build_paneling_group();

@@ -25,16 +25,12 @@
 #include "tessaro/core/settings.h"
 #include "tessaro/gui/views/sidebar_layout.h"
 
-class QCheckBox;
-class QComboBox;
-class QDoubleSpinBox;
 class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSlider;
-class QSpinBox;
 class QTabWidget;
 class QTimer;
 class QVBoxLayout;
@@ -45,6 +41,7 @@ class CropView;
 class Dialogs;
 class ExportGroup;
 class GridOverlayView;
+class OutlineGroup;
 class Document;
 class StageRunner;
 struct ColorOutcome;
@@ -139,28 +136,8 @@ class MainWindow : public QMainWindow {
   QPushButton* btn_reset_crop = nullptr;
   QLabel* lbl_crop = nullptr;
 
-  // ---- "2. Outline extraction" ----
-  QComboBox* cmb_mode = nullptr;
-  QSlider* sld_threshold = nullptr;
-  QLabel* lbl_threshold = nullptr;
-  // "auto" beside the threshold slider: Otsu's level, which the label then
-  // shows after each trace ("threshold: auto (97)").
-  QCheckBox* chk_auto_threshold = nullptr;
-  QSlider* sld_blur = nullptr;
-  QLabel* lbl_blur = nullptr;
-  QSlider* sld_canny_low = nullptr;
-  QLabel* lbl_canny_low = nullptr;
-  QSlider* sld_canny_high = nullptr;
-  QLabel* lbl_canny_high = nullptr;
-  QCheckBox* chk_invert = nullptr;
-  QSpinBox* spn_turdsize = nullptr;
-  QDoubleSpinBox* spn_alphamax = nullptr;
-  QDoubleSpinBox* spn_opttol = nullptr;
-  // Solid ink areas printed as a band of this width along their edges (mm
-  // on the canvas; 0 = solid). Shown at scale in the Vector and A4 grid tabs.
-  QDoubleSpinBox* spn_solid_outline = nullptr;
-  QCheckBox* chk_autorun = nullptr;
-  QPushButton* btn_process = nullptr;
+  // ---- "2. Outline extraction" (also grp_outline) ----
+  OutlineGroup* outline = nullptr;
 
   // ---- "4. Tints & acrylics" and the Tints tab ----
   std::unique_ptr<TintsGroup> tints;
@@ -224,13 +201,6 @@ class MainWindow : public QMainWindow {
   std::optional<cv::Mat> cropped_image() const;
   // (width, height) of the crop in px, or absent before a photo is loaded.
   std::optional<QSize> crop_dims() const;
-  // The line-art parameters shown by the group's controls.
-  PipelineParams current_params() const;
-  // Sets the line-art controls from p as a user would (signals not blocked):
-  // mode (an unknown text keeps the selection), threshold and its "auto"
-  // box, blur, Canny low and high, invert, speckle size, corner smoothing,
-  // curve tolerance. The sliders and spin boxes clamp to their ranges.
-  void set_params(const PipelineParams& p);
 
   // ---- Settings (main_window_settings.cpp) ----
   // Every stored parameter as the controls show it; lengths in canonical
@@ -311,9 +281,8 @@ class MainWindow : public QMainWindow {
   void build_paneling_group();
 
   // "2. Outline extraction" and the line-art loop (main_window_lineart.cpp).
-  void build_outline_group(QGroupBox* group);
+  void build_outline_group();
   void schedule();
-  void update_mode_enables();
   void run_pipeline();
   void build_runners();
   void on_image_loaded(const QString& path, const LoadedPhoto& photo);
@@ -325,7 +294,6 @@ class MainWindow : public QMainWindow {
   // keep_view: the outlines shown are the same, in another tone or with
   // another grid, so the views keep their zoom.
   void render_outline_preview(bool keep_view);
-  void update_threshold_label();
   // The band of solid areas in px of a preview raster w px wide.
   double preview_band_px(int preview_w_px) const;
   // The threshold label's text; the status line's warning when the ink of
@@ -392,8 +360,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<Document> doc_;
   QString last_image_dir_;  // folder of the last photo opened or dropped
   QPixmap svg_preview_px_;
-  std::optional<int> otsu_level_;  // Otsu's level of the outlines shown, if they used it
-  double shown_band_px_ = 0.0;     // the band of the outlines shown, preview px
+  double shown_band_px_ = 0.0;  // the band of the outlines shown, preview px
   OutlineInk ink_shown_;
   QString ink_warning_shown_;
 

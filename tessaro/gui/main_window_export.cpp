@@ -21,6 +21,7 @@
 #include "tessaro/gui/dialogs/dialogs.h"
 #include "tessaro/gui/document.h"
 #include "tessaro/gui/groups/export_group.h"
+#include "tessaro/gui/groups/outline_group.h"
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/main_window.h"
 #include "tessaro/gui/workers/stage_runner.h"
@@ -119,7 +120,7 @@ void MainWindow::try_start_export() {
   Settings s;
   s.paneling = paneling->values();
   s.color = color_settings();
-  s.solid_as_outline_mm = spn_solid_outline->value();
+  s.solid_as_outline_mm = outline->spn_solid_outline->value();
   GuideJob job;
   try {
     job = make_guide_job(s, dims->width(), dims->height(), svg(), std::move(colour),

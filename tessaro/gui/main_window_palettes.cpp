@@ -12,9 +12,9 @@
 #include "tessaro/core/palette/palette_library.h"
 #include "tessaro/gui/dialogs/dialogs.h"
 #include "tessaro/gui/dialogs/palette_editor.h"
+#include "tessaro/gui/groups/tints_group.h"
 #include "tessaro/gui/main_window.h"
 #include "tessaro/gui/user_files.h"
-#include "tessaro/gui/views/tints_group.h"
 
 namespace tessaro {
 

@@ -20,11 +20,12 @@
 #include "tessaro/core/settings.h"
 #include "tessaro/gui/dialogs/dialogs.h"
 #include "tessaro/gui/document.h"
+#include "tessaro/gui/groups/outline_group.h"
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/groups/settings_row.h"
+#include "tessaro/gui/groups/tints_group.h"
 #include "tessaro/gui/main_window.h"
 #include "tessaro/gui/user_files.h"
-#include "tessaro/gui/views/tints_group.h"
 
 namespace tessaro {
 
@@ -76,9 +77,10 @@ std::string read_settings_text(const fs::path& path) {
 
 Settings MainWindow::collect_settings() const {
   Settings s;
-  s.pipeline = current_params();
-  s.solid_as_outline_mm = spn_solid_outline->value();
-  s.autorun = chk_autorun->isChecked();
+  const OutlineSettings o = outline->values();
+  s.pipeline = o.pipeline;
+  s.solid_as_outline_mm = o.solid_as_outline_mm;
+  s.autorun = o.autorun;
   s.paneling = paneling->values();
   s.color = tints->values();
   s.look.outline_tone = sld_outline_grey->value();
@@ -87,9 +89,7 @@ Settings MainWindow::collect_settings() const {
 }
 
 void MainWindow::apply_settings(const Settings& s) {
-  set_params(s.pipeline);
-  spn_solid_outline->setValue(s.solid_as_outline_mm);
-  chk_autorun->setChecked(s.autorun);
+  outline->set_values({s.pipeline, s.solid_as_outline_mm, s.autorun});
   paneling->set_values(s.paneling);
   tints->set_values(s.color);
   sld_outline_grey->setValue(s.look.outline_tone);
@@ -159,7 +159,7 @@ void MainWindow::load_settings() {
   }
   // With auto-reprocess off no change starts a run, so the new values would
   // not show until the user asks.
-  if (!chk_autorun->isChecked() && doc_->has_photo()) {
+  if (!outline->chk_autorun->isChecked() && doc_->has_photo()) {
     debounce_->stop();  // a change applied before auto-reprocess went off
     run_pipeline();
   }

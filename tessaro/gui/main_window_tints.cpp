@@ -20,9 +20,9 @@
 #include "tessaro/gui/dialogs/dialogs.h"
 #include "tessaro/gui/document.h"
 #include "tessaro/gui/groups/paneling_group.h"
+#include "tessaro/gui/groups/tints_group.h"
 #include "tessaro/gui/main_window.h"
 #include "tessaro/gui/views/color_pictures.h"
-#include "tessaro/gui/views/tints_group.h"
 #include "tessaro/gui/views/tints_tab.h"
 #include "tessaro/gui/views/zoom_view.h"
 #include "tessaro/gui/workers/color_job.h"
@@ -61,21 +61,13 @@ void MainWindow::build_tints_group() {
   color_debounce_->setInterval(COLOR_DEBOUNCE_MS);
   connect(color_debounce_, &QTimer::timeout, this, &MainWindow::run_colorize);
 
-  connect(tints->chk_color_enable, &QCheckBox::toggled, this, &MainWindow::on_color_enable_toggled);
-  connect(tints->spn_n_colors, &QSpinBox::valueChanged, this, [this] { schedule_colorize(); });
-  connect(tints->spn_min_area, &QSpinBox::valueChanged, this, [this] { schedule_colorize(); });
-  connect(tints->spn_min_region, &QDoubleSpinBox::valueChanged, this,
-          [this] { schedule_colorize(); });
+  connect(tints.get(), &TintsGroup::enable_toggled, this, &MainWindow::on_color_enable_toggled);
+  connect(tints.get(), &TintsGroup::run_changed, this, [this] { schedule_colorize(); });
   // Regions are sized for the printed subject: a new height needs a new run.
   connect(paneling, &PanelingGroup::layout_updated, this, [this] {
     if (doc_->colour() && doc_->colour()->result.print_height_mm != paneling->height_cm() * 10.0)
       schedule_colorize();
   });
-  connect(tints->chk_allow_mix, &QCheckBox::toggled, this, [this](bool on) {
-    tints->chk_allow_modulator->setEnabled(on && tints->chk_color_enable->isChecked());
-    schedule_colorize();
-  });
-  connect(tints->chk_allow_modulator, &QCheckBox::toggled, this, [this] { schedule_colorize(); });
   build_palette_row();
 }
 
@@ -101,7 +93,6 @@ void MainWindow::show_color_progress(int percent) {
 }
 
 void MainWindow::on_color_enable_toggled(bool on) {
-  tints->set_controls_enabled(on);
   if (on) {
     run_colorize();
     return;

@@ -20,8 +20,8 @@
 #include "tessaro/core/settings.h"
 #include "tessaro/gui/groups/export_group.h"
 #include "tessaro/gui/groups/paneling_group.h"
+#include "tessaro/gui/groups/tints_group.h"
 #include "tessaro/gui/views/crop_view.h"
-#include "tessaro/gui/views/tints_group.h"
 #include "tessaro/gui/workers/stage_runner.h"
 
 using namespace tessaro;

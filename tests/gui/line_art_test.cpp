@@ -25,6 +25,7 @@
 #include "tessaro/core/paths.h"
 #include "tessaro/core/pipeline.h"
 #include "tessaro/gui/groups/export_group.h"
+#include "tessaro/gui/groups/outline_group.h"
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/grid_overlay_view.h"
@@ -36,7 +37,7 @@ namespace {
 
 // The mask a direct run over the window's current crop and parameters gives.
 cv::Mat expected_mask(const MainWindow& w) {
-  return preprocess(*w.cropped_image(), w.current_params());
+  return preprocess(*w.cropped_image(), w.outline->params());
 }
 
 bool same_mask(const cv::Mat& a, const cv::Mat& b) {
@@ -81,7 +82,7 @@ class LineArtTest : public QObject {
     bool button_at_start = true;
     connect(w_.get(), &MainWindow::pipeline_started, this, [&] {
       status_at_start = w_->status_msg->text();
-      button_at_start = w_->btn_process->isEnabled();
+      button_at_start = w_->outline->btn_process->isEnabled();
     });
     QVERIFY(test::drop_on(w_->view_src, {QUrl::fromLocalFile(test::testdata("coffee.png"))}));
     // The photo is read on a worker; the run starts as soon as it is there.
@@ -94,7 +95,7 @@ class LineArtTest : public QObject {
     QVERIFY(test::wait_idle(*w_));
 
     QCOMPARE(w_->status_msg->text(), QString("Ready."));
-    QVERIFY(w_->btn_process->isEnabled());
+    QVERIFY(w_->outline->btn_process->isEnabled());
     QCOMPARE(w_->lbl_file->text(), QString::fromUtf8("coffee.png  (600\u00d7400 px)"));
     QCOMPARE(w_->view_src->pixmap().size(), QSize(600, 400));
     QVERIFY(same_mask(w_->binary(), expected_mask(*w_)));
@@ -124,7 +125,7 @@ class LineArtTest : public QObject {
   }
 
   void outline_tone_retints_the_cached_render() {
-    w_->spn_solid_outline->setValue(0.0);  // solid areas as traced
+    w_->outline->spn_solid_outline->setValue(0.0);  // solid areas as traced
     load_and_settle("camera.png");
     const cv::Mat cached = w_->svg_preview_rgba().clone();
     QCOMPARE(w_->view_vec->pixmap().toImage().convertToFormat(QImage::Format_RGBA8888),
@@ -154,9 +155,9 @@ class LineArtTest : public QObject {
     QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
     // Back to back, with no turn of the event loop between them, so the
     // debounce can't fall due in between however slow the machine.
-    for (int v : {100, 110, 120, 130}) w_->sld_threshold->setValue(v);
-    w_->spn_turdsize->setValue(9);
-    QCOMPARE(w_->lbl_threshold->text(), QString("threshold: 130"));
+    for (int v : {100, 110, 120, 130}) w_->outline->sld_threshold->setValue(v);
+    w_->outline->spn_turdsize->setValue(9);
+    QCOMPARE(w_->outline->lbl_threshold->text(), QString("threshold: 130"));
     QCOMPARE(started.count(), 0);
     QVERIFY(w_->debounce_timer()->isActive());
     QVERIFY(QTest::qWaitFor([&] { return started.count() == 1; }, 60000));
@@ -164,26 +165,26 @@ class LineArtTest : public QObject {
     // Nothing is left to start another run.
     QVERIFY(!w_->debounce_timer()->isActive());
     QCOMPARE(started.count(), 1);
-    QCOMPARE(w_->current_params().threshold, 130);
-    QCOMPARE(w_->current_params().turdsize, 9);
+    QCOMPARE(w_->outline->params().threshold, 130);
+    QCOMPARE(w_->outline->params().turdsize, 9);
     QVERIFY(same_mask(w_->binary(), expected_mask(*w_)));
   }
 
   void without_autorun_only_the_label_moves() {
     load_and_settle("camera.png");
     const cv::Mat before = w_->binary().clone();
-    w_->chk_autorun->setChecked(false);
+    w_->outline->chk_autorun->setChecked(false);
     QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
-    w_->sld_threshold->setValue(40);
-    w_->sld_blur->setValue(7);
-    QCOMPARE(w_->lbl_threshold->text(), QString("threshold: 40"));
-    QCOMPARE(w_->lbl_blur->text(), QString("blur: 7"));
+    w_->outline->sld_threshold->setValue(40);
+    w_->outline->sld_blur->setValue(7);
+    QCOMPARE(w_->outline->lbl_threshold->text(), QString("threshold: 40"));
+    QCOMPARE(w_->outline->lbl_blur->text(), QString("blur: 7"));
     QVERIFY(!w_->debounce_timer()->isActive());
     QTest::qWait(600);
     QCOMPARE(started.count(), 0);
     QVERIFY(same_mask(w_->binary(), before));
 
-    QTest::mouseClick(w_->btn_process, Qt::LeftButton);
+    QTest::mouseClick(w_->outline->btn_process, Qt::LeftButton);
     QCOMPARE(started.count(), 1);
     QVERIFY(test::wait_idle(*w_));
     QCOMPARE(started.count(), 1);
@@ -204,20 +205,21 @@ class LineArtTest : public QObject {
     QFETCH(QString, mode);
     QFETCH(bool, threshold);
     QFETCH(bool, canny);
-    w_->cmb_mode->setCurrentText(mode == "combined" ? "edges" : "combined");
-    w_->cmb_mode->setCurrentText(mode);
-    QCOMPARE(w_->sld_threshold->isEnabled(), threshold);
-    QCOMPARE(w_->lbl_threshold->isEnabled(), threshold);
-    for (QWidget* c :
-         {static_cast<QWidget*>(w_->sld_canny_low), static_cast<QWidget*>(w_->lbl_canny_low),
-          static_cast<QWidget*>(w_->sld_canny_high), static_cast<QWidget*>(w_->lbl_canny_high)}) {
+    w_->outline->cmb_mode->setCurrentText(mode == "combined" ? "edges" : "combined");
+    w_->outline->cmb_mode->setCurrentText(mode);
+    QCOMPARE(w_->outline->sld_threshold->isEnabled(), threshold);
+    QCOMPARE(w_->outline->lbl_threshold->isEnabled(), threshold);
+    for (QWidget* c : {static_cast<QWidget*>(w_->outline->sld_canny_low),
+                       static_cast<QWidget*>(w_->outline->lbl_canny_low),
+                       static_cast<QWidget*>(w_->outline->sld_canny_high),
+                       static_cast<QWidget*>(w_->outline->lbl_canny_high)}) {
       QCOMPARE(c->isEnabled(), canny);
     }
-    QCOMPARE(QString::fromStdString(w_->current_params().mode), mode);
+    QCOMPARE(QString::fromStdString(w_->outline->params().mode), mode);
   }
 
   void defaults_of_the_group() {
-    const PipelineParams p = w_->current_params();
+    const PipelineParams p = w_->outline->params();
     const PipelineParams d;
     QCOMPARE(p.mode, d.mode);
     QCOMPARE(p.threshold, 128);
@@ -229,20 +231,20 @@ class LineArtTest : public QObject {
     QCOMPARE(p.alphamax, 1.0);
     QCOMPARE(p.opttolerance, 0.2);
     QCOMPARE(p.edge_dilate, 1);
-    QVERIFY(w_->chk_autorun->isChecked());
-    QCOMPARE(w_->lbl_canny_high->text(), QString("Canny high: 180"));
+    QVERIFY(w_->outline->chk_autorun->isChecked());
+    QCOMPARE(w_->outline->lbl_canny_high->text(), QString("Canny high: 180"));
     // No photo: nothing schedules or runs.
     QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
-    w_->sld_threshold->setValue(10);
+    w_->outline->sld_threshold->setValue(10);
     QVERIFY(!w_->debounce_timer()->isActive());
-    QTest::mouseClick(w_->btn_process, Qt::LeftButton);
+    QTest::mouseClick(w_->outline->btn_process, Qt::LeftButton);
     QCOMPARE(started.count(), 0);
   }
 
   void requests_during_a_run_give_one_catch_up_run() {
     // Without auto-reprocess the threshold change below asks for no run of
     // its own: only the catch-up run can pick it up.
-    w_->chk_autorun->setChecked(false);
+    w_->outline->chk_autorun->setChecked(false);
     QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
     w_->load_image_path(test::testdata("TwoWings.jpg"));
     QVERIFY(test::wait_busy(*w_));
@@ -253,7 +255,7 @@ class LineArtTest : public QObject {
     w_->load_image_path(test::testdata("astronaut.png"));
     QVERIFY(QTest::qWaitFor([&] { return w_->image().cols == 512; }, 30000));
     QVERIFY2(w_->pipeline_busy(), "the first run outlasts reading two small photos");
-    w_->sld_threshold->setValue(60);
+    w_->outline->sld_threshold->setValue(60);
     emit w_->view_src->crop_changed(QRectF(100, 50, 300, 200));
     QCOMPARE(w_->line_art_runner()->jobs_started(), 1);  // no second run yet
     QCOMPARE(started.count(), 1);
@@ -262,7 +264,7 @@ class LineArtTest : public QObject {
     QCOMPARE(started.count(), 2);
     QCOMPARE(w_->crop_rect(), std::optional<QRect>(QRect(100, 50, 300, 200)));
     QCOMPARE(w_->binary().size(), cv::Size(300, 200));
-    QCOMPARE(w_->current_params().threshold, 60);
+    QCOMPARE(w_->outline->params().threshold, 60);
     QVERIFY(same_mask(w_->binary(), expected_mask(*w_)));  // astronaut, crop, threshold 60
     QCOMPARE(w_->view_vec->pixmap().size(), QSize(300, 200));
     QCOMPARE(w_->status_msg->text(), QString("Ready."));
@@ -318,7 +320,7 @@ class LineArtTest : public QObject {
     }
     paths::set_potrace_override(potrace);
 
-    QTest::mouseClick(w_->btn_process, Qt::LeftButton);
+    QTest::mouseClick(w_->outline->btn_process, Qt::LeftButton);
     QVERIFY(test::wait_idle(*w_));
     QCOMPARE(w_->status_msg->text(), QString("Pipeline error (see dialog)"));
     QCOMPARE(dialogs_->calls.size(), size_t(1));
@@ -332,7 +334,7 @@ class LineArtTest : public QObject {
       QVERIFY2(!box.text.contains(kind), qPrintable(box.text));
     QCOMPARE(w_->svg(), svg);
     QCOMPARE(w_->view_vec->pixmap().cacheKey(), shown);
-    QVERIFY(w_->btn_process->isEnabled());
+    QVERIFY(w_->outline->btn_process->isEnabled());
   }
 
   // Closing the window during a trace ends potrace instead of waiting for it:
@@ -352,7 +354,7 @@ class LineArtTest : public QObject {
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     paths::set_potrace_override(fake.toStdString());
 
-    QTest::mouseClick(w_->btn_process, Qt::LeftButton);
+    QTest::mouseClick(w_->outline->btn_process, Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return QFile::exists(pid_file); }, 60000));
     QFile pid_text(pid_file);
     QVERIFY(pid_text.open(QIODevice::ReadOnly));
@@ -381,13 +383,13 @@ class LineArtTest : public QObject {
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     paths::set_potrace_override(fake.toStdString());
 
-    QTest::mouseClick(w_->btn_process, Qt::LeftButton);
+    QTest::mouseClick(w_->outline->btn_process, Qt::LeftButton);
     QVERIFY(test::wait_idle(*w_));
     QCOMPARE(w_->status_msg->text(), QString("SVG render error: invalid SVG"));
     QCOMPARE(w_->svg(), std::string("not an svg"));
     QCOMPARE(w_->view_vec->pixmap().cacheKey(), shown);
     QVERIFY(dialogs_->calls.empty());
-    QVERIFY(w_->btn_process->isEnabled());
+    QVERIFY(w_->outline->btn_process->isEnabled());
   }
 
   // A photo cut short still decodes: it is traced, and a warning stays in
@@ -473,29 +475,29 @@ class LineArtTest : public QObject {
 
   void auto_threshold_shows_otsus_level() {
     load_and_settle("camera.png");
-    QVERIFY(w_->chk_auto_threshold->isEnabled());
-    QVERIFY(!w_->chk_auto_threshold->isChecked());
+    QVERIFY(w_->outline->chk_auto_threshold->isEnabled());
+    QVERIFY(!w_->outline->chk_auto_threshold->isChecked());
     QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
-    w_->chk_auto_threshold->setChecked(true);
-    QCOMPARE(w_->lbl_threshold->text(), QString("threshold: auto"));
-    QVERIFY(!w_->sld_threshold->isEnabled());  // the slider keeps its value meanwhile
+    w_->outline->chk_auto_threshold->setChecked(true);
+    QCOMPARE(w_->outline->lbl_threshold->text(), QString("threshold: auto"));
+    QVERIFY(!w_->outline->sld_threshold->isEnabled());  // the slider keeps its value meanwhile
     QVERIFY(QTest::qWaitFor([&] { return started.count() == 1; }, 2000));
     QVERIFY(test::wait_idle(*w_));
-    PipelineParams p = w_->current_params();
+    PipelineParams p = w_->outline->params();
     QVERIFY(p.auto_threshold);
     QCOMPARE(p.threshold, 128);
     int level = -1;
     QVERIFY(same_mask(w_->binary(), preprocess(*w_->cropped_image(), p, &level)));
     QVERIFY(level > 0 && level != 128);
-    QCOMPARE(w_->lbl_threshold->text(), QString("threshold: auto (%1)").arg(level));
+    QCOMPARE(w_->outline->lbl_threshold->text(), QString("threshold: auto (%1)").arg(level));
 
     // The edges mode has no threshold; untick gives the slider back.
-    w_->cmb_mode->setCurrentText("edges");
-    QVERIFY(!w_->chk_auto_threshold->isEnabled());
-    w_->cmb_mode->setCurrentText("combined");
-    w_->chk_auto_threshold->setChecked(false);
-    QVERIFY(w_->sld_threshold->isEnabled());
-    QCOMPARE(w_->lbl_threshold->text(), QString("threshold: 128"));
+    w_->outline->cmb_mode->setCurrentText("edges");
+    QVERIFY(!w_->outline->chk_auto_threshold->isEnabled());
+    w_->outline->cmb_mode->setCurrentText("combined");
+    w_->outline->chk_auto_threshold->setChecked(false);
+    QVERIFY(w_->outline->sld_threshold->isEnabled());
+    QCOMPARE(w_->outline->lbl_threshold->text(), QString("threshold: 128"));
   }
 
   void solid_areas_show_as_outlines_at_the_previews_scale() {
@@ -503,7 +505,7 @@ class LineArtTest : public QObject {
     cv::Mat photo(600, 800, CV_8UC3, cv::Scalar::all(255));
     cv::circle(photo, {400, 300}, 120, cv::Scalar::all(0), cv::FILLED);
     w_->paneling->spn_height->setValue(15.0);
-    w_->spn_solid_outline->setValue(3.0);
+    w_->outline->spn_solid_outline->setValue(3.0);
     w_->load_image_path(photo_file("disc.png", photo));
     QVERIFY(test::wait_idle(*w_));
     auto grey_at = [&](int x, int y) {
@@ -520,14 +522,14 @@ class LineArtTest : public QObject {
     const QTransform zoomed = w_->view_vec->transform();
     QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
     const std::string svg = w_->svg();
-    w_->spn_solid_outline->setValue(0.0);
+    w_->outline->spn_solid_outline->setValue(0.0);
     QCOMPARE(grey_at(400, 300), 0);
     QCOMPARE(w_->view_vec->transform(), zoomed);
     QTest::qWait(500);
     QCOMPARE(started.count(), 0);
     QCOMPARE(w_->svg(), svg);
     // A bigger subject shows the same band finer.
-    w_->spn_solid_outline->setValue(3.0);
+    w_->outline->spn_solid_outline->setValue(3.0);
     w_->paneling->spn_height->setValue(30.0);
     QCOMPARE(grey_at(400 - 120 + 4, 300), 0);  // within the band, now 6 px
     QCOMPARE(grey_at(400 - 120 + 10, 300), 255);
@@ -562,8 +564,8 @@ class LineArtTest : public QObject {
     } else if (photo == "blank") {
       photo = photo_file("blank.png", cv::Mat(400, 600, CV_8UC3, cv::Scalar::all(240)));
     }
-    w_->cmb_mode->setCurrentText(mode);
-    w_->spn_solid_outline->setValue(band_mm);
+    w_->outline->cmb_mode->setCurrentText(mode);
+    w_->outline->spn_solid_outline->setValue(band_mm);
     w_->load_image_path(photo);
     QVERIFY(test::wait_idle(*w_));
     QVERIFY2(w_->status_msg->text().endsWith(status), qPrintable(w_->status_msg->text()));
@@ -579,7 +581,7 @@ class LineArtTest : public QObject {
       QCOMPARE(w_->status_msg->text(), QString("Ready."));
       w_->sld_outline_grey->setValue(0);
       QVERIFY(!w_->ink_warning_shown().isEmpty());
-      w_->spn_solid_outline->setValue(0.6);
+      w_->outline->spn_solid_outline->setValue(0.6);
       QVERIFY2(w_->ink_shown().hollowed < INK_SHARE_HIGH, qPrintable(w_->status_msg->text()));
     }
   }

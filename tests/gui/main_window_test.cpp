@@ -22,6 +22,7 @@
 #include "gui/gui_test_util.h"
 #include "tessaro/core/paths.h"
 #include "tessaro/gui/app.h"
+#include "tessaro/gui/groups/outline_group.h"
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/user_files.h"
 #include "tessaro/gui/views/crop_view.h"
@@ -141,14 +142,15 @@ class MainWindowTest : public QObject {
     w->btn_help->setFocus();
 
     PanelingGroup& g = *w->paneling;
-    QSpinBox* spn_turdsize = w->spn_turdsize;
-    const QList<QWidget*> controls = {g.spn_width, g.spn_margin,     spn_turdsize, g.cmb_orient,
-                                      g.cmb_paper, w->sld_threshold, w->sld_blur,  g.cmb_units};
+    QSpinBox* spn_turdsize = w->outline->spn_turdsize;
+    const QList<QWidget*> controls = {g.spn_width,          g.spn_margin, spn_turdsize,
+                                      g.cmb_orient,         g.cmb_paper,  w->outline->sld_threshold,
+                                      w->outline->sld_blur, g.cmb_units};
     const auto values = [&] {
-      return QList<QVariant>{g.spn_width->value(),        g.spn_margin->value(),
-                             spn_turdsize->value(),       g.cmb_orient->currentIndex(),
-                             g.cmb_paper->currentIndex(), w->sld_threshold->value(),
-                             w->sld_blur->value(),        g.cmb_units->currentIndex()};
+      return QList<QVariant>{g.spn_width->value(),          g.spn_margin->value(),
+                             spn_turdsize->value(),         g.cmb_orient->currentIndex(),
+                             g.cmb_paper->currentIndex(),   w->outline->sld_threshold->value(),
+                             w->outline->sld_blur->value(), g.cmb_units->currentIndex()};
     };
     const QList<QVariant> before = values();
     for (QWidget* c : controls) {

@@ -19,8 +19,8 @@
 #include "tessaro/gui/dialogs/eyedropper.h"
 #include "tessaro/gui/dialogs/mac_color_sampler.h"
 #include "tessaro/gui/dialogs/palette_editor.h"
+#include "tessaro/gui/groups/tints_group.h"
 #include "tessaro/gui/views/symbol_icons.h"
-#include "tessaro/gui/views/tints_group.h"
 
 using namespace tessaro;
 

@@ -13,6 +13,7 @@
 #include "gui/gui_test_util.h"
 #include "tessaro/core/export/master.h"
 #include "tessaro/core/render.h"
+#include "tessaro/gui/groups/outline_group.h"
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/views/grid_overlay_view.h"
 #include "tessaro/gui/views/zoom_view.h"
@@ -323,7 +324,7 @@ class PanelingTest : public QObject {
     QCOMPARE(w->view_grid->pixmap().toImage(), w->view_vec->pixmap().toImage());
 
     // Solid areas as traced, so the preview is the plain render under the grid.
-    w->spn_solid_outline->setValue(0.0);
+    w->outline->spn_solid_outline->setValue(0.0);
     g->chk_grid->setChecked(true);
     g->spn_grid_size->setValue(20.0);
     const cv::Mat base = w->svg_preview_rgba();

@@ -23,9 +23,10 @@
 #include "tessaro/core/palette/palette_library.h"
 #include "tessaro/core/paneling.h"
 #include "tessaro/core/settings.h"
+#include "tessaro/gui/groups/outline_group.h"
 #include "tessaro/gui/groups/paneling_group.h"
+#include "tessaro/gui/groups/tints_group.h"
 #include "tessaro/gui/help/help_content.h"
-#include "tessaro/gui/views/tints_group.h"
 
 using namespace tessaro;
 
@@ -115,14 +116,14 @@ class SettingsSchemaTest : public QObject {
   // decimals and choices, beside the table's label.
   void the_controls_have_the_tables_ranges_and_labels() {
     const std::map<std::string, QWidget*> control{
-        {"pipeline.threshold", w_->sld_threshold},
-        {"pipeline.blur", w_->sld_blur},
-        {"pipeline.canny_low", w_->sld_canny_low},
-        {"pipeline.canny_high", w_->sld_canny_high},
-        {"pipeline.turdsize", w_->spn_turdsize},
-        {"pipeline.alphamax", w_->spn_alphamax},
-        {"pipeline.opttolerance", w_->spn_opttol},
-        {"pipeline.solid_as_outline_mm", w_->spn_solid_outline},
+        {"pipeline.threshold", w_->outline->sld_threshold},
+        {"pipeline.blur", w_->outline->sld_blur},
+        {"pipeline.canny_low", w_->outline->sld_canny_low},
+        {"pipeline.canny_high", w_->outline->sld_canny_high},
+        {"pipeline.turdsize", w_->outline->spn_turdsize},
+        {"pipeline.alphamax", w_->outline->spn_alphamax},
+        {"pipeline.opttolerance", w_->outline->spn_opttol},
+        {"pipeline.solid_as_outline_mm", w_->outline->spn_solid_outline},
         {"paneling.height_cm", w_->paneling->spn_height},
         {"paneling.margin_mm", w_->paneling->spn_margin},
         {"paneling.overlap_mm", w_->paneling->spn_overlap},
@@ -132,7 +133,7 @@ class SettingsSchemaTest : public QObject {
         {"color.min_region_mm", w_->tints->spn_min_region},
         {"look.outline_tone", w_->sld_outline_grey},
         {"look.zone_tone", w_->sld_zone_grey},
-        {"pipeline.mode", w_->cmb_mode},
+        {"pipeline.mode", w_->outline->cmb_mode},
         {"paneling.orientation", w_->paneling->cmb_orient},
         {"paneling.paper", w_->paneling->cmb_paper},
     };

@@ -27,9 +27,10 @@
 #include "tessaro/core/palette/palette.h"
 #include "tessaro/core/paths.h"
 #include "tessaro/core/settings.h"
+#include "tessaro/gui/groups/outline_group.h"
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/groups/settings_row.h"
-#include "tessaro/gui/views/tints_group.h"
+#include "tessaro/gui/groups/tints_group.h"
 
 using namespace tessaro;
 namespace fs = std::filesystem;
@@ -419,7 +420,7 @@ class SettingsTest : public QObject {
     QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
     load(file_with("manual.json", R"({"pipeline": {"autorun": false, "threshold": 40}})"));
     QCOMPARE(started.count(), 1);
-    QVERIFY(!w_->chk_autorun->isChecked());
+    QVERIFY(!w_->outline->chk_autorun->isChecked());
     QVERIFY(test::wait_idle(*w_));
   }
 

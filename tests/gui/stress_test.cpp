@@ -15,8 +15,8 @@
 
 #include "gui/gui_test_util.h"
 #include "tessaro/gui/groups/export_group.h"
+#include "tessaro/gui/groups/tints_group.h"
 #include "tessaro/gui/views/crop_view.h"
-#include "tessaro/gui/views/tints_group.h"
 #include "tessaro/gui/workers/stage_runner.h"
 
 using namespace tessaro;

@@ -19,7 +19,7 @@
 #include "tessaro/gui/app.h"
 #include "tessaro/gui/groups/export_group.h"
 #include "tessaro/gui/groups/paneling_group.h"
-#include "tessaro/gui/views/tints_group.h"
+#include "tessaro/gui/groups/tints_group.h"
 #include "tessaro/gui/workers/stage_runner.h"
 
 using namespace tessaro;

@@ -150,6 +150,17 @@ void PanelingGroup::build() {
   connect(chk_grid, &QCheckBox::toggled, this, &PanelingGroup::on_grid_toggled);
   connect(spn_grid_size, &QDoubleSpinBox::valueChanged, this, &PanelingGroup::grid_changed);
   connect(btn_grid_color, &QPushButton::clicked, this, &PanelingGroup::pick_grid_color);
+  // After the handlers above, so the layout is new when changed() arrives.
+  connect(spn_height, &QDoubleSpinBox::valueChanged, this, &PanelingGroup::changed);
+  connect(spn_width, &QDoubleSpinBox::valueChanged, this, &PanelingGroup::changed);
+  connect(cmb_paper, &QComboBox::currentIndexChanged, this, &PanelingGroup::changed);
+  connect(cmb_orient, &QComboBox::currentTextChanged, this, &PanelingGroup::changed);
+  connect(spn_margin, &QDoubleSpinBox::valueChanged, this, &PanelingGroup::changed);
+  connect(spn_overlap, &QDoubleSpinBox::valueChanged, this, &PanelingGroup::changed);
+  connect(chk_marks, &QCheckBox::toggled, this, &PanelingGroup::changed);
+  connect(chk_grid, &QCheckBox::toggled, this, &PanelingGroup::changed);
+  connect(spn_grid_size, &QDoubleSpinBox::valueChanged, this, &PanelingGroup::changed);
+  connect(this, &PanelingGroup::grid_color_changed, this, &PanelingGroup::changed);
 }
 
 PanelingSettings PanelingGroup::values() const {
@@ -177,8 +188,10 @@ void PanelingGroup::set_values(const PanelingSettings& s) {
   chk_marks->setChecked(s.marks);
   chk_grid->setChecked(s.grid_enabled);
   spn_grid_size->setValue(is_imperial_ ? s.grid_spacing_mm / 25.4 : s.grid_spacing_mm / 10.0);
+  const std::array<int, 3> before = grid_color_;
   for (int i = 0; i < 3; ++i) grid_color_[i] = std::clamp(s.grid_color_rgb[i], 0, 255);
   update_grid_color_button();
+  if (grid_color_ != before) emit grid_color_changed();
 }
 
 std::string PanelingGroup::paper() const {
@@ -327,6 +340,7 @@ void PanelingGroup::pick_grid_color() {
   if (!c.isValid()) return;
   grid_color_ = {c.red(), c.green(), c.blue()};
   update_grid_color_button();
+  emit grid_color_changed();
   emit grid_changed();
 }
 

@@ -94,6 +94,11 @@ class PanelingGroup : public QGroupBox {
   void layout_updated();
   // The reference grid or the units changed: the outline preview is redrawn.
   void grid_changed();
+  // The grid's colour was picked anew.
+  void grid_color_changed();
+  // Any value of values() changed (the width follows the height, so a new
+  // width in the units shown is a new height).
+  void changed();
 
  private:
   void build();

@@ -1,9 +1,12 @@
 // The rows of the sidebar group "4. Tints & acrylics": the tint switch, the
 // number of tints, the smallest region, the palette row and its buttons, the
 // mix switches, the three PDF switches and the status line. It builds and
-// holds the widgets and reads or sets their values; the window wires their
-// signals to its handlers. GUI thread only.
+// holds the widgets, reads or sets their part of Settings and says which
+// kind of value changed; the palette row's buttons and drop-down are wired
+// by the window. GUI thread only.
 #pragma once
+
+#include <QObject>
 
 #include "tessaro/core/colorize/color_run.h"
 #include "tessaro/core/settings.h"
@@ -18,10 +21,12 @@ class QSpinBox;
 
 namespace tessaro {
 
-class TintsGroup {
+class TintsGroup : public QObject {
+  Q_OBJECT
+
  public:
   // Adds the rows to form; every control but the switch starts disabled.
-  explicit TintsGroup(QFormLayout* form);
+  explicit TintsGroup(QFormLayout* form, QObject* parent = nullptr);
 
   // The enabling rule: every control of the group but the switch and the
   // delete button follows on; the modulator box needs mixes allowed too.
@@ -54,6 +59,16 @@ class TintsGroup {
   QCheckBox* chk_pdf_legend = nullptr;
   QCheckBox* chk_pdf_preview = nullptr;
   QLabel* lbl_color_info = nullptr;
+
+ signals:
+  // Any value of values() changed.
+  void changed();
+  // The tint switch was turned on or off.
+  void enable_toggled(bool on);
+  // A value the colour run depends on changed (number of tints, smallest
+  // area or region, the mix switches): a new run is due. The palette is the
+  // window's to follow.
+  void run_changed();
 };
 
 }  // namespace tessaro

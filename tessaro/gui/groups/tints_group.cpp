@@ -1,4 +1,4 @@
-#include "tessaro/gui/views/tints_group.h"
+#include "tessaro/gui/groups/tints_group.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,7 +35,7 @@ QSpinBox* spin(const ControlSpec& spec, const char* tooltip) {
 
 }  // namespace
 
-TintsGroup::TintsGroup(QFormLayout* form) {
+TintsGroup::TintsGroup(QFormLayout* form, QObject* parent) : QObject(parent) {
   const ColorSettings d;
   chk_color_enable = check("extract tints (tessaro)", d.enable,
                            "Enable k-means colour extraction + acrylic-tube matching");
@@ -122,6 +122,25 @@ TintsGroup::TintsGroup(QFormLayout* form) {
   form->addRow(lbl_color_info);
 
   set_controls_enabled(false);
+
+  connect(this, &TintsGroup::enable_toggled, this, &TintsGroup::changed);
+  connect(this, &TintsGroup::run_changed, this, &TintsGroup::changed);
+  connect(chk_color_enable, &QCheckBox::toggled, this, [this](bool on) {
+    set_controls_enabled(on);
+    emit enable_toggled(on);
+  });
+  connect(spn_n_colors, &QSpinBox::valueChanged, this, &TintsGroup::run_changed);
+  connect(spn_min_area, &QSpinBox::valueChanged, this, &TintsGroup::run_changed);
+  connect(spn_min_region, &QDoubleSpinBox::valueChanged, this, &TintsGroup::run_changed);
+  connect(chk_allow_mix, &QCheckBox::toggled, this, [this](bool on) {
+    chk_allow_modulator->setEnabled(on && chk_color_enable->isChecked());
+    emit run_changed();
+  });
+  connect(chk_allow_modulator, &QCheckBox::toggled, this, &TintsGroup::run_changed);
+  connect(cmb_palette, &QComboBox::currentIndexChanged, this, &TintsGroup::changed);
+  for (QCheckBox* pdf : {chk_pdf_numbers, chk_pdf_legend, chk_pdf_preview}) {
+    connect(pdf, &QCheckBox::toggled, this, &TintsGroup::changed);
+  }
 }
 
 void TintsGroup::set_controls_enabled(bool on) {

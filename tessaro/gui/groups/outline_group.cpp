@@ -1,0 +1,231 @@
+#include "tessaro/gui/groups/outline_group.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+
+#include "tessaro/gui/views/control_widgets.h"
+#include "tessaro/gui/views/form_rows.h"
+#include "tessaro/gui/views/sidebar_layout.h"
+
+namespace tessaro {
+
+namespace {
+
+QString slider_text(const QString& name, int value) {
+  return QStringLiteral("%1: %2").arg(name).arg(value);
+}
+
+}  // namespace
+
+OutlineGroup::OutlineGroup(QWidget* parent)
+    : QGroupBox(QStringLiteral("2. Outline extraction"), parent) {
+  QFormLayout* form = new_group_form(this);
+
+  cmb_mode = new QComboBox;
+  for (int i = 0; i < controls::MODE.n; ++i) {
+    cmb_mode->addItem(QString::fromUtf8(controls::MODE.choices[i]));
+  }
+  cmb_mode->setCurrentIndex(controls::MODE.initial);
+  cmb_mode->setToolTip(QStringLiteral("Outline / edges / combined extraction strategy"));
+  form->addRow(label_with_help(QStringLiteral("mode"), QStringLiteral("ctrl_mode")), cmb_mode);
+
+  struct SliderRow {
+    QSlider*& slider;
+    QLabel*& label;
+    const ControlSpec& spec;
+    const char* name;
+    const char* topic;
+    const char* tooltip;
+  };
+  const SliderRow slider_rows[] = {
+      {sld_threshold, lbl_threshold, controls::THRESHOLD, "threshold", "ctrl_threshold",
+       "Threshold for binarisation (outline/combined modes)"},
+      {sld_blur, lbl_blur, controls::BLUR, "blur", "ctrl_blur",
+       "Bilateral filter strength before binarisation"},
+      {sld_canny_low, lbl_canny_low, controls::CANNY_LOW, "Canny low", "ctrl_canny",
+       "Canny lower threshold"},
+      {sld_canny_high, lbl_canny_high, controls::CANNY_HIGH, "Canny high", "ctrl_canny",
+       "Canny upper threshold"},
+  };
+  for (const SliderRow& row : slider_rows) {
+    const LabelledSlider s = make_slider(row.spec.lo_int(), row.spec.hi_int(),
+                                         row.spec.initial_int(), QString::fromUtf8(row.name));
+    row.slider = s.slider;
+    row.label = s.label;
+    s.slider->setToolTip(QString::fromUtf8(row.tooltip));
+    QWidget* field = s.slider;
+    if (&row.spec == &controls::THRESHOLD) {
+      chk_auto_threshold = new QCheckBox(QStringLiteral("auto"));
+      chk_auto_threshold->setChecked(controls::AUTO_THRESHOLD.initial);
+      chk_auto_threshold->setToolTip(
+          QStringLiteral("Let the photo choose the threshold: the level that best splits its "
+                         "dark and light parts (Otsu's method)"));
+      field = new QWidget;
+      auto* line = new QHBoxLayout(field);
+      line->setContentsMargins(0, 0, 0, 0);
+      line->setSpacing(4);
+      line->addWidget(s.slider, 1);
+      line->addWidget(chk_auto_threshold);
+    }
+    form->addRow(dyn_label_with_help(s.label, QString::fromUtf8(row.topic)), field);
+  }
+
+  chk_invert = new QCheckBox(QStringLiteral("invert (light subject on dark background)"));
+  chk_invert->setChecked(controls::INVERT.initial);
+  form->addRow(QString(), check_row_with_help(chk_invert, QStringLiteral("ctrl_invert")));
+
+  spn_turdsize = new QSpinBox;
+  apply_control(spn_turdsize, controls::TURDSIZE);
+  spn_turdsize->setToolTip(QStringLiteral("Discard specks smaller than N pixels"));
+  form->addRow(label_with_help(QStringLiteral("potrace turdsize"), QStringLiteral("ctrl_potrace")),
+               spn_turdsize);
+
+  spn_alphamax = new QDoubleSpinBox;
+  apply_control(spn_alphamax, controls::ALPHAMAX);
+  spn_alphamax->setToolTip(QStringLiteral("Corner smoothness (0 = sharp, 1.34 = round)"));
+  form->addRow(label_with_help(QStringLiteral("potrace alphamax"), QStringLiteral("ctrl_potrace")),
+               spn_alphamax);
+
+  spn_opttol = new QDoubleSpinBox;
+  apply_control(spn_opttol, controls::OPTTOLERANCE);
+  spn_opttol->setToolTip(QStringLiteral("Curve optimisation tolerance"));
+  form->addRow(label_with_help(QStringLiteral("potrace opttol"), QStringLiteral("ctrl_potrace")),
+               spn_opttol);
+
+  spn_solid_outline = new QDoubleSpinBox;
+  apply_control(spn_solid_outline, controls::SOLID_AS_OUTLINE);
+  spn_solid_outline->setToolTip(
+      QStringLiteral("Print solid ink areas as a band of this width along their edges, so a dark "
+                     "silhouette becomes its outline (0 = solid)"));
+  form->addRow(label_with_help(QStringLiteral("solid areas as outlines"),
+                               QStringLiteral("ctrl_solid_outline")),
+               spn_solid_outline);
+
+  chk_autorun = new QCheckBox(QStringLiteral("auto-reprocess on changes"));
+  chk_autorun->setChecked(controls::AUTORUN.initial);
+  chk_autorun->setToolTip(
+      QStringLiteral("Re-run the pipeline automatically after each change (350 ms debounce)"));
+  form->addRow(QString(), check_row_with_help(chk_autorun, QStringLiteral("ctrl_autorun")));
+
+  btn_process = new QPushButton(QStringLiteral("Reprocess now"));
+  btn_process->setToolTip(QStringLiteral("Force one pipeline run"));
+  form->addRow(QString(), btn_process);
+
+  // Every change (each intermediate slider value too) says so; the value
+  // labels follow their sliders.
+  connect(this, &OutlineGroup::trace_changed, this, &OutlineGroup::changed);
+  connect(this, &OutlineGroup::band_changed, this, &OutlineGroup::changed);
+  connect(cmb_mode, &QComboBox::currentTextChanged, this, [this] {
+    update_mode_enables();
+    emit trace_changed();
+  });
+  for (const SliderRow& row : slider_rows) {
+    QLabel* label = row.label;
+    const QString name = QString::fromUtf8(row.name);
+    connect(row.slider, &QSlider::valueChanged, this, [this, label, name](int value) {
+      if (label == lbl_threshold) {
+        update_threshold_label();
+      } else {
+        label->setText(slider_text(name, value));
+      }
+      emit trace_changed();
+    });
+  }
+  connect(chk_auto_threshold, &QCheckBox::toggled, this, [this] {
+    auto_level_.reset();
+    update_threshold_label();
+    update_mode_enables();
+    emit trace_changed();
+  });
+  // The band changes what the sheets print, not the trace.
+  connect(spn_solid_outline, &QDoubleSpinBox::valueChanged, this, &OutlineGroup::band_changed);
+  connect(chk_invert, &QCheckBox::toggled, this, &OutlineGroup::trace_changed);
+  connect(spn_turdsize, &QSpinBox::valueChanged, this, &OutlineGroup::trace_changed);
+  connect(spn_alphamax, &QDoubleSpinBox::valueChanged, this, &OutlineGroup::trace_changed);
+  connect(spn_opttol, &QDoubleSpinBox::valueChanged, this, &OutlineGroup::trace_changed);
+  connect(chk_autorun, &QCheckBox::toggled, this, &OutlineGroup::changed);
+  connect(btn_process, &QPushButton::clicked, this, &OutlineGroup::process_requested);
+  update_mode_enables();
+}
+
+OutlineSettings OutlineGroup::values() const {
+  OutlineSettings s;
+  s.pipeline = params();
+  s.solid_as_outline_mm = spn_solid_outline->value();
+  s.autorun = chk_autorun->isChecked();
+  return s;
+}
+
+void OutlineGroup::set_values(const OutlineSettings& s) {
+  set_params(s.pipeline);
+  spn_solid_outline->setValue(s.solid_as_outline_mm);
+  chk_autorun->setChecked(s.autorun);
+}
+
+PipelineParams OutlineGroup::params() const {
+  PipelineParams p;
+  p.mode = cmb_mode->currentText().toStdString();
+  p.blur = sld_blur->value();
+  p.threshold = sld_threshold->value();
+  p.auto_threshold = chk_auto_threshold->isChecked();
+  p.canny_low = sld_canny_low->value();
+  p.canny_high = sld_canny_high->value();
+  p.invert = chk_invert->isChecked();
+  p.turdsize = spn_turdsize->value();
+  p.alphamax = spn_alphamax->value();
+  p.opttolerance = spn_opttol->value();
+  return p;
+}
+
+void OutlineGroup::set_params(const PipelineParams& p) {
+  const int mode =
+      cmb_mode->findText(QString::fromStdString(p.mode), Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (mode >= 0) cmb_mode->setCurrentIndex(mode);
+  sld_threshold->setValue(p.threshold);
+  chk_auto_threshold->setChecked(p.auto_threshold);
+  sld_blur->setValue(p.blur);
+  sld_canny_low->setValue(p.canny_low);
+  sld_canny_high->setValue(p.canny_high);
+  chk_invert->setChecked(p.invert);
+  spn_turdsize->setValue(p.turdsize);
+  spn_alphamax->setValue(p.alphamax);
+  spn_opttol->setValue(p.opttolerance);
+}
+
+void OutlineGroup::show_auto_level(std::optional<int> level) {
+  auto_level_ = level;
+  update_threshold_label();
+}
+
+void OutlineGroup::update_mode_enables() {
+  const QString mode = cmb_mode->currentText();
+  const bool threshold_on = mode == "outline" || mode == "combined";
+  const bool canny_on = mode == "edges" || mode == "combined";
+  sld_threshold->setEnabled(threshold_on && !chk_auto_threshold->isChecked());
+  lbl_threshold->setEnabled(threshold_on);
+  chk_auto_threshold->setEnabled(threshold_on);
+  for (QWidget* w :
+       {static_cast<QWidget*>(sld_canny_low), static_cast<QWidget*>(lbl_canny_low),
+        static_cast<QWidget*>(sld_canny_high), static_cast<QWidget*>(lbl_canny_high)}) {
+    w->setEnabled(canny_on);
+  }
+}
+
+void OutlineGroup::update_threshold_label() {
+  if (!chk_auto_threshold->isChecked()) {
+    lbl_threshold->setText(slider_text(QStringLiteral("threshold"), sld_threshold->value()));
+  } else if (auto_level_) {
+    lbl_threshold->setText(QStringLiteral("threshold: auto (%1)").arg(*auto_level_));
+  } else {
+    lbl_threshold->setText(QStringLiteral("threshold: auto"));
+  }
+}
+
+}  // namespace tessaro
