@@ -25,6 +25,7 @@
 #include "tessaro/gui/document.h"
 #include "tessaro/gui/groups/settings_row.h"
 #include "tessaro/gui/groups/tints_group.h"
+#include "tessaro/gui/presenters/export_presenter.h"
 #include "tessaro/gui/views/control_widgets.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/form_rows.h"
@@ -127,18 +128,16 @@ void MainWindow::build_runners() {
   line_art_runner_ = new StageRunner(this);
   color_runner_ = new StageRunner(this);
   zone_tone_runner_ = new StageRunner(this);
-  export_runner_ = new StageRunner(this);
-  connect(photo_runner_, &StageRunner::ended, this, &MainWindow::try_start_export);
+  // Each end may let an export waiting for results start.
+  connect(photo_runner_, &StageRunner::ended, this, [this] { exports->try_start(); });
   connect(line_art_runner_, &StageRunner::failed, this, &MainWindow::on_pipeline_fail);
   connect(line_art_runner_, &StageRunner::ended, this, &MainWindow::on_pipeline_ended);
   connect(color_runner_, &StageRunner::progress, this,
           [this](double fraction) { show_color_progress(static_cast<int>(fraction * 100.0)); });
   connect(color_runner_, &StageRunner::failed, this, &MainWindow::on_colorize_fail);
-  connect(color_runner_, &StageRunner::ended, this, &MainWindow::try_start_export);
+  connect(color_runner_, &StageRunner::ended, this, [this] { exports->try_start(); });
   // The tone the slider shows when a re-toning ends gets the next one.
   connect(zone_tone_runner_, &StageRunner::ended, this, &MainWindow::render_zones_preview);
-  connect(export_runner_, &StageRunner::failed, this, &MainWindow::on_export_fail);
-  connect(export_runner_, &StageRunner::ended, this, &MainWindow::on_export_ended);
 }
 
 MainWindow::~MainWindow() {
@@ -146,10 +145,10 @@ MainWindow::~MainWindow() {
   // potrace is ended and its temporary directory removed, an export leaves
   // no file, and no result reaches the window being destroyed. The window is
   // already hidden by then.
-  for (StageRunner* runner :
-       {line_art_runner_, photo_runner_, color_runner_, zone_tone_runner_, export_runner_}) {
+  for (StageRunner* runner : {line_art_runner_, photo_runner_, color_runner_, zone_tone_runner_}) {
     runner->shut_down();
   }
+  exports->stop();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -159,8 +158,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   color_debounce_->stop();
   color_runner_->cancel();
   // An export stops too: no file is left, an existing one stays as it was.
-  export_path_.reset();
-  export_runner_->shut_down();
+  exports->stop();
   QMainWindow::closeEvent(event);
 }
 
@@ -196,6 +194,7 @@ void MainWindow::build_ui() {
 
   setCentralWidget(central);
   build_status_bar();
+  build_export_presenter();
 }
 
 QWidget* MainWindow::build_sidebar() {

@@ -40,6 +40,7 @@ namespace tessaro {
 class CropView;
 class Dialogs;
 class ExportGroup;
+class ExportPresenter;
 class GridOverlayView;
 class OutlineGroup;
 class Document;
@@ -229,21 +230,12 @@ class MainWindow : public QMainWindow {
   // The folder the next "Open image…" starts in.
   QString open_image_start_dir() const;
 
-  // "Export multi-page PDF…": checks the layout ("Invalid layout" box, no
-  // file dialog), asks for the file, then exports on the export runner. Outlines
-  // and tints still being computed for the current photo, crop or parameters
-  // are waited for; outlines or tints left from another crop by a failed run
-  // refuse the export with a message. Nothing happens while an export runs.
-  void export_pdf();
-  // Stops a running or waiting export: no file, an existing one untouched,
-  // status "Export cancelled".
-  void cancel_export();
-  // "Save vector SVG…": the traced SVG, byte for byte, written whole.
-  void save_svg();
-  // The runner of the exports, and whether an export runs or waits (from the
-  // chosen file until its end is handled).
-  StageRunner* export_runner() const { return export_runner_; }
-  bool export_busy() const { return export_path_.has_value(); }
+  // "5. Export": the PDF export and the SVG save (ExportPresenter), its
+  // runner, and whether an export runs or waits (from the chosen file until
+  // its end is handled).
+  ExportPresenter* exports = nullptr;
+  StageRunner* export_runner() const;
+  bool export_busy() const;
 
   // A crop rectangle in fractional pixels -> whole pixels within a
   // max_w x max_h image: each edge rounded on its own (ties to even), x and y
@@ -314,16 +306,9 @@ class MainWindow : public QMainWindow {
   void render_zones_preview();
   void show_zones_picture(const QImage& picture, int grey);
 
-  // "5. Export": the PDF export and the SVG save (main_window_export.cpp).
+  // "5. Export" (main_window_export.cpp).
   void build_export_group();
-  bool results_pending() const;
-  void try_start_export();
-  void refuse_export(const QString& reason);
-  void end_export();
-  void on_export_progress(double fraction, const QString& message);
-  void on_export_done(const QString& path);
-  void on_export_fail(const QString& report);
-  void on_export_ended();
+  void build_export_presenter();
 
   // The palette drop-down and its buttons (main_window_palettes.cpp).
   void build_palette_row();
@@ -369,7 +354,6 @@ class MainWindow : public QMainWindow {
   StageRunner* line_art_runner_ = nullptr;
   StageRunner* color_runner_ = nullptr;
   StageRunner* zone_tone_runner_ = nullptr;
-  StageRunner* export_runner_ = nullptr;
 
   QString status_before_load_;
   QTimer* debounce_ = nullptr;
@@ -380,9 +364,6 @@ class MainWindow : public QMainWindow {
   // The tone of the Zones picture shown; absent while none is.
   std::optional<int> shown_zone_grey_;
   QTimer* color_debounce_ = nullptr;
-
-  std::optional<QString> export_path_;  // the file of the export running or waiting
-  bool export_reported_ = false;        // its job ended with a result or a failure
 };
 
 }  // namespace tessaro

@@ -23,6 +23,7 @@
 #include "tessaro/gui/groups/outline_group.h"
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/main_window.h"
+#include "tessaro/gui/presenters/export_presenter.h"
 #include "tessaro/gui/views/control_widgets.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/form_rows.h"
@@ -132,7 +133,7 @@ void MainWindow::run_pipeline() {
 
 void MainWindow::on_pipeline_ended() {
   if (!line_art_runner_->busy()) outline->btn_process->setEnabled(true);
-  try_start_export();
+  exports->try_start();
 }
 
 QSize MainWindow::preview_size(int w, int h) { return preview_size_for(w, h, PREVIEW_MAX_SIDE_PX); }

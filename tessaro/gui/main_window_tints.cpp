@@ -22,6 +22,7 @@
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/groups/tints_group.h"
 #include "tessaro/gui/main_window.h"
+#include "tessaro/gui/presenters/export_presenter.h"
 #include "tessaro/gui/views/color_pictures.h"
 #include "tessaro/gui/views/tints_tab.h"
 #include "tessaro/gui/views/zoom_view.h"
@@ -104,7 +105,7 @@ void MainWindow::on_color_enable_toggled(bool on) {
   tints_tab->clear_results();
   tints->lbl_color_info->setText(STATUS_NONE);
   render_zones_preview();
-  try_start_export();
+  exports->try_start();
 }
 
 void MainWindow::schedule_colorize() {
