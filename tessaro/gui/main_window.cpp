@@ -25,6 +25,7 @@
 #include "tessaro/gui/document.h"
 #include "tessaro/gui/groups/settings_row.h"
 #include "tessaro/gui/groups/tints_group.h"
+#include "tessaro/gui/presenters/color_presenter.h"
 #include "tessaro/gui/presenters/export_presenter.h"
 #include "tessaro/gui/views/control_widgets.h"
 #include "tessaro/gui/views/crop_view.h"
@@ -120,24 +121,14 @@ const std::shared_ptr<const ColorOutcome>& MainWindow::color_outcome() const {
 }
 bool MainWindow::pipeline_busy() const { return line_art_runner_->busy(); }
 bool MainWindow::loading() const { return photo_runner_->busy(); }
-bool MainWindow::color_busy() const { return color_runner_->busy(); }
-bool MainWindow::zone_tone_busy() const { return zone_tone_runner_->busy(); }
 
 void MainWindow::build_runners() {
   photo_runner_ = new StageRunner(this);
   line_art_runner_ = new StageRunner(this);
-  color_runner_ = new StageRunner(this);
-  zone_tone_runner_ = new StageRunner(this);
   // Each end may let an export waiting for results start.
   connect(photo_runner_, &StageRunner::ended, this, [this] { exports->try_start(); });
   connect(line_art_runner_, &StageRunner::failed, this, &MainWindow::on_pipeline_fail);
   connect(line_art_runner_, &StageRunner::ended, this, &MainWindow::on_pipeline_ended);
-  connect(color_runner_, &StageRunner::progress, this,
-          [this](double fraction) { show_color_progress(static_cast<int>(fraction * 100.0)); });
-  connect(color_runner_, &StageRunner::failed, this, &MainWindow::on_colorize_fail);
-  connect(color_runner_, &StageRunner::ended, this, [this] { exports->try_start(); });
-  // The tone the slider shows when a re-toning ends gets the next one.
-  connect(zone_tone_runner_, &StageRunner::ended, this, &MainWindow::render_zones_preview);
 }
 
 MainWindow::~MainWindow() {
@@ -145,9 +136,9 @@ MainWindow::~MainWindow() {
   // potrace is ended and its temporary directory removed, an export leaves
   // no file, and no result reaches the window being destroyed. The window is
   // already hidden by then.
-  for (StageRunner* runner : {line_art_runner_, photo_runner_, color_runner_, zone_tone_runner_}) {
-    runner->shut_down();
-  }
+  line_art_runner_->shut_down();
+  photo_runner_->shut_down();
+  colors->shut_down();
   exports->stop();
 }
 
@@ -155,8 +146,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   save_settings_on_close();
   // A colour run stops now rather than after the window is gone, and no
   // further one starts.
-  color_debounce_->stop();
-  color_runner_->cancel();
+  colors->cancel();
   // An export stops too: no file is left, an existing one stays as it was.
   exports->stop();
   QMainWindow::closeEvent(event);
@@ -194,7 +184,9 @@ void MainWindow::build_ui() {
 
   setCentralWidget(central);
   build_status_bar();
+  build_color_presenter();
   build_export_presenter();
+  connect(colors, &ColorPresenter::ended, exports, &ExportPresenter::try_start);
 }
 
 QWidget* MainWindow::build_sidebar() {

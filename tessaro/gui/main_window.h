@@ -40,6 +40,7 @@ namespace tessaro {
 class CropView;
 class Dialogs;
 class ExportGroup;
+class ColorPresenter;
 class ExportPresenter;
 class GridOverlayView;
 class OutlineGroup;
@@ -61,8 +62,6 @@ inline constexpr std::array<int, 2> MAIN_SPLITTER_INITIAL_SIZES = {320, 880};
 // Line-art debounce and the longer side of the outline preview.
 inline constexpr int LINE_ART_DEBOUNCE_MS = 350;
 inline constexpr int PREVIEW_MAX_SIDE_PX = 1600;
-// Colour debounce: longer than the line art's, so spin-box scrolling gives one run.
-inline constexpr int COLOR_DEBOUNCE_MS = 500;
 
 // The window's opening size for a primary screen whose available area is
 // available_px (absent: no screen): min(1200, 92 % of the width) by
@@ -174,11 +173,13 @@ class MainWindow : public QMainWindow {
   QTimer* debounce_timer() const { return debounce_; }
   Dialogs& dialogs() const { return *dialogs_; }
 
+  // "4. Tints & acrylics" with the Zones and Tints tabs (ColorPresenter).
+  ColorPresenter* colors = nullptr;
   // Colour state. The palette in use; the last colour result shown (null
   // before the first and after switching tints off); the result only when
   // it was computed for the photo and crop shown now (null otherwise): the
   // one the export may use.
-  const Palette& palette() const { return palette_; }
+  const Palette& palette() const;
   const std::shared_ptr<const ColorOutcome>& color_outcome() const;
   std::shared_ptr<const ColorOutcome> current_color_outcome() const;
   // The colour part of an export's guide job (make_guide_job): the group's
@@ -189,13 +190,13 @@ class MainWindow : public QMainWindow {
   std::shared_ptr<const ColorResult> export_color_result() const;
   // The runner of the colour runs, and whether a run is going on or waiting
   // (until the end of the last has been handled here).
-  StageRunner* color_runner() const { return color_runner_; }
+  StageRunner* color_runner() const;
   bool color_busy() const;
   // The runner that re-tones the Zones picture, and whether it is at work.
-  StageRunner* zone_tone_runner() const { return zone_tone_runner_; }
+  StageRunner* zone_tone_runner() const;
   bool zone_tone_busy() const;
-  const std::optional<int>& shown_zone_grey() const { return shown_zone_grey_; }
-  QTimer* color_debounce_timer() const { return color_debounce_; }
+  const std::optional<int>& shown_zone_grey() const;
+  QTimer* color_debounce_timer() const;
 
   // The cropped photo (rows and columns of the crop; shares the pixels), or
   // absent before a photo is loaded.
@@ -292,33 +293,15 @@ class MainWindow : public QMainWindow {
   // the outlines shown earns one, else "Ready." (replacing only "Ready." or
   // an earlier warning unless after_trace).
   void show_ink_warning(bool after_trace);
-  // "4. Tints & acrylics", the colour runs, Zones and Tints tabs
-  // (main_window_tints.cpp).
+  // "4. Tints & acrylics" (main_window_tints.cpp).
   void build_tints_group();
+  void build_color_presenter();
   bool color_enabled() const;
-  void on_color_enable_toggled(bool on);
-  void show_color_progress(int percent);
-  void schedule_colorize();
-  void run_colorize();
-  void on_colorize_done(std::shared_ptr<const ColorOutcome> outcome);
-  void on_colorize_fail(const QString& report);
   void on_zone_grey_changed(int value);
-  void render_zones_preview();
-  void show_zones_picture(const QImage& picture, int grey);
 
   // "5. Export" (main_window_export.cpp).
   void build_export_group();
   void build_export_presenter();
-
-  // The palette drop-down and its buttons (main_window_palettes.cpp).
-  void build_palette_row();
-  void populate_palette_combo();
-  void update_palette_delete_button();
-  void select_palette_entry_quietly(int index);
-  void on_palette_combo_changed(int idx);
-  void open_palette_editor();
-  void load_palette_json();
-  void delete_current_palette();
 
   // "Save settings…" and "Load settings…" (main_window_settings.cpp).
   SettingsRow* build_settings_row();
@@ -352,18 +335,9 @@ class MainWindow : public QMainWindow {
   // Every background job runs on one of these (workers/stage_runner.h).
   StageRunner* photo_runner_ = nullptr;
   StageRunner* line_art_runner_ = nullptr;
-  StageRunner* color_runner_ = nullptr;
-  StageRunner* zone_tone_runner_ = nullptr;
 
   QString status_before_load_;
   QTimer* debounce_ = nullptr;
-
-  Palette palette_;
-  std::optional<Palette> edited_palette_;  // the editor's last result
-  int palette_index_ = 0;                  // the drop-down entry of palette_
-  // The tone of the Zones picture shown; absent while none is.
-  std::optional<int> shown_zone_grey_;
-  QTimer* color_debounce_ = nullptr;
 };
 
 }  // namespace tessaro

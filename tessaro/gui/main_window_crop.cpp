@@ -15,6 +15,7 @@
 #include "tessaro/gui/dialogs/dialogs.h"
 #include "tessaro/gui/document.h"
 #include "tessaro/gui/main_window.h"
+#include "tessaro/gui/presenters/color_presenter.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/help_icon.h"
 #include "tessaro/gui/views/zoom_view.h"
@@ -109,7 +110,7 @@ void MainWindow::on_crop_changed(const QRectF& rect) {
   sync_width_from_height();
   update_layout();
   run_pipeline();
-  if (color_enabled()) run_colorize();
+  colors->run();
 }
 
 void MainWindow::on_crop_preview(const QRectF& rect) {

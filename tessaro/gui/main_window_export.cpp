@@ -6,6 +6,7 @@
 #include "tessaro/gui/document.h"
 #include "tessaro/gui/groups/export_group.h"
 #include "tessaro/gui/main_window.h"
+#include "tessaro/gui/presenters/color_presenter.h"
 #include "tessaro/gui/presenters/export_presenter.h"
 #include "tessaro/gui/workers/stage_runner.h"
 
@@ -20,17 +21,13 @@ void MainWindow::build_export_presenter() {
   ExportPresenter::Sources sources;
   sources.results_pending = [this] {
     if (loading() || pipeline_busy() || debounce_->isActive()) return true;
-    return color_enabled() && (color_busy() || color_debounce_->isActive());
+    return colors->pending();
   };
   sources.colour_on = [this] { return color_enabled(); };
   sources.colour = [this] { return export_color_result(); };
   sources.settings = [this] { return collect_settings(); };
   exports = new ExportPresenter(*export_group, *doc_, *dialogs_, *status_msg, *progress,
                                 std::move(sources), this);
-  // A colour debounce that ends without starting a run (a crop with fewer
-  // pixels than tints) must not leave an export waiting: look again then.
-  connect(color_debounce_, &QTimer::timeout, exports, &ExportPresenter::try_start,
-          Qt::QueuedConnection);
 }
 
 void MainWindow::enable_outputs() { export_group->enable_outputs(); }

@@ -23,6 +23,7 @@
 #include "tessaro/gui/groups/outline_group.h"
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/main_window.h"
+#include "tessaro/gui/presenters/color_presenter.h"
 #include "tessaro/gui/presenters/export_presenter.h"
 #include "tessaro/gui/views/control_widgets.h"
 #include "tessaro/gui/views/crop_view.h"
@@ -102,7 +103,7 @@ void MainWindow::on_image_loaded(const QString& path, const LoadedPhoto& photo) 
   sync_width_from_height();
   update_layout();
   run_pipeline();
-  if (color_enabled()) run_colorize();
+  colors->run();
 }
 
 void MainWindow::schedule() {

@@ -25,6 +25,7 @@
 #include "tessaro/gui/dialogs/palette_editor.h"
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/groups/tints_group.h"
+#include "tessaro/gui/presenters/color_presenter.h"
 #include "tessaro/gui/views/color_pictures.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/swatch.h"

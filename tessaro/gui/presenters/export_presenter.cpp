@@ -63,17 +63,20 @@ void ExportPresenter::export_pdf() {
   try {
     layout_for(s.paneling, dims.width(), dims.height());
   } catch (const std::exception& e) {
-    dialogs_.warning(dialog_parent_, QStringLiteral("Invalid layout"), QString::fromStdString(e.what()));
+    dialogs_.warning(dialog_parent_, QStringLiteral("Invalid layout"),
+                     QString::fromStdString(e.what()));
     return;
   }
-  const QString path = dialogs_.save_file_name(
-      dialog_parent_, QStringLiteral("Save PDF"), preset_path("tessaro.pdf"), QStringLiteral("PDF (*.pdf)"));
+  const QString path =
+      dialogs_.save_file_name(dialog_parent_, QStringLiteral("Save PDF"),
+                              preset_path("tessaro.pdf"), QStringLiteral("PDF (*.pdf)"));
   if (path.isEmpty()) return;
   try {
     check_output_target(path.toStdString());
   } catch (const std::exception& e) {
     status_.setText(QStringLiteral("Export failed"));
-    dialogs_.critical(dialog_parent_, QStringLiteral("Export error"), QString::fromStdString(e.what()));
+    dialogs_.critical(dialog_parent_, QStringLiteral("Export error"),
+                      QString::fromStdString(e.what()));
     return;
   }
   path_ = path;
@@ -122,26 +125,26 @@ void ExportPresenter::try_start() {
   }
 
   status_.setText(QStringLiteral("Exporting\u2026"));
-  runner_->request([this, job = std::move(job),
-                           path = *path_](const StageTask& task) -> StageRunner::Delivery {
-    try {
-      run_guide_job(
-          job, path.toStdString(),
-          [&task, this](double fraction, const std::string& message) {
-            task.post([this, fraction, text = QString::fromStdString(message)] {
-              on_progress(fraction, text);
-            });
-          },
-          task.work.cancel);
-      return [this, path] { on_done(path); };
-    } catch (const Cancelled&) {
-      throw;  // asked for: said when the job ends
-    } catch (const std::exception& e) {
-      const QString report = QStringLiteral("Export of %1 failed.\n%2")
-                                 .arg(path, QString::fromStdString(user_message(e)));
-      return [this, report] { on_fail(report); };
-    }
-  });
+  runner_->request(
+      [this, job = std::move(job), path = *path_](const StageTask& task) -> StageRunner::Delivery {
+        try {
+          run_guide_job(
+              job, path.toStdString(),
+              [&task, this](double fraction, const std::string& message) {
+                task.post([this, fraction, text = QString::fromStdString(message)] {
+                  on_progress(fraction, text);
+                });
+              },
+              task.work.cancel);
+          return [this, path] { on_done(path); };
+        } catch (const Cancelled&) {
+          throw;  // asked for: said when the job ends
+        } catch (const std::exception& e) {
+          const QString report = QStringLiteral("Export of %1 failed.\n%2")
+                                     .arg(path, QString::fromStdString(user_message(e)));
+          return [this, report] { on_fail(report); };
+        }
+      });
 }
 
 void ExportPresenter::refuse(const QString& reason) {
@@ -200,8 +203,9 @@ void ExportPresenter::on_ended() {
 void ExportPresenter::save_svg() {
   const std::string& svg = doc_.outlines().svg;
   if (svg.empty()) return;
-  const QString path = dialogs_.save_file_name(
-      dialog_parent_, QStringLiteral("Save SVG"), preset_path("tessaro.svg"), QStringLiteral("SVG (*.svg)"));
+  const QString path =
+      dialogs_.save_file_name(dialog_parent_, QStringLiteral("Save SVG"),
+                              preset_path("tessaro.svg"), QStringLiteral("SVG (*.svg)"));
   if (path.isEmpty()) return;
   try {
     check_output_target(path.toStdString());
