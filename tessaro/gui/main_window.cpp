@@ -22,11 +22,17 @@
 #include "tessaro/core/controls.h"
 #include "tessaro/core/paths.h"
 #include "tessaro/gui/dialogs/dialogs.h"
+#include "tessaro/gui/dialogs/help_dialog.h"
 #include "tessaro/gui/document.h"
+#include "tessaro/gui/groups/export_group.h"
+#include "tessaro/gui/groups/outline_group.h"
+#include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/groups/settings_row.h"
 #include "tessaro/gui/groups/tints_group.h"
 #include "tessaro/gui/presenters/color_presenter.h"
 #include "tessaro/gui/presenters/export_presenter.h"
+#include "tessaro/gui/presenters/line_art_presenter.h"
+#include "tessaro/gui/presenters/paneling_presenter.h"
 #include "tessaro/gui/views/control_widgets.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/form_rows.h"
@@ -34,6 +40,7 @@
 #include "tessaro/gui/views/tints_tab.h"
 #include "tessaro/gui/views/zoom_view.h"
 #include "tessaro/gui/workers/color_job.h"
+#include "tessaro/gui/workers/line_art_job.h"
 #include "tessaro/gui/workers/stage_runner.h"
 
 namespace tessaro {
@@ -100,13 +107,7 @@ MainWindow::MainWindow(Options options)
   if (sizing.minimum) setMinimumSize(*sizing.minimum);
   resize(sizing.size);
 
-  build_runners();
   build_ui();
-
-  debounce_ = new QTimer(this);
-  debounce_->setSingleShot(true);
-  debounce_->setInterval(LINE_ART_DEBOUNCE_MS);
-  connect(debounce_, &QTimer::timeout, this, &MainWindow::run_pipeline);
 
   auto_load_settings();
 }
@@ -116,19 +117,92 @@ const std::optional<QRect>& MainWindow::crop_rect() const { return doc_->crop();
 const cv::Mat& MainWindow::binary() const { return doc_->outlines().mask; }
 const std::string& MainWindow::svg() const { return doc_->outlines().svg; }
 const cv::Mat& MainWindow::svg_preview_rgba() const { return doc_->outlines().preview_rgba; }
+std::optional<cv::Mat> MainWindow::cropped_image() const { return doc_->cropped(); }
+std::optional<QSize> MainWindow::crop_dims() const {
+  if (!doc_->has_photo()) return std::nullopt;
+  return doc_->key().crop.size();
+}
+std::optional<QRect> MainWindow::outline_crop() const {
+  const Document::Outlines& o = doc_->outlines();
+  if (o.svg.empty() || o.key.photo != doc_->key().photo) return std::nullopt;
+  return o.key.crop;
+}
+QSize MainWindow::preview_size(int w, int h) { return preview_size_for(w, h, PREVIEW_MAX_SIDE_PX); }
+bool MainWindow::loading() const { return photo_runner_->busy(); }
+
+const OutlineInk& MainWindow::ink_shown() const { return line_art->ink_shown(); }
+const QString& MainWindow::ink_warning_shown() const { return line_art->ink_warning_shown(); }
+const QPixmap& MainWindow::svg_preview_px() const { return line_art->preview_px(); }
+StageRunner* MainWindow::line_art_runner() const { return line_art->runner(); }
+bool MainWindow::pipeline_busy() const { return line_art->runner()->busy(); }
+QTimer* MainWindow::debounce_timer() const { return line_art->debounce_timer(); }
+
 const std::shared_ptr<const ColorOutcome>& MainWindow::color_outcome() const {
   return doc_->colour();
 }
-bool MainWindow::pipeline_busy() const { return line_art_runner_->busy(); }
-bool MainWindow::loading() const { return photo_runner_->busy(); }
+bool MainWindow::color_enabled() const { return colors->enabled(); }
+bool MainWindow::color_busy() const { return colors->runner()->busy(); }
+bool MainWindow::zone_tone_busy() const { return colors->zone_tone_runner()->busy(); }
+StageRunner* MainWindow::color_runner() const { return colors->runner(); }
+StageRunner* MainWindow::zone_tone_runner() const { return colors->zone_tone_runner(); }
+QTimer* MainWindow::color_debounce_timer() const { return colors->debounce_timer(); }
+const Palette& MainWindow::palette() const { return colors->palette(); }
+const std::optional<int>& MainWindow::shown_zone_grey() const { return colors->shown_zone_grey(); }
+std::shared_ptr<const ColorOutcome> MainWindow::current_color_outcome() const {
+  return colors->current_outcome();
+}
+ColorSettings MainWindow::color_settings() const { return tints->values(); }
+std::shared_ptr<const ColorResult> MainWindow::export_color_result() const {
+  return colors->export_result();
+}
 
-void MainWindow::build_runners() {
+bool MainWindow::export_busy() const { return exports->busy(); }
+StageRunner* MainWindow::export_runner() const { return exports->runner(); }
+
+void MainWindow::open_help() { HelpDialog::open_for(this, QStringLiteral("overview")); }
+
+void MainWindow::build_presenters() {
   photo_runner_ = new StageRunner(this);
-  line_art_runner_ = new StageRunner(this);
+  paneling_presenter_ = new PanelingPresenter(*paneling, *view_grid, *doc_, this);
+  line_art = new LineArtPresenter(
+      {*outline, *view_vec, *view_grid, *sld_outline_grey, *paneling, *status_msg}, *doc_,
+      *dialogs_, this);
+  colors = new ColorPresenter(
+      {*tints, *tints_tab, *view_zones, *sld_zone_grey, *paneling, *progress}, *doc_, *dialogs_,
+      // From the moment an export is asked for until it ends, the bar is the
+      // export's.
+      [this] { return exports && exports->busy(); }, this);
+  ExportPresenter::Sources sources;
+  sources.results_pending = [this] {
+    return loading() || pipeline_busy() || debounce_timer()->isActive() || colors->pending();
+  };
+  sources.colour_on = [this] { return colors->enabled(); };
+  sources.colour = [this] { return colors->export_result(); };
+  sources.settings = [this] { return collect_settings(); };
+  exports = new ExportPresenter(*export_group, *doc_, *dialogs_, *status_msg, *progress,
+                                std::move(sources), this);
+
+  connect(line_art, &LineArtPresenter::started, this, &MainWindow::pipeline_started);
+  connect(colors, &ColorPresenter::started, this, &MainWindow::colorize_started);
+  connect(line_art, &LineArtPresenter::outlines_changed, this, [this] {
+    export_group->enable_outputs();
+    paneling_presenter_->follow_crop(false);
+  });
   // Each end may let an export waiting for results start.
-  connect(photo_runner_, &StageRunner::ended, this, [this] { exports->try_start(); });
-  connect(line_art_runner_, &StageRunner::failed, this, &MainWindow::on_pipeline_fail);
-  connect(line_art_runner_, &StageRunner::ended, this, &MainWindow::on_pipeline_ended);
+  connect(photo_runner_, &StageRunner::ended, exports, &ExportPresenter::try_start);
+  connect(line_art, &LineArtPresenter::ended, exports, &ExportPresenter::try_start);
+  connect(colors, &ColorPresenter::ended, exports, &ExportPresenter::try_start);
+}
+
+void MainWindow::on_outline_grey_changed(int value) {
+  lbl_outline_grey->setText(QString::number(value));
+  line_art->render_preview(true);
+  line_art->show_ink_warning(false);
+}
+
+void MainWindow::on_zone_grey_changed(int value) {
+  lbl_zone_grey->setText(QString::number(value));
+  colors->render_zones();
 }
 
 MainWindow::~MainWindow() {
@@ -136,7 +210,7 @@ MainWindow::~MainWindow() {
   // potrace is ended and its temporary directory removed, an export leaves
   // no file, and no result reaches the window being destroyed. The window is
   // already hidden by then.
-  line_art_runner_->shut_down();
+  line_art->shut_down();
   photo_runner_->shut_down();
   colors->shut_down();
   exports->stop();
@@ -184,9 +258,7 @@ void MainWindow::build_ui() {
 
   setCentralWidget(central);
   build_status_bar();
-  build_color_presenter();
-  build_export_presenter();
-  connect(colors, &ColorPresenter::ended, exports, &ExportPresenter::try_start);
+  build_presenters();
 }
 
 QWidget* MainWindow::build_sidebar() {
@@ -203,16 +275,18 @@ QWidget* MainWindow::build_sidebar() {
 
   grp_source = sidebar_group(QStringLiteral("1. Source image"));
   build_source_group(grp_source);
-  build_outline_group();
-  // The rows of groups 4 and 5 come with the tints and export features,
-  // which fill these layouts.
-  build_paneling_group();
+  outline = new OutlineGroup;
+  grp_outline = outline;
+  paneling = new PanelingGroup(*dialogs_);
+  grp_paneling = paneling;
+  form_paneling = paneling->form;
   grp_tints = sidebar_group(QStringLiteral("4. Tints & acrylics"));
   form_tints = new_group_form(grp_tints);
-  build_tints_group();
+  tints = std::make_unique<TintsGroup>(form_tints);
   grp_export = sidebar_group(QStringLiteral("5. Export"));
   box_export = new_group_box(grp_export);
-  build_export_group();
+  export_group = new ExportGroup;
+  box_export->addWidget(export_group);
   box_export->addWidget(build_settings_row());
 
   for (QGroupBox* g : {grp_source, grp_outline, grp_paneling, grp_tints, grp_export}) {

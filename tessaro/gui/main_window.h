@@ -1,8 +1,9 @@
-// The main window: a sidebar of five numbered groups beside five preview tabs,
-// and the working state behind them (photo, crop, line-art result, workers).
-// Its handlers live in one main_window_<area>.cpp per feature area; this
-// header and main_window.cpp hold the frame and the wiring.
-// GUI thread only: workers report back through queued signals.
+// The main window: a sidebar of five numbered groups beside five preview tabs.
+// It holds the frame, the document (photo, crop and results) and the wiring:
+// each workspace's presenter (presenters/) ties its group to the document, its
+// tabs and its background runs. main_window_source.cpp reads photos and
+// follows the crop; main_window_settings.cpp saves and loads settings.
+// GUI thread only: background jobs report back through their stage runners.
 #pragma once
 
 #include <QImage>
@@ -43,12 +44,12 @@ class ExportGroup;
 class ColorPresenter;
 class ExportPresenter;
 class GridOverlayView;
+class LineArtPresenter;
 class OutlineGroup;
+class PanelingPresenter;
 class Document;
 class StageRunner;
 struct ColorOutcome;
-struct InputKey;
-struct LineArt;
 struct LoadedPhoto;
 struct ColorResult;
 class PanelingGroup;
@@ -58,10 +59,6 @@ class TintsTab;
 class ZoomView;
 
 inline constexpr std::array<int, 2> MAIN_SPLITTER_INITIAL_SIZES = {320, 880};
-
-// Line-art debounce and the longer side of the outline preview.
-inline constexpr int LINE_ART_DEBOUNCE_MS = 350;
-inline constexpr int PREVIEW_MAX_SIDE_PX = 1600;
 
 // The window's opening size for a primary screen whose available area is
 // available_px (absent: no screen): min(1200, 92 % of the width) by
@@ -138,6 +135,8 @@ class MainWindow : public QMainWindow {
 
   // ---- "2. Outline extraction" (also grp_outline) ----
   OutlineGroup* outline = nullptr;
+  // The line-art runs and the Vector tab (LineArtPresenter).
+  LineArtPresenter* line_art = nullptr;
 
   // ---- "4. Tints & acrylics" and the Tints tab ----
   std::unique_ptr<TintsGroup> tints;
@@ -157,12 +156,12 @@ class MainWindow : public QMainWindow {
   const cv::Mat& svg_preview_rgba() const;
   // Shares of the subject the outlines shown cover with ink (outline_ink),
   // and the warning they earn (ink_warning), empty when none.
-  const OutlineInk& ink_shown() const { return ink_shown_; }
-  const QString& ink_warning_shown() const { return ink_warning_shown_; }
-  const QPixmap& svg_preview_px() const { return svg_preview_px_; }
+  const OutlineInk& ink_shown() const;
+  const QString& ink_warning_shown() const;
+  const QPixmap& svg_preview_px() const;
   // The runner of the line-art runs, and whether a run is going on or
   // waiting (until the end of the last has been handled here).
-  StageRunner* line_art_runner() const { return line_art_runner_; }
+  StageRunner* line_art_runner() const;
   bool pipeline_busy() const;
   // The runner that reads photos, and whether a photo is still being read.
   StageRunner* photo_runner() const { return photo_runner_; }
@@ -170,7 +169,7 @@ class MainWindow : public QMainWindow {
   // The crop (image pixels) the outlines in svg() were traced from; absent
   // before the first result, or when they belong to an earlier photo.
   std::optional<QRect> outline_crop() const;
-  QTimer* debounce_timer() const { return debounce_; }
+  QTimer* debounce_timer() const;
   Dialogs& dialogs() const { return *dialogs_; }
 
   // "4. Tints & acrylics" with the Zones and Tints tabs (ColorPresenter).
@@ -256,52 +255,27 @@ class MainWindow : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // Frame (main_window.cpp).
+  // Frame and wiring (main_window.cpp): the groups, then the tabs, then the
+  // presenters that wire each group to the document and its tabs.
   void build_ui();
   QWidget* build_sidebar();
   QWidget* build_tabs();
   void build_status_bar();
+  void build_presenters();
+  void on_outline_grey_changed(int value);
+  void on_zone_grey_changed(int value);
+  bool color_enabled() const;
+  void open_help();  // "HELP" button
 
-  // "1. Source image" and cropping (main_window_crop.cpp).
+  // "1. Source image": reading a photo and cropping (main_window_source.cpp).
   void build_source_group(QGroupBox* group);
+  void on_image_loaded(const QString& path, const LoadedPhoto& photo);
+  void on_image_load_failed(const QString& path, const QString& message);
   void on_file_refused(const QString& path);
   void on_crop_changed(const QRectF& rect);
   void on_crop_preview(const QRectF& rect);
   void reset_crop();
   void refresh_crop_label();
-
-  // "3. A4 paneling" (main_window_paneling.cpp).
-  void build_paneling_group();
-
-  // "2. Outline extraction" and the line-art loop (main_window_lineart.cpp).
-  void build_outline_group();
-  void schedule();
-  void run_pipeline();
-  void build_runners();
-  void on_image_loaded(const QString& path, const LoadedPhoto& photo);
-  void on_image_load_failed(const QString& path, const QString& message);
-  void on_pipeline_done(const LineArt& result, const InputKey& key, bool auto_threshold);
-  void on_pipeline_fail(const QString& report);
-  void on_pipeline_ended();
-  void on_outline_grey_changed(int value);
-  // keep_view: the outlines shown are the same, in another tone or with
-  // another grid, so the views keep their zoom.
-  void render_outline_preview(bool keep_view);
-  // The band of solid areas in px of a preview raster w px wide.
-  double preview_band_px(int preview_w_px) const;
-  // The threshold label's text; the status line's warning when the ink of
-  // the outlines shown earns one, else "Ready." (replacing only "Ready." or
-  // an earlier warning unless after_trace).
-  void show_ink_warning(bool after_trace);
-  // "4. Tints & acrylics" (main_window_tints.cpp).
-  void build_tints_group();
-  void build_color_presenter();
-  bool color_enabled() const;
-  void on_zone_grey_changed(int value);
-
-  // "5. Export" (main_window_export.cpp).
-  void build_export_group();
-  void build_export_presenter();
 
   // "Save settings…" and "Load settings…" (main_window_settings.cpp).
   SettingsRow* build_settings_row();
@@ -313,31 +287,13 @@ class MainWindow : public QMainWindow {
   void save_settings_on_close();
   bool closing_for_signal_ = false;
 
-  // Calls into features that join later (main_window_hooks.cpp): each is
-  // called at its moment already and does nothing, or only the part that
-  // exists, until its feature lands.
-  void sync_width_from_height();                              // subject size
-  void update_layout();                                       // A4 layout summary
-  void enable_outputs();                                      // export and SVG buttons
-  void draw_grid_on_preview(cv::Mat& tinted_rgba);            // reference grid
-  void show_on_grid_view(const QPixmap& px, bool keep_view);  // A4 grid tab base picture
-  void open_help();                                           // "HELP" button
-
   std::shared_ptr<Dialogs> dialogs_;
 
   std::unique_ptr<Document> doc_;
-  QString last_image_dir_;  // folder of the last photo opened or dropped
-  QPixmap svg_preview_px_;
-  double shown_band_px_ = 0.0;  // the band of the outlines shown, preview px
-  OutlineInk ink_shown_;
-  QString ink_warning_shown_;
-
-  // Every background job runs on one of these (workers/stage_runner.h).
-  StageRunner* photo_runner_ = nullptr;
-  StageRunner* line_art_runner_ = nullptr;
-
+  QString last_image_dir_;               // folder of the last photo opened or dropped
+  StageRunner* photo_runner_ = nullptr;  // reads photos (workers/stage_runner.h)
   QString status_before_load_;
-  QTimer* debounce_ = nullptr;
+  PanelingPresenter* paneling_presenter_ = nullptr;
 };
 
 }  // namespace tessaro

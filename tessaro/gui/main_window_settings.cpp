@@ -25,6 +25,7 @@
 #include "tessaro/gui/groups/settings_row.h"
 #include "tessaro/gui/groups/tints_group.h"
 #include "tessaro/gui/main_window.h"
+#include "tessaro/gui/presenters/line_art_presenter.h"
 #include "tessaro/gui/user_files.h"
 
 namespace tessaro {
@@ -160,8 +161,8 @@ void MainWindow::load_settings() {
   // With auto-reprocess off no change starts a run, so the new values would
   // not show until the user asks.
   if (!outline->chk_autorun->isChecked() && doc_->has_photo()) {
-    debounce_->stop();  // a change applied before auto-reprocess went off
-    run_pipeline();
+    line_art->debounce_timer()->stop();  // a change applied before auto-reprocess went off
+    line_art->run();
   }
 }
 

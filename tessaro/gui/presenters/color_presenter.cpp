@@ -52,7 +52,6 @@ QString status_text(const ColorResult& r) {
 
 }  // namespace
 
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -273,7 +272,7 @@ void ColorPresenter::populate_palette_combo() {
 void ColorPresenter::update_palette_delete_button() {
   const QString item = v_.group.cmb_palette->currentData().toString();
   v_.group.btn_palette_delete->setEnabled(builtin_for(item) == nullptr && item != EDITED &&
-                                        is_regular_file(item));
+                                          is_regular_file(item));
 }
 
 void ColorPresenter::select_palette_entry_quietly(int index) {
@@ -338,7 +337,7 @@ void ColorPresenter::load_palette_json() {
   const std::optional<fs::path> dir = usable_palette_dir();
   const QString chosen =
       dialogs_.open_file_name(dialog_parent_, QStringLiteral("Load palette JSON"),
-                               dir ? path_text(*dir) : QString(), QStringLiteral("JSON (*.json)"));
+                              dir ? path_text(*dir) : QString(), QStringLiteral("JSON (*.json)"));
   if (chosen.isEmpty()) return;
   PaletteImport import;
   try {
@@ -349,15 +348,15 @@ void ColorPresenter::load_palette_json() {
   }
   if (!dir) {
     dialogs_.critical(dialog_parent_, QStringLiteral("Error"),
-                       QStringLiteral("Could not save palette: the user data folder cannot be "
-                                      "created"));
+                      QStringLiteral("Could not save palette: the user data folder cannot be "
+                                     "created"));
     return;
   }
   if (import.replaces &&
       !dialogs_.question(dialog_parent_, QStringLiteral("Overwrite saved palette?"),
-                          QStringLiteral("A saved palette named \"%1\" already exists in your "
-                                         "user data folder. Overwrite it?")
-                              .arg(path_text(import.stored.filename())))) {
+                         QStringLiteral("A saved palette named \"%1\" already exists in your "
+                                        "user data folder. Overwrite it?")
+                             .arg(path_text(import.stored.filename())))) {
     return;
   }
   try {
@@ -402,9 +401,9 @@ void ColorPresenter::delete_current_palette() {
   if (builtin_for(item) || item == EDITED || !is_regular_file(item)) return;
   const fs::path file = to_path(item);
   if (!dialogs_.question(dialog_parent_, QStringLiteral("Delete palette"),
-                          QStringLiteral("Permanently delete \"%1\" from your user data folder?"
-                                         "\n\nPath: %2")
-                              .arg(path_text(file.filename()), item))) {
+                         QStringLiteral("Permanently delete \"%1\" from your user data folder?"
+                                        "\n\nPath: %2")
+                             .arg(path_text(file.filename()), item))) {
     return;
   }
   try {

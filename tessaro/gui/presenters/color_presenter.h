@@ -47,8 +47,8 @@ class ColorPresenter : public QObject {
   struct Views {
     TintsGroup& group;
     TintsTab& tints_tab;
-    ZoomView& zones;        // the Zones tab's picture
-    QSlider& zone_grey;     // the Zones tab's tone
+    ZoomView& zones;          // the Zones tab's picture
+    QSlider& zone_grey;       // the Zones tab's tone
     PanelingGroup& paneling;  // the subject's height sizes the regions
     QProgressBar& progress;
   };

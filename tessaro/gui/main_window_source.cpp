@@ -1,5 +1,5 @@
-// "1. Source image" and cropping: "Open image…", the file label, the crop
-// row and the window's handling of the Source view's crop signals.
+// "1. Source image": "Open image…", reading a photo on the photo runner, the
+// file label, the crop row and the Source view's crop signals.
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
@@ -16,9 +16,13 @@
 #include "tessaro/gui/document.h"
 #include "tessaro/gui/main_window.h"
 #include "tessaro/gui/presenters/color_presenter.h"
+#include "tessaro/gui/presenters/line_art_presenter.h"
+#include "tessaro/gui/presenters/paneling_presenter.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/help_icon.h"
 #include "tessaro/gui/views/zoom_view.h"
+#include "tessaro/gui/workers/photo_job.h"
+#include "tessaro/gui/workers/stage_runner.h"
 
 namespace tessaro {
 
@@ -107,9 +111,8 @@ void MainWindow::on_crop_changed(const QRectF& rect) {
   if (!doc_->has_photo()) return;
   doc_->set_crop(qrect_to_px(rect, doc_->photo().cols, doc_->photo().rows));
   refresh_crop_label();
-  sync_width_from_height();
-  update_layout();
-  run_pipeline();
+  paneling_presenter_->follow_crop(true);
+  line_art->run();
   colors->run();
 }
 
@@ -117,7 +120,7 @@ void MainWindow::on_crop_preview(const QRectF& rect) {
   if (!doc_->has_photo()) return;
   doc_->set_crop(qrect_to_px(rect, doc_->photo().cols, doc_->photo().rows));
   refresh_crop_label();
-  update_layout();
+  paneling_presenter_->follow_crop(false);
 }
 
 void MainWindow::reset_crop() {
@@ -142,6 +145,58 @@ void MainWindow::refresh_crop_label() {
                           .arg(c.x())
                           .arg(c.y()));
   }
+}
+
+void MainWindow::load_image_path(const QString& path) {
+  // Decoding a big photo takes seconds: it happens on the photo runner, and
+  // the window carries on with the old photo until the new one is ready. Of
+  // several photos dropped meanwhile only the last is read next.
+  photo_runner_->request_from([this, path]() -> StageRunner::Job {
+    status_before_load_ = status_msg->text();
+    status_msg->setText(QStringLiteral("Loading %1\u2026").arg(QFileInfo(path).fileName()));
+    return [this, path](const StageTask& task) -> StageRunner::Delivery {
+      try {
+        auto photo = std::make_shared<const LoadedPhoto>(load_photo(path, task.work));
+        return [this, path, photo] { on_image_loaded(path, *photo); };
+      } catch (const Cancelled&) {
+        throw;
+      } catch (const std::exception& e) {
+        const QString message = QString::fromStdString(e.what());
+        return [this, path, message] { on_image_load_failed(path, message); };
+      }
+    };
+  });
+}
+
+void MainWindow::on_image_load_failed(const QString& /*path*/, const QString& message) {
+  if (photo_runner_->waiting()) return;  // a newer photo is on its way
+  status_msg->setText(status_before_load_);
+  dialogs_->critical(this, QStringLiteral("Error"), QStringLiteral("Cannot open:\n") + message);
+}
+
+void MainWindow::on_image_loaded(const QString& path, const LoadedPhoto& photo) {
+  if (photo_runner_->waiting()) return;  // a newer photo is on its way
+  const cv::Mat& img = photo.img;
+  // A damaged photo that still decodes is worked on, with a warning that
+  // stays while it is open.
+  lbl_photo_warning->setText(
+      photo.damage.isEmpty() ? QString()
+                             : QStringLiteral("Warning: the photo is damaged: ") + photo.damage);
+  lbl_photo_warning->setToolTip(lbl_photo_warning->text());
+  lbl_photo_warning->setVisible(!photo.damage.isEmpty());
+  doc_->set_photo(img);
+  last_image_dir_ = QFileInfo(path).absolutePath();
+  lbl_file->setText(QStringLiteral("%1  (%2\u00d7%3 px)")
+                        .arg(QFileInfo(path).fileName())
+                        .arg(img.cols)
+                        .arg(img.rows));
+  view_src->set_pixmap(QPixmap::fromImage(photo.shown, Qt::NoFormatConversion));
+  btn_reset_crop->setEnabled(true);
+  refresh_crop_label();
+
+  paneling_presenter_->follow_crop(true);
+  line_art->run();
+  colors->run();
 }
 
 }  // namespace tessaro
