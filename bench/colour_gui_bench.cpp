@@ -50,7 +50,9 @@ constexpr int TINTS = 16;
 std::unique_ptr<tessaro::MainWindow> wood_window() {
   auto w = tessaro::bench::shown_window();
   w->load_image_path(tessaro::bench::testdata("wood-l.webp").c_str());
-  if (!QTest::qWaitFor([&] { return !w->image().empty() && !w->pipeline_busy(); }, 600000)) {
+  if (!QTest::qWaitFor(
+          [&] { return !w->document().photo().empty() && !w->line_art->runner()->busy(); },
+          600000)) {
     qFatal("the outlines never came");
   }
   w->tints->spn_n_colors->setValue(TINTS);
@@ -61,7 +63,10 @@ std::unique_ptr<tessaro::MainWindow> wood_window() {
 // and nothing colour-related is running or due.
 bool settle_colour(tessaro::MainWindow& w) {
   return QTest::qWaitFor(
-      [&] { return !w.color_busy() && !w.color_debounce_timer()->isActive() && w.color_outcome(); },
+      [&] {
+        return !w.colors->runner()->busy() && !w.colors->debounce_timer()->isActive() &&
+               w.document().colour();
+      },
       600000);
 }
 
@@ -113,7 +118,8 @@ void BM_ColourGui_ZoneToneWood(benchmark::State& state) {
     // Until the picture in the last tone is shown.
     if (!QTest::qWaitFor(
             [&] {
-              return !w->zone_tone_busy() && w->shown_zone_grey() == w->sld_zone_grey->value();
+              return !w->colors->zone_tone_runner()->busy() &&
+                     w->colors->shown_zone_grey() == w->sld_zone_grey->value();
             },
             60000)) {
       state.SkipWithError("the last tone never came");

@@ -15,7 +15,13 @@
 
 #include "bench_util.h"
 #include "tessaro/gui/dialogs/dialogs.h"
+#include "tessaro/gui/document.h"
 #include "tessaro/gui/main_window.h"
+#include "tessaro/gui/presenters/color_presenter.h"
+#include "tessaro/gui/presenters/export_presenter.h"
+#include "tessaro/gui/presenters/line_art_presenter.h"
+#include "tessaro/gui/workers/color_job.h"
+#include "tessaro/gui/workers/stage_runner.h"
 
 namespace tessaro::bench {
 

@@ -46,8 +46,8 @@ constexpr int PREVIEW_PX = 1600;  // wood-l.webp is square
 bool settle(tessaro::MainWindow& w, const std::function<bool()>& extra = {}) {
   return QTest::qWaitFor(
       [&] {
-        return !w.image().empty() && !w.loading() && !w.pipeline_busy() &&
-               !w.svg_preview_px().isNull() && !w.debounce_timer()->isActive() &&
+        return !w.document().photo().empty() && !w.loading() && !w.line_art->runner()->busy() &&
+               !w.line_art->preview_px().isNull() && !w.line_art->debounce_timer()->isActive() &&
                (!extra || extra());
       },
       600000);
@@ -82,9 +82,10 @@ void BM_Gui_SliderWood(benchmark::State& state) {
     for (int i = 0; i < 10; ++i) {
       QTest::keyClick(w->sld_outline_grey, (round % 2) ? Qt::Key_Down : Qt::Key_Up);
     }
-    const std::string old_svg = w->svg();
+    const std::string old_svg = w->document().outlines().svg;
     QTest::keyClick(w->outline->sld_threshold, (round % 2) ? Qt::Key_PageDown : Qt::Key_PageUp);
-    if (!settle(*w, [&] { return w->svg() != old_svg; })) state.SkipWithError("no new outlines");
+    if (!settle(*w, [&] { return w->document().outlines().svg != old_svg; }))
+      state.SkipWithError("no new outlines");
     finish_phase(state, start);
     ++round;
   }
@@ -110,16 +111,17 @@ void BM_Gui_CropReleaseWood(benchmark::State& state) {
     const QPoint release = view->mapFromScene(QPointF(to_x, mid_y));
     app()->reset();
     const auto start = Clock::now();
-    const std::string old_svg = w->svg();
+    const std::string old_svg = w->document().outlines().svg;
     QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, press);
     QTest::mouseMove(view->viewport(), (press + release) / 2);
     QTest::mouseMove(view->viewport(), release);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, release);
-    if (w->crop_rect()->left() == static_cast<int>(from_x - 2)) {
+    if (w->document().crop()->left() == static_cast<int>(from_x - 2)) {
       state.SkipWithError("the drag did not move the crop");
       break;
     }
-    if (!settle(*w, [&] { return w->svg() != old_svg; })) state.SkipWithError("no new outlines");
+    if (!settle(*w, [&] { return w->document().outlines().svg != old_svg; }))
+      state.SkipWithError("no new outlines");
     finish_phase(state, start);
     ++round;
   }

@@ -33,11 +33,17 @@
 #include "tessaro/gui/app.h"
 #include "tessaro/gui/dialogs/eyedropper.h"
 #include "tessaro/gui/dialogs/palette_editor.h"
+#include "tessaro/gui/document.h"
 #include "tessaro/gui/groups/tints_group.h"
 #include "tessaro/gui/main_window.h"
+#include "tessaro/gui/presenters/color_presenter.h"
+#include "tessaro/gui/presenters/export_presenter.h"
+#include "tessaro/gui/presenters/line_art_presenter.h"
 #include "tessaro/gui/user_files.h"
 #include "tessaro/gui/views/tints_tab.h"
 #include "tessaro/gui/views/zoom_view.h"
+#include "tessaro/gui/workers/color_job.h"
+#include "tessaro/gui/workers/stage_runner.h"
 #include "tools/screenshot_util.h"
 
 using tessaro::tools::save_widget;
@@ -119,15 +125,16 @@ int main(int argc, char** argv) {
   window.resize(1280, 800);
   window.show();
   window.load_image_path(QString::fromLocal8Bit(argv[2]));
-  if (!wait_until([&] { return !window.loading() && !window.pipeline_busy(); }, 600000)) return 1;
+  if (!wait_until([&] { return !window.loading() && !window.line_art->runner()->busy(); }, 600000))
+    return 1;
 
   window.tints->spn_n_colors->setValue(std::atoi(argv[3]));
   window.tints->chk_allow_modulator->setChecked(true);
   window.tints->chk_color_enable->setChecked(true);
   if (!wait_until(
           [&] {
-            return !window.color_busy() && !window.color_debounce_timer()->isActive() &&
-                   window.color_outcome();
+            return !window.colors->runner()->busy() &&
+                   !window.colors->debounce_timer()->isActive() && window.document().colour();
           },
           600000)) {
     return 1;

@@ -21,9 +21,15 @@
 
 #include "tessaro/gui/app.h"
 #include "tessaro/gui/dialogs/help_dialog.h"
+#include "tessaro/gui/document.h"
 #include "tessaro/gui/groups/outline_group.h"
 #include "tessaro/gui/main_window.h"
+#include "tessaro/gui/presenters/color_presenter.h"
+#include "tessaro/gui/presenters/export_presenter.h"
+#include "tessaro/gui/presenters/line_art_presenter.h"
 #include "tessaro/gui/views/crop_view.h"
+#include "tessaro/gui/workers/color_job.h"
+#include "tessaro/gui/workers/stage_runner.h"
 #include "tools/screenshot_util.h"
 
 using tessaro::tools::save_widget;
@@ -64,13 +70,16 @@ int main(int argc, char** argv) {
   wait_until([] { return false; }, 500);
   window.outline->cmb_mode->setCurrentText(QString::fromLocal8Bit(argv[3]));
   window.load_image_path(photo);
-  if (!wait_until([&] { return !window.loading() && !window.pipeline_busy(); }, 120000)) return 1;
+  if (!wait_until([&] { return !window.loading() && !window.line_art->runner()->busy(); }, 120000))
+    return 1;
   if (argc == 8) {
     const QRectF full = window.view_src->crop_rect();
     drag_corner(*window.view_src, full.topLeft(), QPointF(std::atof(argv[4]), std::atof(argv[5])));
     drag_corner(*window.view_src, full.bottomRight(),
                 QPointF(std::atof(argv[6]), std::atof(argv[7])));
-    if (!wait_until([&] { return !window.loading() && !window.pipeline_busy(); }, 120000)) return 1;
+    if (!wait_until([&] { return !window.loading() && !window.line_art->runner()->busy(); },
+                    120000))
+      return 1;
   }
 
   if (!save_widget(window, out.filePath("screenshot.png"))) return 1;

@@ -112,52 +112,8 @@ MainWindow::MainWindow(Options options)
   auto_load_settings();
 }
 
-const cv::Mat& MainWindow::image() const { return doc_->photo(); }
-const std::optional<QRect>& MainWindow::crop_rect() const { return doc_->crop(); }
-const cv::Mat& MainWindow::binary() const { return doc_->outlines().mask; }
-const std::string& MainWindow::svg() const { return doc_->outlines().svg; }
-const cv::Mat& MainWindow::svg_preview_rgba() const { return doc_->outlines().preview_rgba; }
-std::optional<cv::Mat> MainWindow::cropped_image() const { return doc_->cropped(); }
-std::optional<QSize> MainWindow::crop_dims() const {
-  if (!doc_->has_photo()) return std::nullopt;
-  return doc_->key().crop.size();
-}
-std::optional<QRect> MainWindow::outline_crop() const {
-  const Document::Outlines& o = doc_->outlines();
-  if (o.svg.empty() || o.key.photo != doc_->key().photo) return std::nullopt;
-  return o.key.crop;
-}
 QSize MainWindow::preview_size(int w, int h) { return preview_size_for(w, h, PREVIEW_MAX_SIDE_PX); }
 bool MainWindow::loading() const { return photo_runner_->busy(); }
-
-const OutlineInk& MainWindow::ink_shown() const { return line_art->ink_shown(); }
-const QString& MainWindow::ink_warning_shown() const { return line_art->ink_warning_shown(); }
-const QPixmap& MainWindow::svg_preview_px() const { return line_art->preview_px(); }
-StageRunner* MainWindow::line_art_runner() const { return line_art->runner(); }
-bool MainWindow::pipeline_busy() const { return line_art->runner()->busy(); }
-QTimer* MainWindow::debounce_timer() const { return line_art->debounce_timer(); }
-
-const std::shared_ptr<const ColorOutcome>& MainWindow::color_outcome() const {
-  return doc_->colour();
-}
-bool MainWindow::color_enabled() const { return colors->enabled(); }
-bool MainWindow::color_busy() const { return colors->runner()->busy(); }
-bool MainWindow::zone_tone_busy() const { return colors->zone_tone_runner()->busy(); }
-StageRunner* MainWindow::color_runner() const { return colors->runner(); }
-StageRunner* MainWindow::zone_tone_runner() const { return colors->zone_tone_runner(); }
-QTimer* MainWindow::color_debounce_timer() const { return colors->debounce_timer(); }
-const Palette& MainWindow::palette() const { return colors->palette(); }
-const std::optional<int>& MainWindow::shown_zone_grey() const { return colors->shown_zone_grey(); }
-std::shared_ptr<const ColorOutcome> MainWindow::current_color_outcome() const {
-  return colors->current_outcome();
-}
-ColorSettings MainWindow::color_settings() const { return tints->values(); }
-std::shared_ptr<const ColorResult> MainWindow::export_color_result() const {
-  return colors->export_result();
-}
-
-bool MainWindow::export_busy() const { return exports->busy(); }
-StageRunner* MainWindow::export_runner() const { return exports->runner(); }
 
 void MainWindow::open_help() { HelpDialog::open_for(this, QStringLiteral("overview")); }
 
@@ -174,7 +130,8 @@ void MainWindow::build_presenters() {
       [this] { return exports && exports->busy(); }, this);
   ExportPresenter::Sources sources;
   sources.results_pending = [this] {
-    return loading() || pipeline_busy() || debounce_timer()->isActive() || colors->pending();
+    return loading() || line_art->runner()->busy() || line_art->debounce_timer()->isActive() ||
+           colors->pending();
   };
   sources.colour_on = [this] { return colors->enabled(); };
   sources.colour = [this] { return colors->export_result(); };

@@ -142,66 +142,16 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<TintsGroup> tints;
   TintsTab* tints_tab = nullptr;
 
+  // "4. Tints & acrylics" with the Zones and Tints tabs (ColorPresenter).
+  ColorPresenter* colors = nullptr;
+
   // ---- Working state (read only from outside) ----
-  // The photo exactly as loaded (1, 3 or 4 channels, BGR(A)); empty before.
-  const cv::Mat& image() const;
-  // The crop in whole image pixels; absent until a photo is loaded.
-  const std::optional<QRect>& crop_rect() const;
-  // Last line-art mask (CV_8UC1, 255 = ink, the cropped size) and SVG text.
-  const cv::Mat& binary() const;
-  const std::string& svg() const;
   // The photo, its crop and the results, each with the key of its input.
   const Document& document() const { return *doc_; }
-  // The SVG rendered at preview size (RGBA, untinted) and the shown pixmap.
-  const cv::Mat& svg_preview_rgba() const;
-  // Shares of the subject the outlines shown cover with ink (outline_ink),
-  // and the warning they earn (ink_warning), empty when none.
-  const OutlineInk& ink_shown() const;
-  const QString& ink_warning_shown() const;
-  const QPixmap& svg_preview_px() const;
-  // The runner of the line-art runs, and whether a run is going on or
-  // waiting (until the end of the last has been handled here).
-  StageRunner* line_art_runner() const;
-  bool pipeline_busy() const;
   // The runner that reads photos, and whether a photo is still being read.
   StageRunner* photo_runner() const { return photo_runner_; }
   bool loading() const;
-  // The crop (image pixels) the outlines in svg() were traced from; absent
-  // before the first result, or when they belong to an earlier photo.
-  std::optional<QRect> outline_crop() const;
-  QTimer* debounce_timer() const;
   Dialogs& dialogs() const { return *dialogs_; }
-
-  // "4. Tints & acrylics" with the Zones and Tints tabs (ColorPresenter).
-  ColorPresenter* colors = nullptr;
-  // Colour state. The palette in use; the last colour result shown (null
-  // before the first and after switching tints off); the result only when
-  // it was computed for the photo and crop shown now (null otherwise): the
-  // one the export may use.
-  const Palette& palette() const;
-  const std::shared_ptr<const ColorOutcome>& color_outcome() const;
-  std::shared_ptr<const ColorOutcome> current_color_outcome() const;
-  // The colour part of an export's guide job (make_guide_job): the group's
-  // values as settings, and the colour result of the photo and crop shown
-  // now, or null (tints off, no result yet, or one for another crop): the
-  // export never pairs tints or numbers with another crop.
-  ColorSettings color_settings() const;
-  std::shared_ptr<const ColorResult> export_color_result() const;
-  // The runner of the colour runs, and whether a run is going on or waiting
-  // (until the end of the last has been handled here).
-  StageRunner* color_runner() const;
-  bool color_busy() const;
-  // The runner that re-tones the Zones picture, and whether it is at work.
-  StageRunner* zone_tone_runner() const;
-  bool zone_tone_busy() const;
-  const std::optional<int>& shown_zone_grey() const;
-  QTimer* color_debounce_timer() const;
-
-  // The cropped photo (rows and columns of the crop; shares the pixels), or
-  // absent before a photo is loaded.
-  std::optional<cv::Mat> cropped_image() const;
-  // (width, height) of the crop in px, or absent before a photo is loaded.
-  std::optional<QSize> crop_dims() const;
 
   // ---- Settings (main_window_settings.cpp) ----
   // Every stored parameter as the controls show it; lengths in canonical
@@ -230,12 +180,8 @@ class MainWindow : public QMainWindow {
   // The folder the next "Open image…" starts in.
   QString open_image_start_dir() const;
 
-  // "5. Export": the PDF export and the SVG save (ExportPresenter), its
-  // runner, and whether an export runs or waits (from the chosen file until
-  // its end is handled).
+  // "5. Export": the PDF export and the SVG save (ExportPresenter).
   ExportPresenter* exports = nullptr;
-  StageRunner* export_runner() const;
-  bool export_busy() const;
 
   // A crop rectangle in fractional pixels -> whole pixels within a
   // max_w x max_h image: each edge rounded on its own (ties to even), x and y
@@ -264,7 +210,6 @@ class MainWindow : public QMainWindow {
   void build_presenters();
   void on_outline_grey_changed(int value);
   void on_zone_grey_changed(int value);
-  bool color_enabled() const;
   void open_help();  // "HELP" button
 
   // "1. Source image": reading a photo and cropping (main_window_source.cpp).

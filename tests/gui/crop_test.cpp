@@ -295,25 +295,25 @@ class CropTest : public QObject {
       QVERIFY2(dialogs->last_filter.contains(pattern), pattern);
     }
     QVERIFY(!dialogs->last_filter.contains("gif"));
-    QVERIFY(w->image().empty());
+    QVERIFY(w->document().photo().empty());
     QCOMPARE(started.count(), 0);
 
     // Answered: loaded as a drop loads it.
     dialogs->file_answers.push_back(test::testdata("coffee.png"));
     QTest::keyClick(w.get(), Qt::Key_O, Qt::ControlModifier);
     QVERIFY(test::wait_idle(*w));
-    QCOMPARE(w->image().cols, 600);
+    QCOMPARE(w->document().photo().cols, 600);
     QCOMPARE(w->lbl_file->text(), QString::fromUtf8("coffee.png  (600\u00d7400 px)"));
-    QCOMPARE(w->crop_rect(), std::optional<QRect>(QRect(0, 0, 600, 400)));
+    QCOMPARE(w->document().crop(), std::optional<QRect>(QRect(0, 0, 600, 400)));
     QCOMPARE(started.count(), 1);
-    QVERIFY(!w->svg().empty());
+    QVERIFY(!w->document().outlines().svg.empty());
 
     // The button opens the dialog in the folder last used.
     dialogs->file_answers.push_back(test::testdata("horse.png"));
     QTest::mouseClick(w->btn_open_image, Qt::LeftButton);
     QCOMPARE(dialogs->calls.back().text, QFileInfo(test::testdata("coffee.png")).absolutePath());
     QVERIFY(test::wait_idle(*w));
-    QCOMPARE(w->image().cols, 400);
+    QCOMPARE(w->document().photo().cols, 400);
 
     // A photo dropped elsewhere makes its folder the next start.
     QTemporaryDir other;
@@ -329,7 +329,7 @@ class CropTest : public QObject {
     QCOMPARE(w->status_msg->text(),
              QString("Cannot open anim.gif: only PNG, JPEG, BMP, TIFF and WebP images can be "
                      "loaded."));
-    QCOMPARE(w->image().cols, 512);
+    QCOMPARE(w->document().photo().cols, 512);
     QCOMPARE(dialogs->calls.size(), calls_before);
   }
 
@@ -343,7 +343,7 @@ class CropTest : public QObject {
     // No photo: nothing happens.
     QVERIFY(!w->btn_reset_crop->isEnabled());
     emit w->view_src->crop_changed(QRectF(1, 1, 5, 5));
-    QVERIFY(!w->crop_rect());
+    QVERIFY(!w->document().crop());
     QCOMPARE(w->lbl_crop->text(), QString::fromUtf8("crop: \u2014"));
 
     w->load_image_path(test::testdata("TwoWings.jpg"));
@@ -356,20 +356,20 @@ class CropTest : public QObject {
     emit w->view_src->crop_preview(QRectF(12.2, 39.6, 640.4, 480.1));
     QCOMPARE(w->lbl_crop->text(), QString::fromUtf8("crop: 640\u00d7480 px @ (12,40)"));
     QCOMPARE(started.count(), 1);
-    QCOMPARE(*w->crop_dims(), QSize(640, 480));
+    QCOMPARE(w->document().key().crop.size(), QSize(640, 480));
     emit w->view_src->crop_changed(QRectF(12, 40, 640, 480));
     QCOMPARE(started.count(), 2);
     QVERIFY(test::wait_idle(*w));
-    QCOMPARE(w->binary().size(), cv::Size(640, 480));
-    const cv::Mat crop = *w->cropped_image();
+    QCOMPARE(w->document().outlines().mask.size(), cv::Size(640, 480));
+    const cv::Mat crop = *w->document().cropped();
     QCOMPARE(crop.size(), cv::Size(640, 480));
-    QCOMPARE(crop.at<cv::Vec3b>(0, 0), w->image().at<cv::Vec3b>(40, 12));
+    QCOMPARE(crop.at<cv::Vec3b>(0, 0), w->document().photo().at<cv::Vec3b>(40, 12));
 
     // By mouse on the real view: drag the right edge in.
     drag(*w->view_src, {2560, 800}, {{2000, 800}});
     QVERIFY(test::wait_idle(*w));
     QCOMPARE(started.count(), 3);
-    QCOMPARE(w->crop_rect(), std::optional<QRect>(QRect(0, 0, 2000, 1600)));
+    QCOMPARE(w->document().crop(), std::optional<QRect>(QRect(0, 0, 2000, 1600)));
 
     // "Reset crop" on a full crop still signals and runs.
     QTest::mouseClick(w->btn_reset_crop, Qt::LeftButton);

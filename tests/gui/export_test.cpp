@@ -142,12 +142,12 @@ class ExportTest : public QObject {
     QVERIFY(dialogs_->calls.back().text.endsWith("/tessaro.pdf"));
     QVERIFY(QFileInfo(dialogs_->calls.back().text).dir().exists());
     QCOMPARE(dialogs_->last_filter, QString("PDF (*.pdf)"));
-    QVERIFY(!w_->export_busy());
+    QVERIFY(!w_->exports->busy());
 
     const QString pdf = out_.filePath("guide.pdf");
     QSignalSpy progress(w_->progress, &QProgressBar::valueChanged);
     export_to(pdf);
-    QVERIFY(w_->export_busy());
+    QVERIFY(w_->exports->busy());
     QCOMPARE(w_->export_group->btn_export->text(), QString("Cancel export"));
     QVERIFY(test::wait_export_idle(*w_));
     QCOMPARE(w_->progress->value(), 100);
@@ -172,7 +172,7 @@ class ExportTest : public QObject {
     QCOMPARE(dialogs_->calls.back().title, QString("Save SVG"));
     QVERIFY(dialogs_->calls.back().text.endsWith("/tessaro.svg"));
     QCOMPARE(dialogs_->last_filter, QString("SVG (*.svg)"));
-    QCOMPARE(file_bytes(svg), QByteArray::fromStdString(w_->svg()));
+    QCOMPARE(file_bytes(svg), QByteArray::fromStdString(w_->document().outlines().svg));
     QCOMPARE(w_->status_msg->text(), "SVG saved: " + svg);
 
     // A folder as target: a message, nothing written.
@@ -193,7 +193,7 @@ class ExportTest : public QObject {
     QCOMPARE(dialogs_->calls.back().kind, QString("warning"));
     QCOMPARE(dialogs_->calls.back().title, QString("Invalid layout"));
     QCOMPARE(dialogs_->calls.back().text, QString("margin/overlap leave no room on sheet"));
-    QVERIFY(!w_->export_busy());
+    QVERIFY(!w_->exports->busy());
   }
 
   // Cancel by the button and by closing the window, over no file and over
@@ -213,7 +213,7 @@ class ExportTest : public QObject {
         export_to(pdf);
         QVERIFY(
             QTest::qWaitFor([this] { return w_->status_msg->text().startsWith("Page "); }, 120000));
-        StageRunner* runner = w_->export_runner();
+        StageRunner* runner = w_->exports->runner();
         QVERIFY(runner->running());
         QSignalSpy delivered(runner, &StageRunner::delivered);
         if (by_closing) {
@@ -248,14 +248,15 @@ class ExportTest : public QObject {
     load_coffee(20.0);
     const QRect crop(150, 40, 300, 320);
     emit w_->view_src->crop_changed(QRectF(crop));
-    QVERIFY(w_->pipeline_busy());
+    QVERIFY(w_->line_art->runner()->busy());
     const QString pdf = out_.filePath("cropped.pdf");
     export_to(pdf);
     QCOMPARE(w_->status_msg->text(),
              QString::fromUtf8("Export waits for the outlines of the current crop\u2026"));
     QVERIFY(test::wait_export_idle(*w_));
     QCOMPARE(w_->status_msg->text(), "PDF saved: " + pdf);
-    QCOMPARE(w_->outline_crop(), std::optional<QRect>(crop));
+    QCOMPARE(w_->document().outlines().key.crop, crop);
+    QVERIFY(w_->document().outlines_current());
 
     const QString cli_pdf = out_.filePath("cropped-cli.pdf");
     QVERIFY(cli_guide(test::testdata("coffee.png"), w_->collect_settings(), crop, cli_pdf, out_));
@@ -279,7 +280,7 @@ class ExportTest : public QObject {
     export_to(pdf);  // waits for the outlines and the tints
     QVERIFY(test::wait_export_idle(*w_));
     QCOMPARE(w_->status_msg->text(), "PDF saved: " + pdf);
-    QVERIFY(w_->export_color_result() != nullptr);
+    QVERIFY(w_->colors->export_result() != nullptr);
 
     const int sheets = w_->paneling->layout()->n_sheets();
     const int pages = pdf_pages(pdf);
@@ -300,7 +301,7 @@ class ExportTest : public QObject {
     emit w_->view_src->crop_changed(QRectF(10, 10, 2, 2));
     QVERIFY(test::wait_idle(*w_));
     QVERIFY(test::wait_color_idle(*w_));
-    QVERIFY(w_->color_outcome() != nullptr);
+    QVERIFY(w_->document().colour() != nullptr);
     const size_t calls = dialogs_->calls.size();
     export_to(out_.filePath("stale.pdf"));
     QVERIFY(test::wait_export_idle(*w_));

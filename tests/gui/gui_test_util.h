@@ -14,8 +14,14 @@
 #include <vector>
 
 #include "tessaro/gui/dialogs/dialogs.h"
+#include "tessaro/gui/document.h"
 #include "tessaro/gui/main_window.h"
+#include "tessaro/gui/presenters/color_presenter.h"
+#include "tessaro/gui/presenters/export_presenter.h"
+#include "tessaro/gui/presenters/line_art_presenter.h"
 #include "tessaro/gui/views/zoom_view.h"
+#include "tessaro/gui/workers/color_job.h"
+#include "tessaro/gui/workers/stage_runner.h"
 
 namespace tessaro::test {
 
@@ -108,23 +114,25 @@ inline bool open_shown_window(std::shared_ptr<FakeDialogs>& dialogs,
 // Waits until no photo is being read and no line-art run is going on (nor a
 // queued re-run).
 inline bool wait_idle(const MainWindow& w, int timeout_ms = 60000) {
-  return QTest::qWaitFor([&w] { return !w.loading() && !w.pipeline_busy(); }, timeout_ms);
+  return QTest::qWaitFor([&w] { return !w.loading() && !w.line_art->runner()->busy(); },
+                         timeout_ms);
 }
 
 // Waits until no colour run is going on or due (debounce included).
 inline bool wait_color_idle(const MainWindow& w, int timeout_ms = 120000) {
-  return QTest::qWaitFor([&w] { return !w.color_busy() && !w.color_debounce_timer()->isActive(); },
-                         timeout_ms);
+  return QTest::qWaitFor(
+      [&w] { return !w.colors->runner()->busy() && !w.colors->debounce_timer()->isActive(); },
+      timeout_ms);
 }
 
 // Waits until no export is asked for or running.
 inline bool wait_export_idle(const MainWindow& w, int timeout_ms = 300000) {
-  return QTest::qWaitFor([&w] { return !w.export_busy(); }, timeout_ms);
+  return QTest::qWaitFor([&w] { return !w.exports->busy(); }, timeout_ms);
 }
 
 // Waits until a line-art run is going on (a dropped photo is read first).
 inline bool wait_busy(const MainWindow& w, int timeout_ms = 60000) {
-  return QTest::qWaitFor([&w] { return w.pipeline_busy(); }, timeout_ms);
+  return QTest::qWaitFor([&w] { return w.line_art->runner()->busy(); }, timeout_ms);
 }
 
 inline QMimeData* mime_with_urls(const QList<QUrl>& urls) {

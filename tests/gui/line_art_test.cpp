@@ -37,7 +37,7 @@ namespace {
 
 // The mask a direct run over the window's current crop and parameters gives.
 cv::Mat expected_mask(const MainWindow& w) {
-  return preprocess(*w.cropped_image(), w.outline->params());
+  return preprocess(*w.document().cropped(), w.outline->params());
 }
 
 bool same_mask(const cv::Mat& a, const cv::Mat& b) {
@@ -88,7 +88,7 @@ class LineArtTest : public QObject {
     // The photo is read on a worker; the run starts as soon as it is there.
     QVERIFY(w_->loading());
     QCOMPARE(w_->status_msg->text(), QString::fromUtf8("Loading coffee.png\u2026"));
-    QVERIFY(w_->image().empty());
+    QVERIFY(w_->document().photo().empty());
     QVERIFY(QTest::qWaitFor([&] { return started.count() == 1; }, 30000));
     QCOMPARE(status_at_start, QString::fromUtf8("Processing\u2026"));
     QVERIFY(!button_at_start);
@@ -98,8 +98,8 @@ class LineArtTest : public QObject {
     QVERIFY(w_->outline->btn_process->isEnabled());
     QCOMPARE(w_->lbl_file->text(), QString::fromUtf8("coffee.png  (600\u00d7400 px)"));
     QCOMPARE(w_->view_src->pixmap().size(), QSize(600, 400));
-    QVERIFY(same_mask(w_->binary(), expected_mask(*w_)));
-    QVERIFY(w_->svg().find("<svg") != std::string::npos);
+    QVERIFY(same_mask(w_->document().outlines().mask, expected_mask(*w_)));
+    QVERIFY(w_->document().outlines().svg.find("<svg") != std::string::npos);
 
     const QImage vec = w_->view_vec->pixmap().toImage().convertToFormat(QImage::Format_Grayscale8);
     QCOMPARE(vec.size(), QSize(600, 400));
@@ -116,18 +116,18 @@ class LineArtTest : public QObject {
 
   void four_channel_photo_shows_without_transparency() {
     load_and_settle("horse.png");
-    QCOMPARE(w_->image().channels(), 4);
+    QCOMPARE(w_->document().photo().channels(), 4);
     const QImage src = w_->view_src->pixmap().toImage();
     QVERIFY(!src.hasAlphaChannel());
     QCOMPARE(src.size(), QSize(400, 328));
     QCOMPARE(src.pixelColor(0, 0).alpha(), 255);
-    QCOMPARE(w_->binary().size(), cv::Size(400, 328));
+    QCOMPARE(w_->document().outlines().mask.size(), cv::Size(400, 328));
   }
 
   void outline_tone_retints_the_cached_render() {
     w_->outline->spn_solid_outline->setValue(0.0);  // solid areas as traced
     load_and_settle("camera.png");
-    const cv::Mat cached = w_->svg_preview_rgba().clone();
+    const cv::Mat cached = w_->document().outlines().preview_rgba.clone();
     QCOMPARE(w_->view_vec->pixmap().toImage().convertToFormat(QImage::Format_RGBA8888),
              QImage(cached.data, cached.cols, cached.rows, cached.step, QImage::Format_RGBA8888));
 
@@ -144,14 +144,15 @@ class LineArtTest : public QObject {
       for (int x = 0; x < white.width(); ++x) darkest = std::min(darkest, qGray(white.pixel(x, y)));
     }
     QVERIFY(darkest >= 254);
-    QVERIFY2(cv::countNonZero(cv::Mat(cached != w_->svg_preview_rgba()).reshape(1)) == 0,
-             "the cached render is never tinted in place");
+    QVERIFY2(
+        cv::countNonZero(cv::Mat(cached != w_->document().outlines().preview_rgba).reshape(1)) == 0,
+        "the cached render is never tinted in place");
   }
 
   void burst_of_changes_gives_one_run() {
     load_and_settle("camera.png");
-    QCOMPARE(w_->debounce_timer()->interval(), 350);
-    QVERIFY(w_->debounce_timer()->isSingleShot());
+    QCOMPARE(w_->line_art->debounce_timer()->interval(), 350);
+    QVERIFY(w_->line_art->debounce_timer()->isSingleShot());
     QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
     // Back to back, with no turn of the event loop between them, so the
     // debounce can't fall due in between however slow the machine.
@@ -159,37 +160,37 @@ class LineArtTest : public QObject {
     w_->outline->spn_turdsize->setValue(9);
     QCOMPARE(w_->outline->lbl_threshold->text(), QString("threshold: 130"));
     QCOMPARE(started.count(), 0);
-    QVERIFY(w_->debounce_timer()->isActive());
+    QVERIFY(w_->line_art->debounce_timer()->isActive());
     QVERIFY(QTest::qWaitFor([&] { return started.count() == 1; }, 60000));
     QVERIFY(test::wait_idle(*w_));
     // Nothing is left to start another run.
-    QVERIFY(!w_->debounce_timer()->isActive());
+    QVERIFY(!w_->line_art->debounce_timer()->isActive());
     QCOMPARE(started.count(), 1);
     QCOMPARE(w_->outline->params().threshold, 130);
     QCOMPARE(w_->outline->params().turdsize, 9);
-    QVERIFY(same_mask(w_->binary(), expected_mask(*w_)));
+    QVERIFY(same_mask(w_->document().outlines().mask, expected_mask(*w_)));
   }
 
   void without_autorun_only_the_label_moves() {
     load_and_settle("camera.png");
-    const cv::Mat before = w_->binary().clone();
+    const cv::Mat before = w_->document().outlines().mask.clone();
     w_->outline->chk_autorun->setChecked(false);
     QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
     w_->outline->sld_threshold->setValue(40);
     w_->outline->sld_blur->setValue(7);
     QCOMPARE(w_->outline->lbl_threshold->text(), QString("threshold: 40"));
     QCOMPARE(w_->outline->lbl_blur->text(), QString("blur: 7"));
-    QVERIFY(!w_->debounce_timer()->isActive());
+    QVERIFY(!w_->line_art->debounce_timer()->isActive());
     QTest::qWait(600);
     QCOMPARE(started.count(), 0);
-    QVERIFY(same_mask(w_->binary(), before));
+    QVERIFY(same_mask(w_->document().outlines().mask, before));
 
     QTest::mouseClick(w_->outline->btn_process, Qt::LeftButton);
     QCOMPARE(started.count(), 1);
     QVERIFY(test::wait_idle(*w_));
     QCOMPARE(started.count(), 1);
-    QVERIFY(same_mask(w_->binary(), expected_mask(*w_)));
-    QVERIFY(!same_mask(w_->binary(), before));
+    QVERIFY(same_mask(w_->document().outlines().mask, expected_mask(*w_)));
+    QVERIFY(!same_mask(w_->document().outlines().mask, before));
   }
 
   void mode_enables_its_sliders_data() {
@@ -236,7 +237,7 @@ class LineArtTest : public QObject {
     // No photo: nothing schedules or runs.
     QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
     w_->outline->sld_threshold->setValue(10);
-    QVERIFY(!w_->debounce_timer()->isActive());
+    QVERIFY(!w_->line_art->debounce_timer()->isActive());
     QTest::mouseClick(w_->outline->btn_process, Qt::LeftButton);
     QCOMPARE(started.count(), 0);
   }
@@ -253,19 +254,20 @@ class LineArtTest : public QObject {
     // threshold, a finished crop drag.
     w_->load_image_path(test::testdata("coffee.png"));
     w_->load_image_path(test::testdata("astronaut.png"));
-    QVERIFY(QTest::qWaitFor([&] { return w_->image().cols == 512; }, 30000));
-    QVERIFY2(w_->pipeline_busy(), "the first run outlasts reading two small photos");
+    QVERIFY(QTest::qWaitFor([&] { return w_->document().photo().cols == 512; }, 30000));
+    QVERIFY2(w_->line_art->runner()->busy(), "the first run outlasts reading two small photos");
     w_->outline->sld_threshold->setValue(60);
     emit w_->view_src->crop_changed(QRectF(100, 50, 300, 200));
-    QCOMPARE(w_->line_art_runner()->jobs_started(), 1);  // no second run yet
+    QCOMPARE(w_->line_art->runner()->jobs_started(), 1);  // no second run yet
     QCOMPARE(started.count(), 1);
 
     QVERIFY(test::wait_idle(*w_));
     QCOMPARE(started.count(), 2);
-    QCOMPARE(w_->crop_rect(), std::optional<QRect>(QRect(100, 50, 300, 200)));
-    QCOMPARE(w_->binary().size(), cv::Size(300, 200));
+    QCOMPARE(w_->document().crop(), std::optional<QRect>(QRect(100, 50, 300, 200)));
+    QCOMPARE(w_->document().outlines().mask.size(), cv::Size(300, 200));
     QCOMPARE(w_->outline->params().threshold, 60);
-    QVERIFY(same_mask(w_->binary(), expected_mask(*w_)));  // astronaut, crop, threshold 60
+    QVERIFY(same_mask(w_->document().outlines().mask,
+                      expected_mask(*w_)));  // astronaut, crop, threshold 60
     QCOMPARE(w_->view_vec->pixmap().size(), QSize(300, 200));
     QCOMPARE(w_->status_msg->text(), QString("Ready."));
   }
@@ -280,7 +282,7 @@ class LineArtTest : public QObject {
     // Photos dropped while one is being read are skipped but the last; the
     // one being read is dropped too, so only the last photo is traced.
     QCOMPARE(started.count(), 1);
-    QCOMPARE(w_->binary().size(), cv::Size(600, 400));
+    QCOMPARE(w_->document().outlines().mask.size(), cv::Size(600, 400));
     QCOMPARE(w_->lbl_file->text(), QString::fromUtf8("coffee.png  (600\u00d7400 px)"));
 
     // A run going on when photos are dropped gets one catch-up run.
@@ -289,7 +291,7 @@ class LineArtTest : public QObject {
     for (const char* p : {"camera.png", "horse.png"}) w_->load_image_path(test::testdata(p));
     QVERIFY(test::wait_idle(*w_));
     QCOMPARE(started.count(), 3);
-    QCOMPARE(w_->binary().size(), cv::Size(400, 328));
+    QCOMPARE(w_->document().outlines().mask.size(), cv::Size(400, 328));
   }
 
   // A potrace that is missing or fails: the box says where the run failed and
@@ -306,7 +308,7 @@ class LineArtTest : public QObject {
     QFETCH(QString, script);
     QFETCH(QString, reason);
     load_and_settle("camera.png");
-    const std::string svg = w_->svg();
+    const std::string svg = w_->document().outlines().svg;
     const qint64 shown = w_->view_vec->pixmap().cacheKey();
     QTemporaryDir dir;
     std::string potrace = "/nonexistent/tessaro-test/potrace";
@@ -332,7 +334,7 @@ class LineArtTest : public QObject {
              qPrintable(box.text));
     for (const char* kind : {"FileNotFound", "ToolFailed", "IoError", "Error:"})
       QVERIFY2(!box.text.contains(kind), qPrintable(box.text));
-    QCOMPARE(w_->svg(), svg);
+    QCOMPARE(w_->document().outlines().svg, svg);
     QCOMPARE(w_->view_vec->pixmap().cacheKey(), shown);
     QVERIFY(w_->outline->btn_process->isEnabled());
   }
@@ -386,7 +388,7 @@ class LineArtTest : public QObject {
     QTest::mouseClick(w_->outline->btn_process, Qt::LeftButton);
     QVERIFY(test::wait_idle(*w_));
     QCOMPARE(w_->status_msg->text(), QString("SVG render error: invalid SVG"));
-    QCOMPARE(w_->svg(), std::string("not an svg"));
+    QCOMPARE(w_->document().outlines().svg, std::string("not an svg"));
     QCOMPARE(w_->view_vec->pixmap().cacheKey(), shown);
     QVERIFY(dialogs_->calls.empty());
     QVERIFY(w_->outline->btn_process->isEnabled());
@@ -408,7 +410,7 @@ class LineArtTest : public QObject {
     emit w_->view_src->file_dropped(cut);
     QVERIFY(test::wait_idle(*w_));
     QVERIFY(dialogs_->calls.empty());
-    QVERIFY(!w_->svg().empty());
+    QVERIFY(!w_->document().outlines().svg.empty());
     QVERIFY(!w_->lbl_photo_warning->isHidden());
     QCOMPARE(w_->lbl_photo_warning->text(),
              QString("Warning: the photo is damaged: Premature end of JPEG file"));
@@ -441,8 +443,8 @@ class LineArtTest : public QObject {
     emit w_->view_src->crop_changed(QRectF(10, 20, 200, 100));
     QVERIFY(test::wait_idle(*w_));
     const QString file_label = w_->lbl_file->text();
-    const std::string svg = w_->svg();
-    const cv::Mat binary = w_->binary().clone();
+    const std::string svg = w_->document().outlines().svg;
+    const cv::Mat binary = w_->document().outlines().mask.clone();
     QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
 
     emit w_->view_src->file_dropped(path);
@@ -459,11 +461,11 @@ class LineArtTest : public QObject {
     if (QFileInfo(path).isDir())
       QCOMPARE(text, "Cannot open:\ncannot read the photo " + path + ": it is a folder");
     QCOMPARE(started.count(), 0);
-    QCOMPARE(w_->image().size(), cv::Size(600, 400));
-    QCOMPARE(w_->crop_rect(), std::optional<QRect>(QRect(10, 20, 200, 100)));
+    QCOMPARE(w_->document().photo().size(), cv::Size(600, 400));
+    QCOMPARE(w_->document().crop(), std::optional<QRect>(QRect(10, 20, 200, 100)));
     QCOMPARE(w_->lbl_file->text(), file_label);
-    QCOMPARE(w_->svg(), svg);
-    QVERIFY(same_mask(w_->binary(), binary));
+    QCOMPARE(w_->document().outlines().svg, svg);
+    QVERIFY(same_mask(w_->document().outlines().mask, binary));
   }
 
   // A PNG of its own for a test, in the test's temporary folder.
@@ -487,7 +489,8 @@ class LineArtTest : public QObject {
     QVERIFY(p.auto_threshold);
     QCOMPARE(p.threshold, 128);
     int level = -1;
-    QVERIFY(same_mask(w_->binary(), preprocess(*w_->cropped_image(), p, &level)));
+    QVERIFY(same_mask(w_->document().outlines().mask,
+                      preprocess(*w_->document().cropped(), p, &level)));
     QVERIFY(level > 0 && level != 128);
     QCOMPARE(w_->outline->lbl_threshold->text(), QString("threshold: auto (%1)").arg(level));
 
@@ -521,13 +524,13 @@ class LineArtTest : public QObject {
     w_->view_vec->scale(2.0, 2.0);
     const QTransform zoomed = w_->view_vec->transform();
     QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
-    const std::string svg = w_->svg();
+    const std::string svg = w_->document().outlines().svg;
     w_->outline->spn_solid_outline->setValue(0.0);
     QCOMPARE(grey_at(400, 300), 0);
     QCOMPARE(w_->view_vec->transform(), zoomed);
     QTest::qWait(500);
     QCOMPARE(started.count(), 0);
-    QCOMPARE(w_->svg(), svg);
+    QCOMPARE(w_->document().outlines().svg, svg);
     // A bigger subject shows the same band finer.
     w_->outline->spn_solid_outline->setValue(3.0);
     w_->paneling->spn_height->setValue(30.0);
@@ -569,20 +572,21 @@ class LineArtTest : public QObject {
     w_->load_image_path(photo);
     QVERIFY(test::wait_idle(*w_));
     QVERIFY2(w_->status_msg->text().endsWith(status), qPrintable(w_->status_msg->text()));
-    QCOMPARE(w_->ink_warning_shown().isEmpty(), status == "Ready.");
+    QCOMPARE(w_->line_art->ink_warning_shown().isEmpty(), status == "Ready.");
     QVERIFY(dialogs_->calls.empty());
     QVERIFY(w_->export_group->btn_export->isEnabled());  // a warning, never a stop
     if (photo.endsWith("black.png")) {
       // The numbers: the sky's share of the subject, drawn black.
       QVERIFY(w_->status_msg->text().startsWith(
-          QString::number(std::nearbyint(w_->ink_shown().hollowed * 100)) + " % "));
+          QString::number(std::nearbyint(w_->line_art->ink_shown().hollowed * 100)) + " % "));
       // A lighter tone, then solid areas as outlines, clear it.
       w_->sld_outline_grey->setValue(180);
       QCOMPARE(w_->status_msg->text(), QString("Ready."));
       w_->sld_outline_grey->setValue(0);
-      QVERIFY(!w_->ink_warning_shown().isEmpty());
+      QVERIFY(!w_->line_art->ink_warning_shown().isEmpty());
       w_->outline->spn_solid_outline->setValue(0.6);
-      QVERIFY2(w_->ink_shown().hollowed < INK_SHARE_HIGH, qPrintable(w_->status_msg->text()));
+      QVERIFY2(w_->line_art->ink_shown().hollowed < INK_SHARE_HIGH,
+               qPrintable(w_->status_msg->text()));
     }
   }
 
@@ -604,7 +608,7 @@ class LineArtTest : public QObject {
     const QtMessageHandler previous = qInstallMessageHandler(record_messages);
     w_->load_image_path(test::testdata("TwoWings.jpg"));
     QVERIFY(test::wait_busy(*w_));
-    QPointer<StageRunner> runner = w_->line_art_runner();
+    QPointer<StageRunner> runner = w_->line_art->runner();
     QVERIFY(runner->running());
     w_->close();
     w_.reset();  // waits for the trace, then goes

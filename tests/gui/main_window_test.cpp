@@ -263,8 +263,8 @@ class MainWindowTest : public QObject {
       const QString path = test::testdata(photos[i].toUtf8().constData());
       QVERIFY(test::drop_on(views[i], {QUrl::fromLocalFile(path)}));
       QVERIFY(test::wait_idle(*w));
-      QCOMPARE(w->image().cols, sizes[i].width());
-      QCOMPARE(w->image().rows, sizes[i].height());
+      QCOMPARE(w->document().photo().cols, sizes[i].width());
+      QCOMPARE(w->document().photo().rows, sizes[i].height());
       QVERIFY(w->lbl_file->text().startsWith(photos[i] + "  ("));
     }
     QVERIFY(dialogs->calls.empty());

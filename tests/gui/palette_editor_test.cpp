@@ -393,7 +393,7 @@ class PaletteEditorTest : public QObject {
     w->show();
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
     w->tints->chk_color_enable->setChecked(true);
-    const size_t before = w->palette().paints.size();
+    const size_t before = w->colors->palette().paints.size();
 
     QColor picked;
     const bool ran = with_modal_editor(*w, [&](PaletteEditorDialog& ed) {
@@ -438,7 +438,7 @@ class PaletteEditorTest : public QObject {
     });
     QVERIFY(ran);
     if (QTest::currentTestFailed()) return;
-    const Palette& p = w->palette();
+    const Palette& p = w->colors->palette();
     QCOMPARE(p.paints.size(), before + 2);
     QCOMPARE(p.paints[before].name, std::string("New"));
     QVERIFY((p.paints[before + 1].rgb == Rgb{picked.red(), picked.green(), picked.blue()}));

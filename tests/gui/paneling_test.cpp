@@ -327,7 +327,7 @@ class PanelingTest : public QObject {
     w->outline->spn_solid_outline->setValue(0.0);
     g->chk_grid->setChecked(true);
     g->spn_grid_size->setValue(20.0);
-    const cv::Mat base = w->svg_preview_rgba();
+    const cv::Mat base = w->document().outlines().preview_rgba;
     cv::Mat expected = tint_svg_render(base, 0);
     draw_reference_grid(expected, 200.0, base.cols / 2550.0, DEFAULT_GRID_RGB);
     const QImage shown = w->view_vec->pixmap().toImage().convertToFormat(QImage::Format_RGBA8888);

@@ -198,8 +198,8 @@ class SettingsTest : public QObject {
       QVERIFY(
           w_->paneling->lbl_layout_info->text().endsWith(QString::fromUtf8("90.0\u00d760.0 cm")));
       // No line-art parameter changed: nothing was scheduled.
-      QVERIFY(!w_->debounce_timer()->isActive());
-      QVERIFY(!w_->pipeline_busy());
+      QVERIFY(!w_->line_art->debounce_timer()->isActive());
+      QVERIFY(!w_->line_art->runner()->busy());
       QCOMPARE(w_->status_msg->text(),
                QStringLiteral("Settings loaded: ") + files_.filePath(c.name));
       cleanup();
@@ -318,7 +318,7 @@ class SettingsTest : public QObject {
       QVERIFY2(dialogs_->calls[1].text.contains(QString::fromUtf8(c.message)),
                qPrintable(dialogs_->calls[1].text));
       QCOMPARE(text_of(w_->collect_settings()), before);
-      QVERIFY(!w_->debounce_timer()->isActive());
+      QVERIFY(!w_->line_art->debounce_timer()->isActive());
     }
 
     // Not a file at all, or none there.
@@ -380,14 +380,14 @@ class SettingsTest : public QObject {
     load(file_with("mine.json",
                    QStringLiteral(R"({"color": {"palette": "%1"}})").arg(caption).toUtf8()));
     QCOMPARE(cmb->currentIndex(), entry);
-    QVERIFY(w_->palette().name == "Studio reds");
+    QVERIFY(w_->colors->palette().name == "Studio reds");
     QCOMPARE(w_->tints->btn_palette_delete->isEnabled(), true);
 
     // Closed and opened again: still that palette.
     w_->close();
     open_window();
     QCOMPARE(w_->tints->cmb_palette->currentText(), caption);
-    QCOMPARE(w_->palette().paints.size(), size_t(2));
+    QCOMPARE(w_->colors->palette().paints.size(), size_t(2));
     fs::remove(file);
   }
 

@@ -60,8 +60,9 @@ class StressTest : public QObject {
         emit w->view_src->crop_changed(QRectF(x, y, 200 + x, 200 + y));
       }
       if (!at_once) QTest::qWait(int(rng.bounded(60)));
-      if (w->loading() || w->pipeline_busy() || w->color_busy()) ++closed_while_busy;
-      QPointer<StageRunner> colour = w->color_runner();
+      if (w->loading() || w->line_art->runner()->busy() || w->colors->runner()->busy())
+        ++closed_while_busy;
+      QPointer<StageRunner> colour = w->colors->runner();
       w->close();
       w.reset();  // waits for every job: none is abandoned while running
       QVERIFY(colour.isNull());
@@ -102,13 +103,13 @@ class StressTest : public QObject {
         QTest::qWait(int(rng.bounded(10)));
       }
       if (at_once) {
-        QVERIFY(w->export_busy());
+        QVERIFY(w->exports->busy());
       } else if (rng.bounded(4) == 0) {
         QVERIFY(test::wait_export_idle(*w));  // to the end
       } else {
         QTest::qWait(int(rng.bounded(400)));
       }
-      if (w->export_busy()) ++closed_while_exporting;
+      if (w->exports->busy()) ++closed_while_exporting;
       w->close();
       w.reset();
       const QStringList left = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);

@@ -73,7 +73,10 @@ void answer_editor(MainWindow& w, const QString& new_name, bool ok) {
 // re-toning is going on.
 bool wait_zones_toned(const MainWindow& w) {
   return QTest::qWaitFor(
-      [&w] { return !w.zone_tone_busy() && w.shown_zone_grey() == w.sld_zone_grey->value(); },
+      [&w] {
+        return !w.colors->zone_tone_runner()->busy() &&
+               w.colors->shown_zone_grey() == w.sld_zone_grey->value();
+      },
       30000);
 }
 
@@ -112,7 +115,7 @@ class TintsTest : public QObject {
     QVERIFY(QFile::exists(stored));
     QCOMPARE(cmb->count(), 5);
     QCOMPARE(cmb->currentText(), QString::fromUtf8("📁 My tubes!"));
-    QCOMPARE(w_->palette(), named("My tubes!"));
+    QCOMPARE(w_->colors->palette(), named("My tubes!"));
     QVERIFY(w_->tints->btn_palette_delete->isEnabled());
 
     // The same name again: the question answered No changes nothing.
@@ -130,7 +133,7 @@ class TintsTest : public QObject {
                      "folder. Overwrite it?"));
     QCOMPARE(Palette::load(stored.toStdString()), named("My tubes!"));
     QCOMPARE(cmb->currentText(), QString("Generic multi-brand (30)"));
-    QCOMPARE(w_->palette(), builtin_generic());
+    QCOMPARE(w_->colors->palette(), builtin_generic());
     QCOMPARE(cmb->count(), 5);
 
     // A file already in the folder is selected, not copied.
@@ -148,7 +151,7 @@ class TintsTest : public QObject {
     QVERIFY(!QFile::exists(stored));
     QCOMPARE(cmb->count(), 4);
     QCOMPARE(cmb->currentIndex(), 0);
-    QCOMPARE(w_->palette(), builtin_maimeri_polycolor());
+    QCOMPARE(w_->colors->palette(), builtin_maimeri_polycolor());
     QVERIFY(!w_->tints->btn_palette_delete->isEnabled());
 
     // Broken files: an "Error" box and nothing else.
@@ -172,12 +175,12 @@ class TintsTest : public QObject {
     QCOMPARE(cmb->count(), 6);
     QCOMPARE(cmb->itemText(4), QString::fromUtf8("📁 Alpha"));
     select_palette(*w_, QString::fromUtf8("📁 Alpha"));
-    QCOMPARE(w_->palette(), named("Alpha"));
+    QCOMPARE(w_->colors->palette(), named("Alpha"));
     QVERIFY(QFile::remove(palettes_dir() + "/b.json"));
     cmb->setCurrentIndex(5);
     QCOMPARE(dialogs_->calls.back().title, QString("Error"));
     QCOMPARE(cmb->currentIndex(), 4);
-    QCOMPARE(w_->palette(), named("Alpha"));
+    QCOMPARE(w_->colors->palette(), named("Alpha"));
   }
 
   void accepted_edits_keep_one_edited_entry() {
@@ -187,7 +190,7 @@ class TintsTest : public QObject {
     w_->tints->btn_palette_edit->click();
     QCOMPARE(cmb->count(), 5);
     QCOMPARE(cmb->currentText(), QString::fromUtf8("\u23CD Mine (edited)"));
-    QCOMPARE(w_->palette().name, std::string("Mine"));
+    QCOMPARE(w_->colors->palette().name, std::string("Mine"));
     QVERIFY(!w_->tints->btn_palette_delete->isEnabled());
 
     answer_editor(*w_, "Mine 2", true);
@@ -197,14 +200,14 @@ class TintsTest : public QObject {
 
     answer_editor(*w_, "Ignored", false);  // Cancel changes nothing
     w_->tints->btn_palette_edit->click();
-    QCOMPARE(w_->palette().name, std::string("Mine 2"));
+    QCOMPARE(w_->colors->palette().name, std::string("Mine 2"));
 
     // Choosing another palette and then the edited entry brings it back.
     select_palette(*w_, "Custom (empty)");
-    QVERIFY(w_->palette().paints.empty());
+    QVERIFY(w_->colors->palette().paints.empty());
     cmb->setCurrentIndex(4);
-    QCOMPARE(w_->palette().name, std::string("Mine 2"));
-    QCOMPARE(w_->palette().paints.size(), size_t{25});
+    QCOMPARE(w_->colors->palette().name, std::string("Mine 2"));
+    QCOMPARE(w_->colors->palette().paints.size(), size_t{25});
   }
 
   void group_starts_off_and_follows_the_switch() {
@@ -214,7 +217,7 @@ class TintsTest : public QObject {
     QCOMPARE(t.spn_min_area->value(), 800);
     QCOMPARE(t.spn_min_area->suffix(), QString(" px"));
     QCOMPARE(t.cmb_palette->currentText(), QString("Maimeri Polycolor (set of 25)"));
-    QCOMPARE(w_->palette().name, std::string("Maimeri Polycolor (set of 25)"));
+    QCOMPARE(w_->colors->palette().name, std::string("Maimeri Polycolor (set of 25)"));
     QList<QWidget*> followers = {t.spn_n_colors,     t.spn_min_area,     t.cmb_palette,
                                  t.btn_palette_edit, t.btn_palette_load, t.chk_allow_mix,
                                  t.chk_pdf_numbers,  t.chk_pdf_legend,   t.chk_pdf_preview};
@@ -229,7 +232,7 @@ class TintsTest : public QObject {
     for (QWidget* wdg : followers) QVERIFY(wdg->isEnabled());
     QVERIFY(t.chk_allow_modulator->isEnabled());
     t.spn_n_colors->setValue(5);
-    QVERIFY(!w_->color_debounce_timer()->isActive());
+    QVERIFY(!w_->colors->debounce_timer()->isActive());
     QCOMPARE(started.count(), 0);
 
     // The modulator box follows "propose 2-tube mixes" and keeps its state.
@@ -248,14 +251,14 @@ class TintsTest : public QObject {
     w_->load_image_path(test::testdata("coffee.png"));
     QVERIFY(test::wait_idle(*w_));
     select_palette(*w_, "Custom (empty)");
-    QVERIFY(w_->palette().paints.empty());
+    QVERIFY(w_->colors->palette().paints.empty());
     QSignalSpy started(w_.get(), &MainWindow::colorize_started);
     t.chk_color_enable->setChecked(true);
     QCOMPARE(started.count(), 1);  // at once
     QCOMPARE(t.lbl_color_info->text(), QString::fromUtf8("Status: extracting tints\u2026"));
     QVERIFY(test::wait_color_idle(*w_));
-    QVERIFY(w_->color_outcome() != nullptr);
-    const ColorResult& r = w_->color_outcome()->result;
+    QVERIFY(w_->document().colour() != nullptr);
+    const ColorResult& r = w_->document().colour()->result;
     QCOMPARE(
         t.lbl_color_info->text(),
         QString::fromUtf8("Status: 8 tints \u00b7 %1 regions \u00b7 0 matched \u00b7 0 2-mixes")
@@ -264,7 +267,7 @@ class TintsTest : public QObject {
     QVERIFY(w_->view_zones->has_pixmap());
     QCOMPARE(w_->view_zones->pixmap().size(), QSize(600, 400));
     QVERIFY(w_->view_tints->has_pixmap());
-    QVERIFY(w_->current_color_outcome() != nullptr);
+    QVERIFY(w_->colors->current_outcome() != nullptr);
 
     // Zone tone 255: plain white.
     w_->sld_zone_grey->setValue(255);
@@ -289,7 +292,7 @@ class TintsTest : public QObject {
     t.chk_allow_modulator->setChecked(true);
     QVERIFY(test::wait_color_idle(*w_));
     int mix3 = 0;
-    for (const MatchRecord& m : w_->color_outcome()->result.matches) mix3 += m.mix3.has_value();
+    for (const MatchRecord& m : w_->document().colour()->result.matches) mix3 += m.mix3.has_value();
     QCOMPARE(t.lbl_color_info->text().contains("3-mixes"), mix3 > 0);
     QVERIFY(t.lbl_color_info->text().contains(QString::fromUtf8(" matched \u00b7 ")));
     t.chk_allow_modulator->setChecked(false);
@@ -298,7 +301,7 @@ class TintsTest : public QObject {
 
     t.chk_color_enable->setChecked(false);
     QCOMPARE(t.lbl_color_info->text(), QString::fromUtf8("Status: \u2014"));
-    QVERIFY(w_->color_outcome() == nullptr);
+    QVERIFY(w_->document().colour() == nullptr);
     QVERIFY(w_->tints_tab->swatches().empty());
     QVERIFY(!w_->view_tints->has_pixmap());
     QVERIFY(!w_->view_zones->has_pixmap());
@@ -312,26 +315,26 @@ class TintsTest : public QObject {
     w_->sld_zone_grey->setValue(40);
     w_->tints->chk_color_enable->setChecked(true);
     QVERIFY(test::wait_color_idle(*w_));
-    QCOMPARE(w_->shown_zone_grey(), std::optional<int>(40));
+    QCOMPARE(w_->colors->shown_zone_grey(), std::optional<int>(40));
     w_->tabs->setCurrentWidget(w_->view_zones);
     w_->view_zones->scale(3.0, 3.0);
     const QTransform zoomed = w_->view_zones->transform();
 
     // The tone each re-toning starts with is the slider's at its start.
     std::vector<int> started;
-    StageRunner* runner = w_->zone_tone_runner();
+    StageRunner* runner = w_->colors->zone_tone_runner();
     connect(runner, &StageRunner::started, w_.get(),
             [&] { started.push_back(w_->sld_zone_grey->value()); });
     for (int grey : {60, 80, 100, 120}) {
       w_->sld_zone_grey->setValue(grey);
-      QVERIFY(w_->zone_tone_busy());
+      QVERIFY(w_->colors->zone_tone_runner()->busy());
     }
     QCOMPARE(started, std::vector<int>{60});  // the first is still at work
     QVERIFY(wait_zones_toned(*w_));
-    QCOMPARE(w_->shown_zone_grey(), std::optional<int>(120));
+    QCOMPARE(w_->colors->shown_zone_grey(), std::optional<int>(120));
     QCOMPARE(w_->view_zones->transform(), zoomed);
     const QImage toned = w_->view_zones->pixmap().toImage();
-    const cv::Mat& mask = w_->color_outcome()->boundary_mask;
+    const cv::Mat& mask = w_->document().colour()->boundary_mask;
     int checked = 0;
     for (int y = 0; y < mask.rows; y += 7) {
       for (int x = 0; x < mask.cols; x += 7) {
@@ -346,8 +349,8 @@ class TintsTest : public QObject {
     // Back to the tone the run made its picture in: shown at once.
     w_->sld_zone_grey->setValue(40);
     QVERIFY(wait_zones_toned(*w_));
-    QCOMPARE(w_->shown_zone_grey(), std::optional<int>(40));
-    QCOMPARE(w_->view_zones->pixmap().toImage(), w_->color_outcome()->zones);
+    QCOMPARE(w_->colors->shown_zone_grey(), std::optional<int>(40));
+    QCOMPARE(w_->view_zones->pixmap().toImage(), w_->document().colour()->zones);
   }
 
   // Regions are sized for the brush at the printed size: a new subject height
@@ -358,20 +361,20 @@ class TintsTest : public QObject {
     w_->tints->spn_min_area->setValue(0);
     w_->tints->chk_color_enable->setChecked(true);
     QVERIFY(test::wait_color_idle(*w_));
-    QCOMPARE(w_->color_outcome()->result.print_height_mm, 1700.0);
-    const size_t at_170 = w_->color_outcome()->result.regions.size();
+    QCOMPARE(w_->document().colour()->result.print_height_mm, 1700.0);
+    const size_t at_170 = w_->document().colour()->result.regions.size();
     QSignalSpy started(w_.get(), &MainWindow::colorize_started);
     w_->paneling->spn_height->setValue(20.0);  // 4 mm is now 8 photo pixels
     QVERIFY(started.wait(5000));
     QVERIFY(test::wait_color_idle(*w_));
-    const ColorResult& r = w_->color_outcome()->result;
+    const ColorResult& r = w_->document().colour()->result;
     QCOMPARE(r.print_height_mm, 200.0);
     QVERIFY(r.regions.size() < at_170);
     QVERIFY(w_->tints->lbl_color_info->text().contains(
         QStringLiteral(" %1 regions ").arg(r.regions.size())));
     // The margin changes the layout, not the height: no new run.
     w_->paneling->spn_margin->setValue(8.0);
-    QVERIFY(!w_->color_debounce_timer()->isActive());
+    QVERIFY(!w_->colors->debounce_timer()->isActive());
   }
 
   void three_quick_changes_give_one_run() {
@@ -388,15 +391,15 @@ class TintsTest : public QObject {
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(started.count(), 0);
-    QVERIFY(w_->color_debounce_timer()->isActive());
+    QVERIFY(w_->colors->debounce_timer()->isActive());
     QVERIFY(started.wait(60000));
     // Not before the debounce (a coarse timer may fall due 5 % early).
     QVERIFY(clock.elapsed() >= COLOR_DEBOUNCE_MS * 95 / 100 - 1);
     QVERIFY(test::wait_color_idle(*w_));
     // Nothing is left to start another run.
-    QVERIFY(!w_->color_debounce_timer()->isActive());
+    QVERIFY(!w_->colors->debounce_timer()->isActive());
     QCOMPARE(started.count(), 1);
-    QCOMPARE(w_->color_outcome()->result.qr.n_colors(), 6);
+    QCOMPARE(w_->document().colour()->result.qr.n_colors(), 6);
   }
 
   void request_during_a_run_is_caught_up_once() {
@@ -411,8 +414,9 @@ class TintsTest : public QObject {
     bool both_during_the_first_run = true;
     for (int n : {4, 3}) {
       w_->tints->spn_n_colors->setValue(n);
-      QVERIFY(QTest::qWaitFor([&] { return !w_->color_debounce_timer()->isActive(); }, 5000));
-      if (!(w_->color_busy() && started.count() == 1)) both_during_the_first_run = false;
+      QVERIFY(QTest::qWaitFor([&] { return !w_->colors->debounce_timer()->isActive(); }, 5000));
+      if (!(w_->colors->runner()->busy() && started.count() == 1))
+        both_during_the_first_run = false;
     }
     QVERIFY(test::wait_color_idle(*w_));
     if (both_during_the_first_run) {
@@ -420,7 +424,7 @@ class TintsTest : public QObject {
     } else {
       QVERIFY(started.count() >= 2 && started.count() <= 3);
     }
-    QCOMPARE(w_->color_outcome()->result.qr.n_colors(), 3);
+    QCOMPARE(w_->document().colour()->result.qr.n_colors(), 3);
     QCOMPARE(w_->tints_tab->swatches().size(), size_t{3});
   }
 
@@ -428,33 +432,33 @@ class TintsTest : public QObject {
     w_->load_image_path(test::testdata("TwoWings.jpg"));
     QVERIFY(test::wait_idle(*w_));
     w_->tints->chk_color_enable->setChecked(true);
-    QVERIFY(w_->color_busy());
+    QVERIFY(w_->colors->runner()->busy());
     w_->tints->chk_color_enable->setChecked(false);
     QVERIFY(test::wait_color_idle(*w_));
-    QVERIFY(w_->color_outcome() == nullptr);
+    QVERIFY(w_->document().colour() == nullptr);
     QVERIFY(w_->tints_tab->swatches().empty());
     QCOMPARE(w_->tints->lbl_color_info->text(), QString::fromUtf8("Status: \u2014"));
 
     w_->tints->chk_color_enable->setChecked(true);
     QVERIFY(test::wait_color_idle(*w_));
-    QCOMPARE(w_->color_outcome()->key.crop, QRect(0, 0, 2560, 1600));
-    QCOMPARE(w_->color_outcome()->result.source_w_px, 2560);
-    QVERIFY(w_->current_color_outcome() != nullptr);
-    QCOMPARE(w_->export_color_result()->source_w_px, 2560);
+    QCOMPARE(w_->document().colour()->key.crop, QRect(0, 0, 2560, 1600));
+    QCOMPARE(w_->document().colour()->result.source_w_px, 2560);
+    QVERIFY(w_->colors->current_outcome() != nullptr);
+    QCOMPARE(w_->colors->export_result()->source_w_px, 2560);
 
     // A new crop: its run starts at once, and until its result is in, the
     // export gets no tints of the old crop.
     QSignalSpy started(w_.get(), &MainWindow::colorize_started);
     emit w_->view_src->crop_changed(QRectF(100, 200, 1200, 800));
     QCOMPARE(started.count(), 1);
-    QCOMPARE(*w_->crop_rect(), QRect(100, 200, 1200, 800));
-    QVERIFY(w_->export_color_result() == nullptr);
+    QCOMPARE(*w_->document().crop(), QRect(100, 200, 1200, 800));
+    QVERIFY(w_->colors->export_result() == nullptr);
     QVERIFY(test::wait_color_idle(*w_));
-    QCOMPARE(w_->color_outcome()->key.crop, QRect(100, 200, 1200, 800));
-    QCOMPARE(w_->export_color_result()->source_w_px, 1200);
-    QCOMPARE(w_->export_color_result()->source_h_px, 800);
+    QCOMPARE(w_->document().colour()->key.crop, QRect(100, 200, 1200, 800));
+    QCOMPARE(w_->colors->export_result()->source_w_px, 1200);
+    QCOMPARE(w_->colors->export_result()->source_h_px, 800);
     w_->tints->chk_color_enable->setChecked(false);
-    QVERIFY(w_->export_color_result() == nullptr);
+    QVERIFY(w_->colors->export_result() == nullptr);
   }
 
   void progress_bar_follows_the_colour_run() {
@@ -464,7 +468,7 @@ class TintsTest : public QObject {
     w_->load_image_path(test::testdata("TwoWings.jpg"));
     QVERIFY(test::wait_busy(*w_));
     w_->tints->chk_color_enable->setChecked(true);
-    QVERIFY(w_->color_busy());
+    QVERIFY(w_->colors->runner()->busy());
     QCOMPARE(bar->value(), 0);
     QVERIFY(test::wait_color_idle(*w_));
     QVERIFY(test::wait_idle(*w_));
@@ -480,7 +484,7 @@ class TintsTest : public QObject {
     w_->tints->chk_color_enable->setChecked(false);
     QCOMPARE(bar->value(), 0);
     w_->tints->chk_color_enable->setChecked(true);
-    QVERIFY(w_->color_busy());
+    QVERIFY(w_->colors->runner()->busy());
     QCOMPARE(bar->value(), 0);
     w_->tints->chk_color_enable->setChecked(false);
     QVERIFY(test::wait_color_idle(*w_));
@@ -503,10 +507,10 @@ class TintsTest : public QObject {
     QVERIFY(test::wait_idle(*w_, 300000));  // the trace is not what this measures
     w_->tints->spn_n_colors->setValue(16);
     w_->tints->chk_color_enable->setChecked(true);
-    QVERIFY(w_->color_busy());
+    QVERIFY(w_->colors->runner()->busy());
     QVERIFY(QTest::qWaitFor([&] { return w_->progress->value() >= at_percent; }, 120000));
-    QVERIFY(w_->color_busy());
-    QPointer<StageRunner> runner = w_->color_runner();
+    QVERIFY(w_->colors->runner()->busy());
+    QPointer<StageRunner> runner = w_->colors->runner();
     QSignalSpy done(runner.data(), &StageRunner::delivered);
     QElapsedTimer clock;
     clock.start();

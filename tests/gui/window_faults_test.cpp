@@ -102,7 +102,7 @@ class WindowFaultsTest : public QObject {
       QVERIFY(f.resize(qint64(200) << 20));
     }
     w_->tints->chk_color_enable->setChecked(true);  // the buttons follow the switch
-    const Palette before = w_->palette();
+    const Palette before = w_->colors->palette();
     for (const QString& path : {QStringLiteral("/dev/zero"), fifo, huge}) {
       dialogs_->file_answers.push_back(path);
       w_->tints->btn_palette_load->click();
@@ -112,7 +112,7 @@ class WindowFaultsTest : public QObject {
       QVERIFY2(
           text.contains(path == huge ? "a palette file of at most 8 MB" : "not a regular file"),
           qPrintable(text));
-      QVERIFY(w_->palette() == before);
+      QVERIFY(w_->colors->palette() == before);
     }
   }
 
@@ -127,10 +127,10 @@ class WindowFaultsTest : public QObject {
     dialogs_->file_answers.push_back(pdf);
     QTest::mouseClick(w_->export_group->btn_export, Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([this] { return w_->status_msg->text().startsWith("Page "); }, 120000));
-    QVERIFY(w_->export_runner()->running());
+    QVERIFY(w_->exports->runner()->running());
     ::raise(SIGTERM);
     QVERIFY(QTest::qWaitFor([this] { return !w_->isVisible(); }, 60000));
-    QVERIFY(!w_->export_runner()->running());
+    QVERIFY(!w_->exports->runner()->running());
     QVERIFY(!QFile::exists(pdf));
     QCOMPARE(QDir(out_.path()).entryList({"*big.pdf*"}, QDir::Files | QDir::Hidden), QStringList{});
     QCOMPARE(read_settings_file(paths::settings_path()).paneling.height_cm, 250.0);

@@ -143,9 +143,9 @@ double LineArtPresenter::band_px(int preview_w_px) const {
 void LineArtPresenter::show_ink_warning(bool after_trace) {
   const QString text = doc_.outlines().preview_rgba.empty()
                            ? QString()
-                           : QString::fromStdString(ink_warning(
-                                 ink_shown_, v_.outline_grey.value(),
-                                 v_.group.spn_solid_outline->value(), v_.group.params()));
+                           : QString::fromStdString(ink_warning(ink_shown_, v_.outline_grey.value(),
+                                                                v_.group.spn_solid_outline->value(),
+                                                                v_.group.params()));
   const QString now = v_.status.text();
   const bool ours = now == QStringLiteral("Ready.") || now == ink_warning_shown_;
   ink_warning_shown_ = text;

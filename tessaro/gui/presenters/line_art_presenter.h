@@ -39,10 +39,10 @@ class LineArtPresenter : public QObject {
  public:
   struct Views {
     OutlineGroup& group;
-    ZoomView& vector;          // the Vector tab's picture
-    GridOverlayView& grid;     // the A4 grid tab, whose base is the same picture
-    QSlider& outline_grey;     // the Vector tab's tone
-    PanelingGroup& paneling;   // the subject's size and the reference grid
+    ZoomView& vector;         // the Vector tab's picture
+    GridOverlayView& grid;    // the A4 grid tab, whose base is the same picture
+    QSlider& outline_grey;    // the Vector tab's tone
+    PanelingGroup& paneling;  // the subject's size and the reference grid
     QLabel& status;
   };
 
