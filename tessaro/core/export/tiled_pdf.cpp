@@ -250,7 +250,8 @@ class SheetWriter {
     const int n = j.x1 - j.x0;
     const bool expand = grey_bands_ && !j.grey;
     const bool as_they_lie = !expand && n == rows.cols && rows.isContinuous();
-    const size_t row_bytes = static_cast<size_t>(n) * (j.grey ? 1 : 3);
+    const int pixel_bytes = j.grey ? 1 : 3;
+    const size_t row_bytes = static_cast<size_t>(n) * pixel_bytes;
     const int piece_rows = static_cast<int>(std::max<size_t>(1, PIECE_BYTES / row_bytes));
     FlateCompressor& compressor = *compressors_[thread];
     std::vector<uint8_t>& gathered = gathered_[thread];
@@ -259,7 +260,8 @@ class SheetWriter {
       const int m = std::min(piece_rows, rows.rows - r0);
       const size_t bytes = row_bytes * static_cast<size_t>(m);
       if (as_they_lie) {
-        compressor.compress_pieces(rows.ptr<uint8_t>(r0), bytes, out);
+        out.push_back(
+            compressor.compress_rows(rows.ptr<uint8_t>(r0), bytes, row_bytes, pixel_bytes));
         continue;
       }
       gathered.resize(bytes);
@@ -274,7 +276,7 @@ class SheetWriter {
           plan_->paint_grid_row(yb + r0 + r, j.x0, n, dst, 3);
         }
       }
-      compressor.compress_pieces(gathered.data(), bytes, out);
+      out.push_back(compressor.compress_rows(gathered.data(), bytes, row_bytes, pixel_bytes));
     }
     return out;
   }
