@@ -308,17 +308,28 @@ size_t match_length(const uint8_t* a, const uint8_t* b, size_t max) {
   return k;
 }
 
-int length_code(size_t len) {
-  int c = 28;
-  while (LENGTH_BASE[c] > len) --c;
-  return c;
-}
+// The codes of copy lengths and distances, looked up.
+struct CopyCodes {
+  std::array<uint8_t, MAX_MATCH + 1> length{};  // by length
+  std::array<uint8_t, 512> distance{};          // by d - 1 below 256, else 256 + (d - 1) / 128
+  CopyCodes() {
+    for (size_t len = 3; len <= MAX_MATCH; ++len) {
+      int c = 28;
+      while (LENGTH_BASE[c] > len) --c;
+      length[len] = static_cast<uint8_t>(c);
+    }
+    for (size_t d = 1; d <= WINDOW; ++d) {
+      int c = 29;
+      while (DISTANCE_BASE[c] > d) --c;
+      distance[d <= 256 ? d - 1 : 256 + ((d - 1) >> 7)] = static_cast<uint8_t>(c);
+    }
+  }
+};
+const CopyCodes COPY_CODES;
 
-int distance_code(size_t d) {
-  int c = 29;
-  while (DISTANCE_BASE[c] > d) --c;
-  return c;
-}
+int length_code(size_t len) { return COPY_CODES.length[len]; }
+
+int distance_code(size_t d) { return COPY_CODES.distance[d <= 256 ? d - 1 : 256 + ((d - 1) >> 7)]; }
 
 // Code lengths of at most limit bits for the symbols' counts (0: unused),
 // from a Huffman tree; counts are halved until the tree is shallow enough.
@@ -388,29 +399,33 @@ void sent_codes(const uint8_t* lengths, int n, uint16_t* codes) {
 // Bits least significant first, into a byte vector, 32 at a time.
 class WordWriter {
  public:
-  explicit WordWriter(std::vector<uint8_t>& out) : out_(out) {}
+  // Appends to out, which holds nothing else until flush().
+  explicit WordWriter(std::vector<uint8_t>& out) : out_(out), pos_(out.size()) {}
   void put(uint32_t bits, int k) {
     acc_ |= static_cast<uint64_t>(bits) << n_;
     n_ += k;
     if (n_ >= 32) {
+      if (pos_ + 4 > out_.size()) out_.resize(std::max(2 * out_.size(), pos_ + 4096));
       const auto w = static_cast<uint32_t>(acc_);
-      const size_t at = out_.size();
-      out_.resize(at + 4);
-      std::memcpy(out_.data() + at, &w, 4);
+      std::memcpy(out_.data() + pos_, &w, 4);
+      pos_ += 4;
       acc_ >>= 32;
       n_ -= 32;
     }
   }
-  // Pads to a byte boundary and writes out what is held.
+  // Pads to a byte boundary and leaves out holding exactly what was put.
   void flush() {
+    out_.resize(pos_);
     n_ = (n_ + 7) & ~7;
     for (; n_ > 0; n_ -= 8, acc_ >>= 8) out_.push_back(static_cast<uint8_t>(acc_));
     acc_ = 0;
     n_ = 0;
+    pos_ = out_.size();
   }
 
  private:
   std::vector<uint8_t>& out_;
+  size_t pos_;  // bytes of out_ written
   uint64_t acc_ = 0;
   int n_ = 0;
 };

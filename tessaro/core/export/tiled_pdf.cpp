@@ -93,6 +93,26 @@ std::string paper_note(const PanelLayout& l) {
   return l.paper == A4_PAPER.key ? std::string() : std::string("  ") + l.paper_size().name;
 }
 
+// n grey pixels as R-G-B. Eight of paper at a time are set at once; others
+// are each written as four bytes, the fourth overwritten by the next pixel
+// (there always is one: the last eight are written byte by byte).
+void expand_grey(const uint8_t* src, int n, uint8_t* dst) {
+  int i = 0;
+  for (; i + 8 < n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, src + i, 8);
+    if (w == ~uint64_t{0}) {
+      std::memset(dst + 3 * i, 255, 24);
+      continue;
+    }
+    for (int k = i; k < i + 8; ++k) {
+      const uint32_t rgb = src[k] * 0x010101u;
+      std::memcpy(dst + 3 * k, &rgb, 4);
+    }
+  }
+  for (; i < n; ++i) dst[3 * i] = dst[3 * i + 1] = dst[3 * i + 2] = src[i];
+}
+
 struct SheetJob {
   int col;
   int x0, x1;  // master columns [x0, x1)
@@ -272,7 +292,7 @@ class SheetWriter {
         if (!expand) {
           std::memcpy(dst, src, row_bytes);
         } else {
-          for (int i = 0; i < n; ++i) dst[3 * i] = dst[3 * i + 1] = dst[3 * i + 2] = src[i];
+          expand_grey(src, n, dst);
           plan_->paint_grid_row(yb + r0 + r, j.x0, n, dst, 3);
         }
       }
