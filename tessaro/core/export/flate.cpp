@@ -643,6 +643,7 @@ struct FlateCompressor::RowState {
   std::vector<uint32_t> head3;    // likewise, of three bytes
   std::vector<uint32_t> chain;    // by place modulo the window: the place before of its hash
   std::vector<uint32_t> symbols;  // the block being gathered
+  std::vector<uint8_t> out;       // the piece's blocks, before they are its own
 };
 
 FlatePiece FlateCompressor::compress_rows(const uint8_t* data, size_t n, size_t row_bytes,
@@ -655,8 +656,8 @@ FlatePiece FlateCompressor::compress_rows(const uint8_t* data, size_t n, size_t 
   st.head3.assign(size_t{1} << HASH_BITS, 0);
   st.symbols.clear();
   st.symbols.reserve(BLOCK_SYMBOLS);
-  piece.bytes.reserve(4096);
-  WordWriter out(piece.bytes);
+  st.out.clear();
+  WordWriter out(st.out);
 
   const size_t px = static_cast<size_t>(std::max(1, pixel_bytes));
   // Where a raster repeats itself, most likely first: the pixel before, the
@@ -691,6 +692,8 @@ FlatePiece FlateCompressor::compress_rows(const uint8_t* data, size_t n, size_t 
     size_t best = 0, best_d = 0;
     auto look = [&](size_t d) {
       if (d == 0 || d > i || d > WINDOW || best == max) return;
+      // A longer match must agree on the byte that ended the best so far.
+      if (data[i + best] != data[i + best - d]) return;
       const size_t len = match_length(data + i, data + i - d, max);
       if (len > best) best = len, best_d = d;
     };
@@ -759,6 +762,8 @@ FlatePiece FlateCompressor::compress_rows(const uint8_t* data, size_t n, size_t 
   // An empty stored block brings the stream to a byte boundary.
   out.put(0, 3);
   out.flush();
+  piece.bytes.reserve(st.out.size() + 4);
+  piece.bytes.assign(st.out.begin(), st.out.end());
   piece.bytes.insert(piece.bytes.end(), {0x00, 0x00, 0xFF, 0xFF});
   piece.adler = libdeflate_adler32(1, data, n);
   piece.size = n;
