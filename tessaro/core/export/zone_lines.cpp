@@ -212,22 +212,10 @@ void ZoneLines::draw(int x0, int y0, int w, int h, cv::Mat& cover) const {
       if (xa >= xb || ya >= yb) continue;
       const double dx = g.bx - g.ax, dy = g.by - g.ay;
       const double len2 = dx * dx + dy * dy;
-      // Along a row, the line reaches no farther than the strip of half-width
-      // r about the segment's whole line: px × dy - py × dx within ± r × length.
-      // Pixels a pixel beyond it either way are still looked at.
-      const double strip = (half_ + 0.5) * std::sqrt(len2);
       for (int y = ya; y < yb; ++y) {
         uint8_t* row = cover.ptr<uint8_t>(y - y0);
         const double py = y + 0.5 - g.ay;
-        int xs = xa, xe = xb;
-        if (dy != 0) {
-          const double k1 = (py * dx - strip) / dy, k2 = (py * dx + strip) / dy;
-          const double lo = std::clamp(g.ax + std::min(k1, k2) - 0.5, xa - 2.0, xb + 2.0);
-          const double hi = std::clamp(g.ax + std::max(k1, k2) - 0.5, xa - 2.0, xb + 2.0);
-          xs = std::max(xa, static_cast<int>(std::floor(lo)) - 1);
-          xe = std::min(xb, static_cast<int>(std::ceil(hi)) + 2);
-        }
-        for (int x = xs; x < xe; ++x) {
+        for (int x = xa; x < xb; ++x) {
           const double px = x + 0.5 - g.ax;
           double u = len2 > 0 ? (px * dx + py * dy) / len2 : 0.0;
           u = std::clamp(u, 0.0, 1.0);
