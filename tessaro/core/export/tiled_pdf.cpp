@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "tessaro/core/errors.h"
@@ -150,9 +151,25 @@ class SheetWriter {
     }
   }
 
+  // Each row of sheets is written to the file while the next one is being
+  // prepared: the calling thread writes a share of its sheets before each
+  // batch of the next row's work, which the other threads begin meanwhile.
   void write_all(PdfCanvas& c) {
     const int total = l_.n_sheets();
     int done = 0;
+    std::vector<FlateImage> pending;  // the row before's sheets, from written on
+    int pending_row = -1;
+    size_t written = 0;
+    auto write_upto = [&](size_t upto) {
+      for (; written < upto; ++written) {
+        check_cancel(opt_);
+        draw_sheet(c, static_cast<int>(written), pending_row, pending[written]);
+        pending[written].data = {};
+        ++done;
+        report(opt_, static_cast<double>(done) / total,
+               "Page " + std::to_string(done) + "/" + std::to_string(total));
+      }
+    };
     for (int row = 0; row < l_.rows; ++row) {
       const RectMm t = l_.tile_rect_mm(0, row);
       const auto [y0, y1] = window_px_range(t.y, t.y + t.h, plan_->full_h());
@@ -165,16 +182,15 @@ class SheetWriter {
             grey_bands_ && (plan_->grid_grey() || !plan_->grid_crosses(x0, x1, y0, y1));
         jobs.push_back({col, x0, x1, grey});
       }
-      std::vector<FlateImage> images = prepare(jobs, y0, y1);
-      for (size_t k = 0; k < jobs.size(); ++k) {
-        check_cancel(opt_);
-        draw_sheet(c, jobs[k].col, row, images[k]);
-        images[k].data = {};
-        ++done;
-        report(opt_, static_cast<double>(done) / total,
-               "Page " + std::to_string(done) + "/" + std::to_string(total));
-      }
+      std::vector<FlateImage> images = prepare(jobs, y0, y1, [&](int batch, int batches) {
+        write_upto(pending.size() * static_cast<size_t>(batch + 1) / static_cast<size_t>(batches));
+      });
+      write_upto(pending.size());
+      pending = std::move(images);
+      pending_row = row;
+      written = 0;
     }
+    write_upto(pending.size());
   }
 
  private:
@@ -183,7 +199,10 @@ class SheetWriter {
   // piece of its image. Bands are rendered on every thread while the pieces
   // of the previous ones are being compressed; the pieces are joined in order
   // on the calling thread.
-  std::vector<FlateImage> prepare(const std::vector<SheetJob>& jobs, int y0, int y1) {
+  // Before each batch of work, between(batch, batches) is called on the
+  // calling thread while the other threads start on it.
+  std::vector<FlateImage> prepare(const std::vector<SheetJob>& jobs, int y0, int y1,
+                                  const std::function<void(int, int)>& between) {
     const int gw = plan_->full_w();
     const int n_bands = (y1 - y0 + band_rows_ - 1) / band_rows_;
     const int per_chunk = pool_.size();
@@ -240,7 +259,7 @@ class SheetWriter {
           }
         }
       }
-      pool_.run(std::move(tasks));
+      pool_.run(std::move(tasks), [&] { between(chunk, n_chunks + 1); });
       if (chunk > 0) {
         for (size_t s = 0; s < jobs.size(); ++s) {
           for (std::vector<FlatePiece>& band_pieces : pieces[s]) {
