@@ -13,6 +13,10 @@
 
 #include "tessaro/core/errors.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessaro {
 
 namespace {
@@ -299,6 +303,16 @@ uint64_t load64(const uint8_t* p) {
 // How many of the first max bytes at a equal those at b.
 size_t match_length(const uint8_t* a, const uint8_t* b, size_t max) {
   size_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 16 <= max; k += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+    if (const unsigned differ =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) ^ 0xFFFFu) {
+      return k + static_cast<size_t>(__builtin_ctz(differ));
+    }
+  }
+#endif
   for (; k + 8 <= max; k += 8) {
     if (const uint64_t x = load64(a + k) ^ load64(b + k)) {
       return k + static_cast<size_t>(__builtin_ctzll(x)) / 8;
@@ -430,18 +444,13 @@ class WordWriter {
   int n_ = 0;
 };
 
-// Writes one dynamic block, not final, of the symbols.
-void write_block(WordWriter& out, const std::vector<uint32_t>& symbols) {
-  std::array<uint32_t, 286> lit_count{};
-  std::array<uint32_t, 30> dist_count{};
-  for (const uint32_t s : symbols) {
-    if (s & MATCH_FLAG) {
-      ++lit_count[static_cast<size_t>(257 + length_code((s >> 15) & 511))];
-      ++dist_count[static_cast<size_t>(distance_code((s & 32767) + 1))];
-    } else {
-      ++lit_count[s];
-    }
-  }
+using LiteralCounts = std::array<uint32_t, 286>;
+using DistanceCounts = std::array<uint32_t, 30>;
+
+// Writes one dynamic block, not final, of the symbols, which use the
+// literal/length and distance codes as counted.
+void write_block(WordWriter& out, const std::vector<uint32_t>& symbols, LiteralCounts lit_count,
+                 DistanceCounts dist_count) {
   lit_count[256] = 1;
   // Two distance codes at least, so both codes are complete.
   dist_count[0] = std::max<uint32_t>(dist_count[0], 1);
@@ -726,19 +735,32 @@ FlatePiece FlateCompressor::compress_rows(const uint8_t* data, size_t n, size_t 
     h = static_cast<uint32_t>(i + 1);
     head3[hash3(i)] = static_cast<uint32_t>(i + 1);
   };
-  auto emit = [&](uint32_t symbol) {
-    st.symbols.push_back(symbol);
-    if (st.symbols.size() >= BLOCK_SYMBOLS) {
-      write_block(out, st.symbols);
-      st.symbols.clear();
-    }
+  LiteralCounts lit_count{};
+  DistanceCounts dist_count{};
+  auto flush_block = [&] {
+    write_block(out, st.symbols, lit_count, dist_count);
+    st.symbols.clear();
+    lit_count.fill(0);
+    dist_count.fill(0);
+  };
+  auto emit_literal = [&](uint8_t value) {
+    st.symbols.push_back(value);
+    ++lit_count[value];
+    if (st.symbols.size() >= BLOCK_SYMBOLS) flush_block();
+  };
+  auto emit_copy = [&](size_t len, size_t d) {
+    st.symbols.push_back(MATCH_FLAG | static_cast<uint32_t>(len << 15) |
+                         static_cast<uint32_t>(d - 1));
+    ++lit_count[static_cast<size_t>(257 + length_code(len))];
+    ++dist_count[static_cast<size_t>(distance_code(d))];
+    if (st.symbols.size() >= BLOCK_SYMBOLS) flush_block();
   };
   std::pair<size_t, size_t> here = find(0);
   for (size_t i = 0; i < n;) {
     const auto [len, d] = here;
     remember(i);
     if (len == 0) {
-      emit(data[i]);
+      emit_literal(data[i]);
       ++i;
       if (i < n) here = find(i);
       continue;
@@ -747,18 +769,18 @@ FlatePiece FlateCompressor::compress_rows(const uint8_t* data, size_t n, size_t 
     if (len < 32 && i + 1 < n) {
       const std::pair<size_t, size_t> next = find(i + 1);
       if (next.first > len) {
-        emit(data[i]);
+        emit_literal(data[i]);
         ++i;
         here = next;
         continue;
       }
     }
-    emit(MATCH_FLAG | static_cast<uint32_t>(len << 15) | static_cast<uint32_t>(d - 1));
+    emit_copy(len, d);
     last = d;
     i += len;
     if (i < n) here = find(i);
   }
-  if (!st.symbols.empty()) write_block(out, st.symbols);
+  if (!st.symbols.empty()) flush_block();
   // An empty stored block brings the stream to a byte boundary.
   out.put(0, 3);
   out.flush();
