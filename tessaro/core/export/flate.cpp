@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <functional>
-#include <queue>
 #include <utility>
 #include <vector>
 
@@ -346,43 +344,56 @@ int length_code(size_t len) { return COPY_CODES.length[len]; }
 int distance_code(size_t d) { return COPY_CODES.distance[d <= 256 ? d - 1 : 256 + ((d - 1) >> 7)]; }
 
 // Code lengths of at most limit bits for the symbols' counts (0: unused),
-// from a Huffman tree; counts are halved until the tree is shallow enough.
-// At least two symbols must be used, so every code is complete.
+// n <= 286, from a Huffman tree built by the two-queue method (symbols by
+// count, then the joined nodes in the order made); counts are halved until
+// the tree is shallow enough. At least two symbols must be used, so every
+// code is complete.
 void code_lengths(const uint32_t* count, int n, int limit, uint8_t* lengths) {
-  std::vector<uint32_t> f(count, count + n);
-  struct Node {
-    uint64_t weight;
-    int a, b;  // children, or -1 and the symbol
-  };
-  std::vector<Node> nodes;
-  std::vector<int> depth;
+  constexpr int MAX_SYMBOLS = 286;
+  std::array<uint32_t, MAX_SYMBOLS> f{};
+  std::copy_n(count, n, f.begin());
+  std::array<std::pair<uint64_t, int>, MAX_SYMBOLS> leaves{};  // count, symbol
+  std::array<uint64_t, MAX_SYMBOLS> joined{};                  // weights of joined nodes
+  std::array<int, 2 * MAX_SYMBOLS> parent{}, depth{};          // leaves, then joined nodes
   for (;;) {
-    nodes.clear();
-    using Item = std::pair<uint64_t, int>;
-    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
-    for (int s = 0; s < n; ++s) {
-      if (f[s] == 0) continue;
-      queue.emplace(f[s], static_cast<int>(nodes.size()));
-      nodes.push_back({f[s], -1, s});
-    }
-    while (queue.size() > 1) {
-      const Item x = queue.top();
-      queue.pop();
-      const Item y = queue.top();
-      queue.pop();
-      queue.emplace(x.first + y.first, static_cast<int>(nodes.size()));
-      nodes.push_back({x.first + y.first, x.second, y.second});
-    }
-    depth.assign(nodes.size(), 0);
-    int deepest = 0;
     std::fill(lengths, lengths + n, 0);
-    for (size_t i = nodes.size(); i-- > 0;) {
-      const Node& node = nodes[i];
-      if (node.a < 0) {
-        lengths[node.b] = static_cast<uint8_t>(depth[i]);
-        deepest = std::max(deepest, depth[i]);
-      } else {
-        depth[static_cast<size_t>(node.a)] = depth[static_cast<size_t>(node.b)] = depth[i] + 1;
+    int m = 0;
+    for (int s = 0; s < n; ++s) {
+      if (f[static_cast<size_t>(s)] != 0)
+        leaves[static_cast<size_t>(m++)] = {f[static_cast<size_t>(s)], s};
+    }
+    if (m == 1) lengths[leaves[0].second] = 1;
+    if (m <= 1) return;
+    std::sort(leaves.begin(), leaves.begin() + m);
+    int next_leaf = 0, next_joined = 0, made = 0;
+    // The lightest node not yet joined: a leaf, or a joined node (m + its
+    // index). Joined nodes are made in order of weight.
+    auto take = [&](uint64_t& weight) {
+      const bool leaf = next_leaf < m;
+      if (leaf && (next_joined >= made || leaves[static_cast<size_t>(next_leaf)].first <=
+                                              joined[static_cast<size_t>(next_joined)])) {
+        weight = leaves[static_cast<size_t>(next_leaf)].first;
+        return next_leaf++;
+      }
+      weight = joined[static_cast<size_t>(next_joined)];
+      return m + next_joined++;
+    };
+    for (; made < m - 1; ++made) {
+      uint64_t wa = 0, wb = 0;
+      const int a = take(wa), b = take(wb);
+      joined[static_cast<size_t>(made)] = wa + wb;
+      parent[static_cast<size_t>(a)] = parent[static_cast<size_t>(b)] = m + made;
+    }
+    const int root = 2 * m - 2;
+    depth[static_cast<size_t>(root)] = 0;
+    int deepest = 0;
+    for (int node = root - 1; node >= 0; --node) {
+      depth[static_cast<size_t>(node)] =
+          depth[static_cast<size_t>(parent[static_cast<size_t>(node)])] + 1;
+      if (node < m) {
+        lengths[leaves[static_cast<size_t>(node)].second] =
+            static_cast<uint8_t>(depth[static_cast<size_t>(node)]);
+        deepest = std::max(deepest, depth[static_cast<size_t>(node)]);
       }
     }
     if (deepest <= limit) return;
