@@ -6,9 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "tessaro/core/errors.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tessaro {
 
@@ -272,6 +277,278 @@ constexpr uint16_t LENGTH_BASE[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 1
                                       15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
                                       67, 83, 99, 115, 131, 163, 195, 227, 258};
 
+// Raster compression (compress_rows): a match search that knows rows and
+// pixels, and deflate blocks with codes of their own.
+
+constexpr size_t WINDOW = 32768;
+constexpr size_t MAX_MATCH = 258;
+constexpr int HASH_BITS = 15;
+constexpr int CHAIN_DEPTH = 8;
+// Symbols per block: each block gets codes fitted to its own part.
+constexpr size_t BLOCK_SYMBOLS = size_t{1} << 16;
+constexpr uint32_t MATCH_FLAG = 1u << 31;
+
+constexpr uint16_t DISTANCE_BASE[30] = {
+    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+
+uint64_t load64(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// How many of the first max bytes at a equal those at b.
+size_t match_length(const uint8_t* a, const uint8_t* b, size_t max) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 16 <= max; k += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+    if (const unsigned differ =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) ^ 0xFFFFu) {
+      return k + static_cast<size_t>(__builtin_ctz(differ));
+    }
+  }
+#endif
+  for (; k + 8 <= max; k += 8) {
+    if (const uint64_t x = load64(a + k) ^ load64(b + k)) {
+      return k + static_cast<size_t>(__builtin_ctzll(x)) / 8;
+    }
+  }
+  while (k < max && a[k] == b[k]) ++k;
+  return k;
+}
+
+// The codes of copy lengths and distances, looked up.
+struct CopyCodes {
+  std::array<uint8_t, MAX_MATCH + 1> length{};  // by length
+  std::array<uint8_t, 512> distance{};          // by d - 1 below 256, else 256 + (d - 1) / 128
+  CopyCodes() {
+    for (size_t len = 3; len <= MAX_MATCH; ++len) {
+      int c = 28;
+      while (LENGTH_BASE[c] > len) --c;
+      length[len] = static_cast<uint8_t>(c);
+    }
+    for (size_t d = 1; d <= WINDOW; ++d) {
+      int c = 29;
+      while (DISTANCE_BASE[c] > d) --c;
+      distance[d <= 256 ? d - 1 : 256 + ((d - 1) >> 7)] = static_cast<uint8_t>(c);
+    }
+  }
+};
+const CopyCodes COPY_CODES;
+
+int length_code(size_t len) { return COPY_CODES.length[len]; }
+
+int distance_code(size_t d) { return COPY_CODES.distance[d <= 256 ? d - 1 : 256 + ((d - 1) >> 7)]; }
+
+// Code lengths of at most limit bits for the symbols' counts (0: unused),
+// n <= 286, from a Huffman tree built by the two-queue method (symbols by
+// count, then the joined nodes in the order made); counts are halved until
+// the tree is shallow enough. At least two symbols must be used, so every
+// code is complete.
+void code_lengths(const uint32_t* count, int n, int limit, uint8_t* lengths) {
+  constexpr int MAX_SYMBOLS = 286;
+  std::array<uint32_t, MAX_SYMBOLS> f{};
+  std::copy_n(count, n, f.begin());
+  std::array<std::pair<uint64_t, int>, MAX_SYMBOLS> leaves{};  // count, symbol
+  std::array<uint64_t, MAX_SYMBOLS> joined{};                  // weights of joined nodes
+  std::array<int, 2 * MAX_SYMBOLS> parent{}, depth{};          // leaves, then joined nodes
+  for (;;) {
+    std::fill(lengths, lengths + n, 0);
+    int m = 0;
+    for (int s = 0; s < n; ++s) {
+      if (f[static_cast<size_t>(s)] != 0)
+        leaves[static_cast<size_t>(m++)] = {f[static_cast<size_t>(s)], s};
+    }
+    if (m == 1) lengths[leaves[0].second] = 1;
+    if (m <= 1) return;
+    std::sort(leaves.begin(), leaves.begin() + m);
+    int next_leaf = 0, next_joined = 0, made = 0;
+    // The lightest node not yet joined: a leaf, or a joined node (m + its
+    // index). Joined nodes are made in order of weight.
+    auto take = [&](uint64_t& weight) {
+      const bool leaf = next_leaf < m;
+      if (leaf && (next_joined >= made || leaves[static_cast<size_t>(next_leaf)].first <=
+                                              joined[static_cast<size_t>(next_joined)])) {
+        weight = leaves[static_cast<size_t>(next_leaf)].first;
+        return next_leaf++;
+      }
+      weight = joined[static_cast<size_t>(next_joined)];
+      return m + next_joined++;
+    };
+    for (; made < m - 1; ++made) {
+      uint64_t wa = 0, wb = 0;
+      const int a = take(wa), b = take(wb);
+      joined[static_cast<size_t>(made)] = wa + wb;
+      parent[static_cast<size_t>(a)] = parent[static_cast<size_t>(b)] = m + made;
+    }
+    const int root = 2 * m - 2;
+    depth[static_cast<size_t>(root)] = 0;
+    int deepest = 0;
+    for (int node = root - 1; node >= 0; --node) {
+      depth[static_cast<size_t>(node)] =
+          depth[static_cast<size_t>(parent[static_cast<size_t>(node)])] + 1;
+      if (node < m) {
+        lengths[leaves[static_cast<size_t>(node)].second] =
+            static_cast<uint8_t>(depth[static_cast<size_t>(node)]);
+        deepest = std::max(deepest, depth[static_cast<size_t>(node)]);
+      }
+    }
+    if (deepest <= limit) return;
+    for (uint32_t& c : f) c = c == 0 ? 0 : (c + 1) / 2;
+  }
+}
+
+// The canonical codes of code lengths, bit-reversed as they are sent.
+void sent_codes(const uint8_t* lengths, int n, uint16_t* codes) {
+  std::array<int, 16> count{};
+  for (int s = 0; s < n; ++s) ++count[lengths[s]];
+  count[0] = 0;
+  std::array<int, 16> next{};
+  for (int len = 1, code = 0; len < 16; ++len) {
+    code = (code + count[len - 1]) << 1;
+    next[len] = code;
+  }
+  for (int s = 0; s < n; ++s) {
+    const int len = lengths[s];
+    if (len == 0) continue;
+    const int code = next[len]++;
+    int reversed = 0;
+    for (int b = 0; b < len; ++b) reversed |= ((code >> b) & 1) << (len - 1 - b);
+    codes[s] = static_cast<uint16_t>(reversed);
+  }
+}
+
+// Bits least significant first, into a byte vector, 32 at a time.
+class WordWriter {
+ public:
+  // Appends to out, which holds nothing else until flush().
+  explicit WordWriter(std::vector<uint8_t>& out) : out_(out), pos_(out.size()) {}
+  void put(uint32_t bits, int k) {
+    acc_ |= static_cast<uint64_t>(bits) << n_;
+    n_ += k;
+    if (n_ >= 32) {
+      if (pos_ + 4 > out_.size()) out_.resize(std::max(2 * out_.size(), pos_ + 4096));
+      const auto w = static_cast<uint32_t>(acc_);
+      std::memcpy(out_.data() + pos_, &w, 4);
+      pos_ += 4;
+      acc_ >>= 32;
+      n_ -= 32;
+    }
+  }
+  // Pads to a byte boundary and leaves out holding exactly what was put.
+  void flush() {
+    out_.resize(pos_);
+    n_ = (n_ + 7) & ~7;
+    for (; n_ > 0; n_ -= 8, acc_ >>= 8) out_.push_back(static_cast<uint8_t>(acc_));
+    acc_ = 0;
+    n_ = 0;
+    pos_ = out_.size();
+  }
+
+ private:
+  std::vector<uint8_t>& out_;
+  size_t pos_;  // bytes of out_ written
+  uint64_t acc_ = 0;
+  int n_ = 0;
+};
+
+using LiteralCounts = std::array<uint32_t, 286>;
+using DistanceCounts = std::array<uint32_t, 30>;
+
+// Writes one dynamic block, not final, of the symbols, which use the
+// literal/length and distance codes as counted.
+void write_block(WordWriter& out, const std::vector<uint32_t>& symbols, LiteralCounts lit_count,
+                 DistanceCounts dist_count) {
+  lit_count[256] = 1;
+  // Two distance codes at least, so both codes are complete.
+  dist_count[0] = std::max<uint32_t>(dist_count[0], 1);
+  dist_count[1] = std::max<uint32_t>(dist_count[1], 1);
+  if (std::count_if(lit_count.begin(), lit_count.end(), [](uint32_t c) { return c > 0; }) < 2)
+    lit_count[0] = std::max<uint32_t>(lit_count[0], 1);
+  std::array<uint8_t, 286 + 30> lengths{};
+  code_lengths(lit_count.data(), 286, 15, lengths.data());
+  code_lengths(dist_count.data(), 30, 15, lengths.data() + 286);
+  int n_lit = 286, n_dist = 30;
+  while (lengths[static_cast<size_t>(n_lit - 1)] == 0) --n_lit;
+  while (lengths[static_cast<size_t>(286 + n_dist - 1)] == 0) --n_dist;
+  std::array<uint16_t, 286> lit_code{};
+  std::array<uint16_t, 30> dist_code{};
+  sent_codes(lengths.data(), 286, lit_code.data());
+  sent_codes(lengths.data() + 286, 30, dist_code.data());
+
+  // The code lengths, run-length coded: (symbol, extra bits) pairs.
+  std::array<uint8_t, 286 + 30> all{};
+  std::copy_n(lengths.begin(), n_lit, all.begin());
+  std::copy_n(lengths.begin() + 286, n_dist, all.begin() + n_lit);
+  const int n_all = n_lit + n_dist;
+  std::vector<std::pair<uint8_t, uint8_t>> runs;
+  std::array<uint32_t, 19> cl_count{};
+  auto cl = [&](int sym, int extra) {
+    runs.emplace_back(static_cast<uint8_t>(sym), static_cast<uint8_t>(extra));
+    ++cl_count[static_cast<size_t>(sym)];
+  };
+  for (int i = 0; i < n_all;) {
+    const uint8_t v = all[static_cast<size_t>(i)];
+    int same = 1;
+    while (i + same < n_all && all[static_cast<size_t>(i + same)] == v) ++same;
+    i += same;
+    if (v == 0) {
+      for (; same >= 11; same -= std::min(same, 138)) cl(18, std::min(same, 138) - 11);
+      if (same >= 3) {
+        cl(17, same - 3);
+        same = 0;
+      }
+      for (; same > 0; --same) cl(0, 0);
+    } else {
+      cl(v, 0);
+      for (--same; same >= 3; same -= std::min(same, 6)) cl(16, std::min(same, 6) - 3);
+      for (; same > 0; --same) cl(v, 0);
+    }
+  }
+  if (std::count_if(cl_count.begin(), cl_count.end(), [](uint32_t c) { return c > 0; }) < 2)
+    cl_count[cl_count[0] ? 1 : 0] = 1;
+  std::array<uint8_t, 19> cl_len{};
+  std::array<uint16_t, 19> cl_code{};
+  code_lengths(cl_count.data(), 19, 7, cl_len.data());
+  sent_codes(cl_len.data(), 19, cl_code.data());
+  static constexpr uint8_t ORDER[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                        11, 4,  12, 3, 13, 2, 14, 1, 15};
+  int n_cl = 19;
+  while (n_cl > 4 && cl_len[ORDER[n_cl - 1]] == 0) --n_cl;
+
+  out.put(0, 1);  // not final
+  out.put(2, 2);  // dynamic codes
+  out.put(static_cast<uint32_t>(n_lit - 257), 5);
+  out.put(static_cast<uint32_t>(n_dist - 1), 5);
+  out.put(static_cast<uint32_t>(n_cl - 4), 4);
+  for (int i = 0; i < n_cl; ++i) out.put(cl_len[ORDER[i]], 3);
+  static constexpr uint8_t RUN_EXTRA[19] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                            0, 0, 0, 0, 0, 0, 2, 3, 7};
+  for (const auto& [sym, extra] : runs) {
+    out.put(cl_code[sym], cl_len[sym]);
+    if (RUN_EXTRA[sym]) out.put(extra, RUN_EXTRA[sym]);
+  }
+
+  for (const uint32_t s : symbols) {
+    if (!(s & MATCH_FLAG)) {
+      out.put(lit_code[s], lengths[s]);
+      continue;
+    }
+    const size_t len = (s >> 15) & 511, d = (s & 32767) + 1;
+    const int lc = length_code(len);
+    out.put(lit_code[static_cast<size_t>(257 + lc)], lengths[static_cast<size_t>(257 + lc)]);
+    if (LENGTH_EXTRA[lc]) out.put(static_cast<uint32_t>(len - LENGTH_BASE[lc]), LENGTH_EXTRA[lc]);
+    const int dc = distance_code(d);
+    out.put(dist_code[static_cast<size_t>(dc)], lengths[static_cast<size_t>(286 + dc)]);
+    if (DISTANCE_EXTRA[dc])
+      out.put(static_cast<uint32_t>(d - DISTANCE_BASE[dc]), DISTANCE_EXTRA[dc]);
+  }
+  out.put(lit_code[256], lengths[256]);
+}
+
 }  // namespace
 
 FlatePiece flate_run(uint8_t value, size_t n) {
@@ -377,6 +654,151 @@ FlatePiece flate_run(uint8_t value, size_t n) {
       (m % 2 == 0 ? (m / 2 % MOD) * ((m + 1) % MOD) : (m % MOD) * ((m + 1) / 2 % MOD)) % MOD;
   const uint64_t b = (m % MOD + v * tri) % MOD;
   piece.adler = static_cast<uint32_t>(b << 16 | a);
+  piece.size = n;
+  return piece;
+}
+
+struct FlateCompressor::RowState {
+  std::vector<uint32_t> head;     // by hash of four bytes: the last place + 1 in the piece
+  std::vector<uint32_t> head3;    // likewise, of three bytes
+  std::vector<uint32_t> chain;    // by place modulo the window: the place before of its hash
+  std::vector<uint32_t> symbols;  // the block being gathered
+  std::vector<uint8_t> out;       // the piece's blocks, before they are its own
+};
+
+FlatePiece FlateCompressor::compress_rows(const uint8_t* data, size_t n, size_t row_bytes,
+                                          int pixel_bytes) {
+  FlatePiece piece;
+  if (n == 0) return piece;
+  if (!rows_) rows_ = std::make_unique<RowState>();
+  RowState& st = *rows_;
+  st.head.assign(size_t{1} << HASH_BITS, 0);
+  st.head3.assign(size_t{1} << HASH_BITS, 0);
+  st.symbols.clear();
+  st.symbols.reserve(BLOCK_SYMBOLS);
+  st.out.clear();
+  WordWriter out(st.out);
+
+  const size_t px = static_cast<size_t>(std::max(1, pixel_bytes));
+  // Where a raster repeats itself, most likely first: the pixel before, the
+  // pixel above, above and one or two to either side, two rows up.
+  const size_t fixed[] = {px,
+                          row_bytes,
+                          row_bytes - px,
+                          row_bytes + px,
+                          row_bytes - 2 * px,
+                          row_bytes + 2 * px,
+                          2 * row_bytes};
+  size_t last = px;  // the distance last used
+  uint32_t* head = st.head.data();
+  st.chain.resize(WINDOW);
+  uint32_t* chain = st.chain.data();
+  uint32_t* head3 = st.head3.data();
+  // Matches of three bytes pay off near by, or as a whole pixel of colour
+  // (three literals) at any distance.
+  const size_t far3 = px >= 3 ? WINDOW : 16;
+  auto hash3 = [data](size_t i) {
+    const uint32_t three = data[i] | data[i + 1] << 8 | data[i + 2] << 16;
+    return (three * 2654435761u) >> (32 - HASH_BITS);
+  };
+  auto hash = [data](size_t i) {
+    uint32_t four;
+    std::memcpy(&four, data + i, 4);
+    return (four * 2654435761u) >> (32 - HASH_BITS);
+  };
+  // The longest match at i: its length (0 for none worth it) and distance.
+  auto find = [&](size_t i) {
+    const size_t max = std::min(MAX_MATCH, n - i);
+    size_t best = 0, best_d = 0;
+    auto look = [&](size_t d) {
+      if (d == 0 || d > i || d > WINDOW || best == max) return;
+      // A longer match must agree on the byte that ended the best so far.
+      if (data[i + best] != data[i + best - d]) return;
+      const size_t len = match_length(data + i, data + i - d, max);
+      if (len > best) best = len, best_d = d;
+    };
+    if (max < 3) return std::pair<size_t, size_t>{0, 0};
+    // Ties go to the nearer, cheaper distance.
+    look(px);
+    look(last);
+    for (const size_t d : fixed) look(d);
+    if (best < max && max >= 4) {
+      // Earlier places of the same four bytes, nearest first.
+      uint32_t at = head[hash(i)];
+      for (int k = 0; k < CHAIN_DEPTH && at != 0 && i + 1 - at <= WINDOW; ++k) {
+        look(i + 1 - at);
+        const uint32_t before = chain[(at - 1) & (WINDOW - 1)];
+        if (before >= at) break;
+        at = before;
+      }
+    }
+    if (best < 4) {
+      const uint32_t at = head3[hash3(i)];
+      if (at != 0 && i + 1 - at <= WINDOW) look(i + 1 - at);
+    }
+    if (best < 3 || (best == 3 && best_d > far3)) best = 0;
+    return std::pair{best, best_d};
+  };
+  auto remember = [&](size_t i) {
+    if (i + 4 > n) return;
+    uint32_t& h = head[hash(i)];
+    chain[i & (WINDOW - 1)] = h;
+    h = static_cast<uint32_t>(i + 1);
+    head3[hash3(i)] = static_cast<uint32_t>(i + 1);
+  };
+  LiteralCounts lit_count{};
+  DistanceCounts dist_count{};
+  auto flush_block = [&] {
+    write_block(out, st.symbols, lit_count, dist_count);
+    st.symbols.clear();
+    lit_count.fill(0);
+    dist_count.fill(0);
+  };
+  auto emit_literal = [&](uint8_t value) {
+    st.symbols.push_back(value);
+    ++lit_count[value];
+    if (st.symbols.size() >= BLOCK_SYMBOLS) flush_block();
+  };
+  auto emit_copy = [&](size_t len, size_t d) {
+    st.symbols.push_back(MATCH_FLAG | static_cast<uint32_t>(len << 15) |
+                         static_cast<uint32_t>(d - 1));
+    ++lit_count[static_cast<size_t>(257 + length_code(len))];
+    ++dist_count[static_cast<size_t>(distance_code(d))];
+    if (st.symbols.size() >= BLOCK_SYMBOLS) flush_block();
+  };
+  std::pair<size_t, size_t> here = find(0);
+  for (size_t i = 0; i < n;) {
+    const auto [len, d] = here;
+    remember(i);
+    if (len == 0) {
+      emit_literal(data[i]);
+      ++i;
+      if (i < n) here = find(i);
+      continue;
+    }
+    // A longer match one byte on is worth a literal first.
+    if (len < 32 && i + 1 < n) {
+      const std::pair<size_t, size_t> next = find(i + 1);
+      if (next.first > len) {
+        emit_literal(data[i]);
+        ++i;
+        here = next;
+        continue;
+      }
+    }
+    emit_copy(len, d);
+    last = d;
+    i += len;
+    if (i < n) here = find(i);
+  }
+  if (!st.symbols.empty()) flush_block();
+  // An empty stored block brings the stream to a byte boundary.
+  out.put(0, 3);
+  out.flush();
+  piece.bytes.reserve(st.out.size() + 4);
+  piece.bytes.assign(st.out.begin(), st.out.end());
+  piece.bytes.insert(piece.bytes.end(), {0x00, 0x00, 0xFF, 0xFF});
+  piece.adler = libdeflate_adler32(1, data, n);
   piece.size = n;
   return piece;
 }

@@ -7,15 +7,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct libdeflate_compressor;
 
 namespace tessaro {
 
-// On the sheets' bytes this level is about as fast as zlib's level 2 was and
-// packs them a third to two fifths smaller; higher levels cost far more time
-// for little.
+// For pages other than the sheets (whose rows go to compress_rows): on such
+// bytes this level is about as fast as zlib's level 2 was and packs them a
+// third to two fifths smaller; higher levels cost far more time for little.
 inline constexpr int FLATE_LEVEL = 5;
 
 // Runs of white paper (bytes of 255) at least this long are packed by
@@ -52,9 +53,20 @@ class FlateCompressor {
   // more by flate_run: the same data, packed as small, in less time.
   void compress_pieces(const uint8_t* data, size_t n, std::vector<FlatePiece>& out);
 
+  // Compresses whole rows of a raster, row_bytes each with pixel_bytes per
+  // pixel, as one piece. Rather than libdeflate's search at every byte,
+  // matches are looked for where a raster repeats itself: the pixel before,
+  // the row above and its neighbours, the distance last used, and earlier
+  // places of the same four bytes. A stretch of paper then costs a few word
+  // comparisons per 258 bytes, where libdeflate hashes every byte. Sheets
+  // pack some 5-10 % smaller than at FLATE_LEVEL, in a third of the time.
+  FlatePiece compress_rows(const uint8_t* data, size_t n, size_t row_bytes, int pixel_bytes);
+
  private:
+  struct RowState;
   libdeflate_compressor* c_;
-  std::vector<uint8_t> out_;  // libdeflate's output, before it is joinable
+  std::vector<uint8_t> out_;        // libdeflate's output, before it is joinable
+  std::unique_ptr<RowState> rows_;  // compress_rows's working space
 };
 
 // One zlib stream joined from pieces, in the order of the data. The pieces

@@ -56,7 +56,7 @@ void TaskPool::worker(int index) {
   }
 }
 
-void TaskPool::run(std::vector<Task> tasks) {
+void TaskPool::run(std::vector<Task> tasks, const std::function<void()>& first) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     tasks_ = std::move(tasks);
@@ -65,6 +65,15 @@ void TaskPool::run(std::vector<Task> tasks) {
     ++batch_;
   }
   wake_.notify_all();
+  if (first) {
+    try {
+      first();
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!error_) error_ = std::current_exception();
+      next_ = tasks_.size();  // skip the rest
+    }
+  }
   drain(0);
   std::unique_lock<std::mutex> lock(mutex_);
   done_.wait(lock, [&] { return next_ >= tasks_.size() && running_ == 0; });

@@ -28,8 +28,11 @@ class TaskPool {
 
   // Runs every task, in any order and on any thread, and returns when all are
   // done. The first exception thrown by a task is rethrown here after the
-  // batch; the remaining tasks of the batch are then skipped.
-  void run(std::vector<Task> tasks);
+  // batch; the remaining tasks of the batch are then skipped. With first,
+  // the calling thread runs it before it joins in, while the other threads
+  // take the tasks; an exception from first likewise skips the tasks not
+  // begun and is rethrown once the batch is over.
+  void run(std::vector<Task> tasks, const std::function<void()>& first = {});
 
   // Threads worth using on this machine (at least 1).
   static int default_threads();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "tessaro/core/errors.h"
@@ -93,6 +94,26 @@ std::string paper_note(const PanelLayout& l) {
   return l.paper == A4_PAPER.key ? std::string() : std::string("  ") + l.paper_size().name;
 }
 
+// n grey pixels as R-G-B. Eight of paper at a time are set at once; others
+// are each written as four bytes, the fourth overwritten by the next pixel
+// (there always is one: the last eight are written byte by byte).
+void expand_grey(const uint8_t* src, int n, uint8_t* dst) {
+  int i = 0;
+  for (; i + 8 < n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, src + i, 8);
+    if (w == ~uint64_t{0}) {
+      std::memset(dst + 3 * i, 255, 24);
+      continue;
+    }
+    for (int k = i; k < i + 8; ++k) {
+      const uint32_t rgb = src[k] * 0x010101u;
+      std::memcpy(dst + 3 * k, &rgb, 4);
+    }
+  }
+  for (; i < n; ++i) dst[3 * i] = dst[3 * i + 1] = dst[3 * i + 2] = src[i];
+}
+
 struct SheetJob {
   int col;
   int x0, x1;  // master columns [x0, x1)
@@ -130,9 +151,25 @@ class SheetWriter {
     }
   }
 
+  // Each row of sheets is written to the file while the next one is being
+  // prepared: the calling thread writes a share of its sheets before each
+  // batch of the next row's work, which the other threads begin meanwhile.
   void write_all(PdfCanvas& c) {
     const int total = l_.n_sheets();
     int done = 0;
+    std::vector<FlateImage> pending;  // the row before's sheets, from written on
+    int pending_row = -1;
+    size_t written = 0;
+    auto write_upto = [&](size_t upto) {
+      for (; written < upto; ++written) {
+        check_cancel(opt_);
+        draw_sheet(c, static_cast<int>(written), pending_row, pending[written]);
+        pending[written].data = {};
+        ++done;
+        report(opt_, static_cast<double>(done) / total,
+               "Page " + std::to_string(done) + "/" + std::to_string(total));
+      }
+    };
     for (int row = 0; row < l_.rows; ++row) {
       const RectMm t = l_.tile_rect_mm(0, row);
       const auto [y0, y1] = window_px_range(t.y, t.y + t.h, plan_->full_h());
@@ -145,16 +182,15 @@ class SheetWriter {
             grey_bands_ && (plan_->grid_grey() || !plan_->grid_crosses(x0, x1, y0, y1));
         jobs.push_back({col, x0, x1, grey});
       }
-      std::vector<FlateImage> images = prepare(jobs, y0, y1);
-      for (size_t k = 0; k < jobs.size(); ++k) {
-        check_cancel(opt_);
-        draw_sheet(c, jobs[k].col, row, images[k]);
-        images[k].data = {};
-        ++done;
-        report(opt_, static_cast<double>(done) / total,
-               "Page " + std::to_string(done) + "/" + std::to_string(total));
-      }
+      std::vector<FlateImage> images = prepare(jobs, y0, y1, [&](int batch, int batches) {
+        write_upto(pending.size() * static_cast<size_t>(batch + 1) / static_cast<size_t>(batches));
+      });
+      write_upto(pending.size());
+      pending = std::move(images);
+      pending_row = row;
+      written = 0;
     }
+    write_upto(pending.size());
   }
 
  private:
@@ -163,7 +199,10 @@ class SheetWriter {
   // piece of its image. Bands are rendered on every thread while the pieces
   // of the previous ones are being compressed; the pieces are joined in order
   // on the calling thread.
-  std::vector<FlateImage> prepare(const std::vector<SheetJob>& jobs, int y0, int y1) {
+  // Before each batch of work, between(batch, batches) is called on the
+  // calling thread while the other threads start on it.
+  std::vector<FlateImage> prepare(const std::vector<SheetJob>& jobs, int y0, int y1,
+                                  const std::function<void(int, int)>& between) {
     const int gw = plan_->full_w();
     const int n_bands = (y1 - y0 + band_rows_ - 1) / band_rows_;
     const int per_chunk = pool_.size();
@@ -220,7 +259,7 @@ class SheetWriter {
           }
         }
       }
-      pool_.run(std::move(tasks));
+      pool_.run(std::move(tasks), [&] { between(chunk, n_chunks + 1); });
       if (chunk > 0) {
         for (size_t s = 0; s < jobs.size(); ++s) {
           for (std::vector<FlatePiece>& band_pieces : pieces[s]) {
@@ -250,7 +289,8 @@ class SheetWriter {
     const int n = j.x1 - j.x0;
     const bool expand = grey_bands_ && !j.grey;
     const bool as_they_lie = !expand && n == rows.cols && rows.isContinuous();
-    const size_t row_bytes = static_cast<size_t>(n) * (j.grey ? 1 : 3);
+    const int pixel_bytes = j.grey ? 1 : 3;
+    const size_t row_bytes = static_cast<size_t>(n) * pixel_bytes;
     const int piece_rows = static_cast<int>(std::max<size_t>(1, PIECE_BYTES / row_bytes));
     FlateCompressor& compressor = *compressors_[thread];
     std::vector<uint8_t>& gathered = gathered_[thread];
@@ -259,7 +299,8 @@ class SheetWriter {
       const int m = std::min(piece_rows, rows.rows - r0);
       const size_t bytes = row_bytes * static_cast<size_t>(m);
       if (as_they_lie) {
-        compressor.compress_pieces(rows.ptr<uint8_t>(r0), bytes, out);
+        out.push_back(
+            compressor.compress_rows(rows.ptr<uint8_t>(r0), bytes, row_bytes, pixel_bytes));
         continue;
       }
       gathered.resize(bytes);
@@ -270,11 +311,11 @@ class SheetWriter {
         if (!expand) {
           std::memcpy(dst, src, row_bytes);
         } else {
-          for (int i = 0; i < n; ++i) dst[3 * i] = dst[3 * i + 1] = dst[3 * i + 2] = src[i];
+          expand_grey(src, n, dst);
           plan_->paint_grid_row(yb + r0 + r, j.x0, n, dst, 3);
         }
       }
-      compressor.compress_pieces(gathered.data(), bytes, out);
+      out.push_back(compressor.compress_rows(gathered.data(), bytes, row_bytes, pixel_bytes));
     }
     return out;
   }

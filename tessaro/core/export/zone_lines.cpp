@@ -212,11 +212,20 @@ void ZoneLines::draw(int x0, int y0, int w, int h, cv::Mat& cover) const {
       if (xa >= xb || ya >= yb) continue;
       const double dx = g.bx - g.ax, dy = g.by - g.ay;
       const double len2 = dx * dx + dy * dy;
+      // A pixel farther than the line's half-width from the segment's whole
+      // line is farther from the segment: |px × dy - py × dx| is that
+      // distance times the length. Only pixels clearly beyond it (by a
+      // margin far above rounding) are passed over on that test alone.
+      const double r = half_ + 0.5;
+      const double beyond = r * r * len2 * (1.0 + 1e-9);
       for (int y = ya; y < yb; ++y) {
         uint8_t* row = cover.ptr<uint8_t>(y - y0);
         const double py = y + 0.5 - g.ay;
         for (int x = xa; x < xb; ++x) {
+          if (row[x - x0] == 255) continue;  // nothing covers more
           const double px = x + 0.5 - g.ax;
+          const double cross = px * dy - py * dx;
+          if (cross * cross > beyond) continue;
           double u = len2 > 0 ? (px * dx + py * dy) / len2 : 0.0;
           u = std::clamp(u, 0.0, 1.0);
           const double ex = px - u * dx, ey = py - u * dy;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -167,6 +168,87 @@ TEST(FlateTest, BlankStretchesPackedApartGiveTheSameStream) {
     // Never larger than the compressor's own pieces by more than the joins.
     EXPECT_LE(bytes,
               compressor.compress(data.data(), data.size()).bytes.size() + 100 * pieces.size());
+  }
+}
+
+TEST(FlateTest, RowsJoinIntoOneStreamOfTheWholeData) {
+  // Rasters as the sheets are: paper with lines that run down and across the
+  // rows, grey and in colour; rows wider than the window of back references;
+  // noise; data shorter than a match; and blocks of many symbols.
+  struct Case {
+    const char* name;
+    size_t row_bytes;
+    int pixel_bytes;
+    size_t rows;
+    bool noise;
+  };
+  const Case cases[] = {
+      {"grey sheet", 2362, 1, 300, false},
+      {"colour sheet", 3 * 2362, 3, 120, false},
+      {"rows wider than the window", 70866, 1, 12, false},
+      {"one pixel wide", 1, 1, 5000, false},
+      {"one colour pixel wide", 3, 3, 2000, false},
+      {"noise", 1000, 1, 400, true},
+      {"shorter than a match", 2, 1, 1, false},
+      {"a single byte", 1, 1, 1, false},
+  };
+  FlateCompressor compressor(FLATE_LEVEL);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> data = sample(c.row_bytes * c.rows, c.noise, 11);
+    if (!c.noise) {
+      // A line drifting across the rows, one pixel every other row.
+      for (size_t r = 0; r < c.rows; ++r) {
+        const size_t x = (r / 2 * static_cast<size_t>(c.pixel_bytes)) % c.row_bytes;
+        for (size_t k = 0; k < 9 && x + k < c.row_bytes; ++k)
+          data[r * c.row_bytes + x + k] = static_cast<uint8_t>(40 + 20 * k);
+      }
+    }
+    // In pieces of whole rows, as the sheets are compressed.
+    const size_t piece_rows = std::max<size_t>(1, c.rows / 3);
+    Deflater z;
+    for (size_t r = 0; r < c.rows; r += piece_rows) {
+      const size_t m = std::min(piece_rows, c.rows - r);
+      const FlatePiece piece = compressor.compress_rows(
+          data.data() + r * c.row_bytes, m * c.row_bytes, c.row_bytes, c.pixel_bytes);
+      EXPECT_EQ(piece.size, m * c.row_bytes);
+      z.append(piece);
+    }
+    z.append(compressor.compress_rows(data.data(), 0, c.row_bytes, c.pixel_bytes));  // nothing
+    EXPECT_EQ(inflate_strictly(z.finish(), data.size()), data);
+  }
+  // Byte k about twice as rare as byte k - 1: a Huffman tree deeper than
+  // deflate's 15 bits, which the codes are limited to.
+  std::mt19937 rng(5);
+  std::vector<uint8_t> skewed(300000);
+  for (uint8_t& b : skewed) b = static_cast<uint8_t>(std::min(__builtin_ctz(rng() | 1u << 30), 29));
+  Deflater z;
+  z.append(compressor.compress_rows(skewed.data(), skewed.size(), 997, 1));
+  EXPECT_EQ(inflate_strictly(z.finish(), skewed.size()), skewed);
+}
+
+TEST(FlateTest, RowsOfASheetPackNoLargerThanLibdeflate) {
+  // Paper with a grid of lines and antialiased curves, in colour: the
+  // search along rows and pixels finds what the general one does.
+  const size_t w = 2000, h = 600;
+  std::vector<uint8_t> grey(w * h, 255);
+  for (size_t y = 0; y < h; ++y) {
+    for (size_t x = 0; x < w; ++x) {
+      const double d = std::abs(std::hypot(double(x) - 900, double(y) - 300) - 250);
+      if (d < 3) grey[y * w + x] = static_cast<uint8_t>(60 + d * 60);
+      if (x % 400 < 3 || y % 400 < 3) grey[y * w + x] = 40;
+    }
+  }
+  std::vector<uint8_t> rgb(3 * grey.size());
+  for (size_t i = 0; i < grey.size(); ++i) rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = grey[i];
+  FlateCompressor compressor(FLATE_LEVEL);
+  for (const auto& [data, px] : {std::pair{&grey, 1}, std::pair{&rgb, 3}}) {
+    SCOPED_TRACE(px);
+    const FlatePiece rows = compressor.compress_rows(data->data(), data->size(), w * px, px);
+    EXPECT_LE(rows.bytes.size(), compressor.compress(data->data(), data->size()).bytes.size());
+    Deflater z;
+    z.append(rows);
+    EXPECT_EQ(inflate_strictly(z.finish(), data->size()), *data);
   }
 }
 
