@@ -192,21 +192,27 @@ class Merger {
     return static_cast<int>(merges.size());
   }
 
+  // The components left, in the component map's order: by tint, then by
+  // first pixel.
+  std::vector<int32_t> sorted_roots() const {
+    std::vector<int32_t> roots;
+    for (int32_t c = 0; c < static_cast<int32_t>(parent_.size()); ++c) {
+      if (parent_[c] == c) roots.push_back(c);
+    }
+    std::sort(roots.begin(), roots.end(), [&](int32_t a, int32_t b) {
+      if (tint_[a] != tint_[b]) return tint_[a] < tint_[b];
+      return first_[a] < first_[b];
+    });
+    return roots;
+  }
+
   // Numbers the components as region_centroids will number the absorbed map
   // (min_area_px and centers_lab as there), leaving out those without room
   // for their number: a number of d digits needs room need_by_digits[d - 1]
   // (the last entry for longer numbers). Raises the need of each left out to
   // its number's, so the next passes absorb it. Returns how many it raised.
   int raise_needs(const std::vector<uint8_t>& need_by_digits, const cv::Mat& centers_lab) {
-    std::vector<int32_t> roots;
-    for (int32_t c = 0; c < static_cast<int32_t>(parent_.size()); ++c) {
-      if (parent_[c] == c) roots.push_back(c);
-    }
-    // The component map's order: by tint, then by first pixel.
-    std::sort(roots.begin(), roots.end(), [&](int32_t a, int32_t b) {
-      if (tint_[a] != tint_[b]) return tint_[a] < tint_[b];
-      return first_[a] < first_[b];
-    });
+    const std::vector<int32_t> roots = sorted_roots();
     int32_t k = 0;
     for (int32_t c : roots) k = std::max(k, tint_[c] + 1);
     std::vector<int64_t> counts(static_cast<size_t>(k), 0);
@@ -243,14 +249,7 @@ class Merger {
   // over the first-pass component map (the merger is done with then); the
   // merged pixels of labels take their new tints.
   cv::Mat component_map() {
-    std::vector<int32_t> roots;
-    for (int32_t c = 0; c < static_cast<int32_t>(parent_.size()); ++c) {
-      if (parent_[c] == c) roots.push_back(c);
-    }
-    std::sort(roots.begin(), roots.end(), [&](int32_t a, int32_t b) {
-      if (tint_[a] != tint_[b]) return tint_[a] < tint_[b];
-      return first_[a] < first_[b];
-    });
+    const std::vector<int32_t> roots = sorted_roots();
     IntVec id(parent_.size(), 0);
     for (size_t i = 0; i < roots.size(); ++i) id[roots[i]] = static_cast<int32_t>(i) + 1;
     for (int32_t c = 0; c < static_cast<int32_t>(id.size()); ++c) id[c] = id[find(c)];
