@@ -207,7 +207,10 @@ class MainWindowTest : public QObject {
       QSKIP("needs Xvfb, xwininfo and the built program");
     }
     QProcess server;
-    server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    // -noreset: left to itself the server resets whenever its last client
+    // leaves, and a window connecting during that reset is refused.
+    server.start(
+        xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
     QVERIFY(server.waitForStarted());
     QVERIFY(QTest::qWaitFor([&] { return server.canReadLine(); }, 120000));
     const QString display = ":" + QString::fromLatin1(server.readLine()).trimmed();
@@ -228,10 +231,12 @@ class MainWindowTest : public QObject {
     studio.start(program, {});
     QVERIFY(studio.waitForStarted());
 
-    // The line of the window tree that names the main window.
+    // The line of the window tree that names the main window; a program that
+    // ends before its window shows fails at once, with its own words.
     QString line;
     const bool shown = QTest::qWaitFor(
         [&] {
+          if (studio.state() == QProcess::NotRunning) return true;
           QProcess tree;
           tree.start(xwininfo, {"-display", display, "-root", "-tree"});
           tree.waitForFinished(-1);
@@ -245,7 +250,9 @@ class MainWindowTest : public QObject {
     studio.waitForFinished(-1);
     server.terminate();
     server.waitForFinished(-1);
-    QVERIFY2(shown, studio.readAllStandardError().right(4000).constData());
+    const QByteArray said = "program: " + studio.readAllStandardError().right(3000) +
+                            "\nX server: " + server.readAllStandardError().right(2000);
+    QVERIFY2(shown && !line.isEmpty(), said.constData());
     // 0x... "{title}": ("{class}" "{class}") ...
     const QString title = line.section('"', 1, 1);
     QVERIFY2(title.endsWith("Turn your Photos into Painting Guide"), qPrintable(line));
