@@ -13,9 +13,13 @@
 #include <fstream>
 #include <string>
 
+#include "tessaro/core/image_memory.h"
 #include "tessaro/core/paths.h"
 
 namespace tessaro::bench {
+
+// Images are kept as the programs keep them, from the start.
+inline const bool big_pages_for_images = (use_big_pages_for_images(), true);
 
 // A test photo: in $TESSARO_TESTDATA when set, else in the folder "testdata"
 // the build links beside the benchmark.

@@ -23,6 +23,7 @@
 #include "tessaro/core/colorize/controlled.h"
 #include "tessaro/core/errors.h"
 #include "tessaro/core/guide_job.h"
+#include "tessaro/core/image_memory.h"
 #include "tessaro/core/message_text.h"
 #include "tessaro/core/outline_band.h"
 #include "tessaro/core/palette/builtin_palettes.h"
@@ -349,6 +350,7 @@ int main(int argc, char** argv) {
   // Progress into a closed pipe, or a file over the size limit, must fail as
   // a write, not end the run with its temporary files left.
   platform::ignore_write_signals();
+  use_big_pages_for_images();
   Options o;
   try {
     o = parse_arguments(std::vector<std::string>(argv + 1, argv + argc));

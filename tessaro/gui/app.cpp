@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "tessaro/core/checked_file.h"
+#include "tessaro/core/image_memory.h"
 #include "tessaro/core/paths.h"
 #include "tessaro/core/platform/process.h"
 #include "tessaro/gui/main_window.h"
@@ -94,6 +95,8 @@ int run_application() {
   std::unique_ptr<QApplication> owned;
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (app == nullptr) {
+    // The program's own start, before any image is made.
+    use_big_pages_for_images();
     owned = std::make_unique<QApplication>(argc, argv);
     app = owned.get();
   }

@@ -13,26 +13,25 @@ constexpr std::size_t BIG = std::size_t{4} << 20;
 
 bool is_big(std::size_t bytes) { return bytes >= BIG && platform::pages_available(); }
 
-// cv::Mat pixels from big_allocate; modelled on OpenCV's standard allocator.
+// cv::Mat pixels from big_allocate when they are big; modelled on OpenCV's
+// standard allocator, which keeps small ones and pixels the caller owns.
 class BigMatAllocator : public cv::MatAllocator {
  public:
   cv::UMatData* allocate(int dims, const int* sizes, int type, void* data0, size_t* step,
-                         cv::AccessFlag /*flags*/, cv::UMatUsageFlags /*usage*/) const override {
+                         cv::AccessFlag flags, cv::UMatUsageFlags usage) const override {
     size_t total = CV_ELEM_SIZE(type);
+    for (int i = dims - 1; i >= 0; --i) total *= static_cast<size_t>(sizes[i]);
+    if (data0 || !is_big(total)) {
+      return cv::Mat::getStdAllocator()->allocate(dims, sizes, type, data0, step, flags, usage);
+    }
+    total = CV_ELEM_SIZE(type);
     for (int i = dims - 1; i >= 0; --i) {
-      if (step) {
-        if (data0 && step[i] != cv::Mat::AUTO_STEP)
-          total = step[i];
-        else
-          step[i] = total;
-      }
+      if (step) step[i] = total;
       total *= static_cast<size_t>(sizes[i]);
     }
     auto* u = new cv::UMatData(this);
-    u->data = u->origdata =
-        data0 ? static_cast<uchar*>(data0) : static_cast<uchar*>(big_allocate(total));
+    u->data = u->origdata = static_cast<uchar*>(big_allocate(total));
     u->size = total;
-    if (data0) u->flags |= cv::UMatData::USER_ALLOCATED;
     return u;
   }
   bool allocate(cv::UMatData* u, cv::AccessFlag, cv::UMatUsageFlags) const override {
@@ -40,7 +39,7 @@ class BigMatAllocator : public cv::MatAllocator {
   }
   void deallocate(cv::UMatData* u) const override {
     if (!u) return;
-    if (!(u->flags & cv::UMatData::USER_ALLOCATED)) big_free(u->origdata, u->size);
+    big_free(u->origdata, u->size);
     delete u;
   }
 };
@@ -63,10 +62,14 @@ void big_free(void* p, std::size_t bytes) {
   platform::unmap_pages(p, bytes);
 }
 
-cv::Mat big_mat(int rows, int cols, int type) {
+cv::MatAllocator* big_mat_allocator() {
   static BigMatAllocator* allocator = new BigMatAllocator;  // lives as long as the process
+  return allocator;
+}
+
+cv::Mat big_mat(int rows, int cols, int type) {
   cv::Mat m;
-  m.allocator = allocator;
+  m.allocator = big_mat_allocator();
   m.create(rows, cols, type);
   return m;
 }

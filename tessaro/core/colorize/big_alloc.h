@@ -55,4 +55,8 @@ using BigVector = std::vector<T, BigAllocator<T>>;
 // from big_allocate (released with the last Mat sharing them).
 cv::Mat big_mat(int rows, int cols, int type);
 
+// The allocator big_mat gives its matrices: big_allocate for pixels of 4 MiB
+// and more, OpenCV's own for smaller ones and for pixels the caller owns.
+cv::MatAllocator* big_mat_allocator();
+
 }  // namespace tessaro::colorize_internal
