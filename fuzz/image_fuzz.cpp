@@ -3,10 +3,11 @@
 // the line-art preprocessing, never crash.
 #include <cstddef>
 #include <cstdint>
-#include <opencv2/imgcodecs.hpp>
+#include <string>
 #include <vector>
 
 #include "tessaro/core/image_io.h"
+#include "tessaro/core/photo_decoders.h"
 #include "tessaro/core/pipeline.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -14,17 +15,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A few bytes can declare a picture of many megapixels that then takes
   // seconds and gigabytes to decode. The program refuses sizes above its limit
   // from the header, before decoding; the harness does the same with a far
-  // smaller limit, so the time goes to the parsing code. (OpenCV's own limit,
-  // OPENCV_IO_MAX_IMAGE_PIXELS, is read when its library loads, before any
-  // harness code could set it.)
+  // smaller limit, so the time goes to the parsing code.
   if (const auto declared = tessaro::declared_size(bytes);
       declared && static_cast<long long>(declared->width) * declared->height > 4194304)
     return 0;
   const int orientation = tessaro::exif_orientation(bytes);
   if (orientation < 1 || orientation > 8) __builtin_trap();
+  const auto format = tessaro::photo_format(bytes);
+  if (!format) return 0;
   cv::Mat decoded;
+  std::string warnings;
   try {
-    decoded = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
+    decoded = tessaro::decoding::decode_photo(*format, bytes, warnings);
+  } catch (const tessaro::decoding::DecodeFailed&) {
+    return 0;
   } catch (const cv::Exception&) {
     return 0;
   }

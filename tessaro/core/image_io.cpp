@@ -6,12 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <optional>
 
 #include "tessaro/core/errors.h"
+#include "tessaro/core/photo_decoders.h"
 #include "tessaro/core/platform/files.h"
 
 namespace tessaro {
@@ -457,43 +456,6 @@ std::vector<uint8_t> read_bytes(const std::string& path, const std::atomic<bool>
   return bytes;
 }
 
-// Decoders report damage they work around (a JPEG cut short is filled with
-// grey) only as warnings on standard error. They are caught here, one decode
-// at a time, and the lines that speak of damage kept.
-class StderrCapture {
- public:
-  StderrCapture() : lock_(mutex()), file_(std::tmpfile()) {
-    if (file_) redirect_.emplace(file_);
-  }
-  ~StderrCapture() {
-    redirect_.reset();
-    if (file_) std::fclose(file_);
-  }
-  StderrCapture(const StderrCapture&) = delete;
-  StderrCapture& operator=(const StderrCapture&) = delete;
-
-  // Everything written since construction; ends the capture.
-  std::string text() {
-    redirect_.reset();
-    std::string out;
-    if (!file_) return out;
-    std::rewind(file_);
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, file_)) > 0 && out.size() < 65536;)
-      out.append(buf, n);
-    return out;
-  }
-
- private:
-  static std::mutex& mutex() {
-    static std::mutex m;
-    return m;
-  }
-  std::lock_guard<std::mutex> lock_;
-  std::FILE* file_ = nullptr;
-  std::optional<platform::StderrRedirect> redirect_;
-};
-
 // The decoder's warnings that speak of damage, joined by "; ".
 std::string damage_of(const std::string& warnings) {
   static const char* const SIGNS[] = {"corrupt",    "premature end", "truncat",
@@ -539,11 +501,11 @@ cv::Mat read_image_file(const std::string& path, std::string* damage,
   cv::Mat decoded;
   std::string warnings;
   try {
-    StderrCapture capture;
-    decoded = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
-    warnings = capture.text();
-  } catch (const cv::Exception&) {
+    decoded = decoding::decode_photo(*photo_format(bytes), bytes, warnings);
+  } catch (const decoding::DecodeFailed&) {
     // The decoder's own text names its internal checks, not the file's fault.
+    unreadable(path, "the image data is damaged or incomplete");
+  } catch (const cv::Exception&) {
     unreadable(path, "the image data is damaged or incomplete");
   }
   if (decoded.empty() || decoded.dims != 2)

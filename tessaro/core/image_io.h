@@ -1,5 +1,6 @@
-// Reading photos: bytes from disk, decoded by OpenCV with every channel,
-// brought to 8 bits per sample and turned upright by their EXIF orientation.
+// Reading photos: bytes from disk, decoded with every channel by the formats'
+// own libraries, brought to 8 bits per sample and turned upright by their EXIF
+// orientation.
 // Plain functions; safe on any thread.
 #pragma once
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "tessaro/core/errors.h"
 #include "tessaro/core/pipeline.h"
@@ -366,6 +367,167 @@ TEST(ImageIoTest, ThirtyTwoBitIntegerSamplesKeepTheirPicture) {
   const cv::Mat n8 = to_8bit(negative);
   EXPECT_EQ(n8.at<uint8_t>(0, 0), 0);
   EXPECT_EQ(n8.at<uint8_t>(0, 1), 255);
+}
+
+}  // namespace
+}  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+// What OpenCV's own readers make of the same bytes, brought to 8 bits.
+cv::Mat opencv_reading(const std::vector<uint8_t>& bytes) {
+  return to_8bit(cv::imdecode(bytes, cv::IMREAD_UNCHANGED));
+}
+
+void expect_same_pixels(const cv::Mat& a, const cv::Mat& b, const std::string& what) {
+  ASSERT_EQ(a.type(), b.type()) << what;
+  ASSERT_EQ(a.size(), b.size()) << what;
+  EXPECT_EQ(cv::norm(a.reshape(1), b.reshape(1), cv::NORM_INF), 0.0) << what;
+}
+
+cv::Mat read_bytes_as_photo(const std::vector<uint8_t>& bytes, const std::string& ext) {
+  test::TempDir tmp;
+  const fs::path p = tmp.path() / ("photo" + ext);
+  test::spit(p, std::string(bytes.begin(), bytes.end()));
+  return read_image_file(p.string());
+}
+
+// Every format decodes through its own library to the very pixels OpenCV's
+// readers gave for it: the test photos, and pictures of every channel count,
+// depth and compression the writers make.
+TEST(PhotoDecodingTest, SamePixelsAsOpenCvReaders) {
+  for (const char* name : {"TwoWings.jpg", "astronaut.png", "camera.png", "chessboard_GRAY_U16.tif",
+                           "coffee.png", "horse.png", "logo.png", "wood-l.webp"}) {
+    const std::string s = test::slurp(test::testdata(name));
+    const std::vector<uint8_t> bytes(s.begin(), s.end());
+    expect_same_pixels(load_image(test::testdata(name)),
+                       apply_orientation(opencv_reading(bytes), exif_orientation(bytes)), name);
+  }
+  cv::Mat bgr(37, 53, CV_8UC3);
+  cv::randu(bgr, 0, 256);
+  cv::GaussianBlur(bgr, bgr, cv::Size(5, 5), 0);  // a picture, not noise, for JPEG
+  cv::Mat grey, bgra, deep, deep_grey;
+  cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+  cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
+  bgra.forEach<cv::Vec4b>([](cv::Vec4b& p, const int* at) { p[3] = uint8_t(at[1] * 4); });
+  bgr.convertTo(deep, CV_16U, 257);
+  grey.convertTo(deep_grey, CV_16U, 16);  // 12-bit data in 16-bit samples
+  struct Case {
+    const char* ext;
+    cv::Mat img;
+    std::vector<int> params;
+  };
+  const Case cases[] = {
+      {".jpg", bgr, {cv::IMWRITE_JPEG_QUALITY, 90}},
+      {".jpg", grey, {}},
+      {".jpg", bgr, {cv::IMWRITE_JPEG_PROGRESSIVE, 1}},
+      {".png", bgr, {}},
+      {".png", grey, {}},
+      {".png", bgra, {}},
+      {".png", deep, {}},
+      {".png", deep_grey, {}},
+      {".png", grey > 128, {cv::IMWRITE_PNG_BILEVEL, 1}},
+      {".webp", bgr, {cv::IMWRITE_WEBP_QUALITY, 101}},
+      {".webp", bgr, {cv::IMWRITE_WEBP_QUALITY, 80}},
+      {".webp", bgra, {cv::IMWRITE_WEBP_QUALITY, 101}},
+      {".tif", bgr, {}},
+      {".tif", grey, {}},
+      {".tif", bgra, {}},
+      {".tif", deep, {}},
+      {".tif", deep_grey, {}},
+      {".tif", bgr, {cv::IMWRITE_TIFF_COMPRESSION, 1}},
+      {".bmp", bgr, {}},
+      {".bmp", grey, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(cv::imencode(c.ext, c.img, bytes, c.params)) << c.ext;
+    const std::string what = std::string(c.ext) + " " + std::to_string(c.img.channels()) +
+                             " channels, depth " + std::to_string(c.img.depth());
+    expect_same_pixels(read_bytes_as_photo(bytes, c.ext), opencv_reading(bytes), what);
+  }
+}
+
+void put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  b[at] = uint8_t(v), b[at + 1] = uint8_t(v >> 8);
+}
+void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int k = 0; k < 4; ++k) b[at + size_t(k)] = uint8_t(v >> (8 * k));
+}
+
+// A BMP with a 40-byte header (108 with masks), the given pixel data after
+// the colour table or masks.
+std::vector<uint8_t> bmp(int w, int h, int bits, uint32_t compression,
+                         const std::vector<uint8_t>& table, const std::vector<uint8_t>& pixels,
+                         uint32_t header = 40) {
+  const size_t data_at = 14 + header + table.size();
+  std::vector<uint8_t> b(data_at, 0);
+  b[0] = 'B', b[1] = 'M';
+  put32(b, 10, uint32_t(data_at));
+  put32(b, 14, header);
+  put32(b, 18, uint32_t(w));
+  put32(b, 22, uint32_t(h));
+  put16(b, 26, 1);
+  put16(b, 28, uint32_t(bits));
+  put32(b, 30, compression);
+  std::copy(table.begin(), table.end(), b.begin() + 14 + header);
+  b.insert(b.end(), pixels.begin(), pixels.end());
+  put32(b, 2, uint32_t(b.size()));
+  return b;
+}
+
+// The BMP kinds OpenCV's writer never makes: run-length coded indices, 4-bit
+// indices, 16-bit 5-6-5 pixels, 32-bit pixels with an alpha mask, rows top
+// down; and run-length data that runs out or points outside the picture.
+TEST(PhotoDecodingTest, BmpKindsTheWritersDoNotMake) {
+  const std::vector<uint8_t> two_colours = {255, 0, 0, 0, 0, 0, 255, 0};  // blue, red (BGRx)
+  // 4 x 2 RLE8, bottom row first: 3 x red then 1 x blue; end of line;
+  // absolute run of 4 (blue red blue red); end of picture.
+  const std::vector<uint8_t> rle = {3, 1, 1, 0, 0, 0, 0, 4, 0, 1, 0, 1, 0, 1};
+  const cv::Mat rle8 = read_bytes_as_photo(bmp(4, 2, 8, 1, two_colours, rle), ".bmp");
+  ASSERT_EQ(rle8.type(), CV_8UC3);
+  EXPECT_EQ(rle8.at<cv::Vec3b>(1, 0), cv::Vec3b(0, 0, 255));
+  EXPECT_EQ(rle8.at<cv::Vec3b>(1, 3), cv::Vec3b(255, 0, 0));
+  EXPECT_EQ(rle8.at<cv::Vec3b>(0, 1), cv::Vec3b(0, 0, 255));
+  EXPECT_EQ(rle8.at<cv::Vec3b>(0, 2), cv::Vec3b(255, 0, 0));
+
+  // 4-bit indices into a grey table give a grey picture, one row of 3 pixels.
+  const std::vector<uint8_t> greys = {0, 0, 0, 0, 128, 128, 128, 0, 255, 255, 255, 0};
+  const cv::Mat four = read_bytes_as_photo(bmp(3, 1, 4, 0, greys, {0x12, 0x00, 0, 0}), ".bmp");
+  ASSERT_EQ(four.type(), CV_8UC1);
+  EXPECT_EQ(four.at<uint8_t>(0, 0), 128);
+  EXPECT_EQ(four.at<uint8_t>(0, 1), 255);
+  EXPECT_EQ(four.at<uint8_t>(0, 2), 0);
+
+  // 16-bit 5-6-5: pure red, pure green; masks after the 40-byte header.
+  std::vector<uint8_t> masks(12);
+  put32(masks, 0, 0xF800), put32(masks, 4, 0x07E0), put32(masks, 8, 0x001F);
+  const cv::Mat six =
+      read_bytes_as_photo(bmp(2, 1, 16, 3, masks, {0x00, 0xF8, 0xE0, 0x07}), ".bmp");
+  EXPECT_EQ(six.at<cv::Vec3b>(0, 0), cv::Vec3b(0, 0, 248));
+  EXPECT_EQ(six.at<cv::Vec3b>(0, 1), cv::Vec3b(0, 252, 0));
+
+  // 32-bit with an alpha mask in a 108-byte header, two rows stored top down.
+  std::vector<uint8_t> v4 = bmp(1, -2, 32, 3, {}, {10, 20, 30, 40, 50, 60, 70, 80}, 108);
+  put32(v4, 54, 0x00FF0000), put32(v4, 58, 0x0000FF00), put32(v4, 62, 0x000000FF);
+  put32(v4, 66, 0xFF000000);
+  const cv::Mat alpha = read_bytes_as_photo(v4, ".bmp");
+  ASSERT_EQ(alpha.type(), CV_8UC4);
+  EXPECT_EQ(alpha.at<cv::Vec4b>(0, 0), cv::Vec4b(10, 20, 30, 40));
+  EXPECT_EQ(alpha.at<cv::Vec4b>(1, 0), cv::Vec4b(50, 60, 70, 80));
+
+  // Damaged data is refused, never read past its end.
+  for (const std::vector<uint8_t>& broken :
+       {bmp(4, 2, 8, 1, two_colours, {3, 1, 0}),               // runs out mid-code
+        bmp(4, 2, 8, 1, two_colours, {0, 9, 1}),               // literal run past the end
+        bmp(4, 2, 24, 0, {}, std::vector<uint8_t>(10, 0))}) {  // rows missing
+    EXPECT_THROW(read_bytes_as_photo(broken, ".bmp"), FileNotFound);
+  }
+  // A run that moves outside the picture only drops what falls outside.
+  const cv::Mat moved =
+      read_bytes_as_photo(bmp(4, 2, 8, 1, two_colours, {0, 2, 200, 200, 9, 1, 0, 1}), ".bmp");
+  EXPECT_EQ(moved.at<cv::Vec3b>(0, 0), cv::Vec3b(255, 0, 0));
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+// Decoding the five photo formats through their own libraries (libjpeg-turbo,
+// libpng, libwebp, libtiff) and, for BMP, through code of ours. Used by
+// image_io; plain functions, safe on any thread.
+#pragma once
+
+#include <cstdint>
+#include <opencv2/core.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tessaro/core/image_io.h"
+
+namespace tessaro::decoding {
+
+// The data cannot be decoded; what() is the decoder's own reason.
+struct DecodeFailed : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Decodes a whole photo of the given format. Result: 8- or 16-bit samples
+// with 1 (grey), 3 (BGR) or 4 (BGRA) channels, as the file keeps them:
+//   JPEG  grey or BGR (CMYK brought to BGR);
+//   PNG   grey, BGR, or BGRA when it has alpha or a transparent colour; 16-bit
+//         samples stay 16-bit;
+//   WebP  BGR, or BGRA when it has alpha;
+//   TIFF  grey, BGR or BGRA; 16-bit grey and RGB samples stay 16-bit;
+//   BMP   grey when its colour table is grey, BGR, or BGRA when 32-bit pixels
+//         have an alpha mask.
+// EXIF orientation is not applied. Damage the decoder works around (a JPEG cut
+// short, whose missing rows it fills) is appended to warnings, one line each.
+// Throws DecodeFailed.
+cv::Mat decode_photo(PhotoFormat format, const std::vector<uint8_t>& bytes,
+                     std::string& warnings);
+
+}  // namespace tessaro::decoding
