@@ -34,7 +34,9 @@ FlateImage posterized_image(const QuantizeResult& qr) {
         for (int c = 0; c < 3; ++c) row[x * 3 + c] = rgb ? rgb[c] : 255;
       }
     }
-    z.add(compressor, band.data(), row_bytes * static_cast<size_t>(rows));
+    // Wide areas of one tint: the rows compressor's kind of picture.
+    z.append(compressor.compress_rows(band.data(), row_bytes * static_cast<size_t>(rows),
+                                      row_bytes, 3));
   }
   img.data = z.finish();
   return img;
