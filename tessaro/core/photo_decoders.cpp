@@ -84,10 +84,9 @@ bool jpeg_read(const std::vector<uint8_t>& bytes, cv::Mat& out, JpegErrors& erro
     return false;
   }
   out.create(int(cinfo.output_height), int(cinfo.output_width), colour ? CV_8UC3 : CV_8UC1);
-  JSAMPARRAY cmyk_row =
-      cmyk ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                        cinfo.output_width * 4, 1)
-           : nullptr;
+  JSAMPARRAY cmyk_row = cmyk ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
+                                                          JPOOL_IMAGE, cinfo.output_width * 4, 1)
+                             : nullptr;
   while (cinfo.output_scanline < cinfo.output_height) {
     uint8_t* dst = out.ptr<uint8_t>(int(cinfo.output_scanline));
     JSAMPROW row = cmyk ? cmyk_row[0] : dst;
@@ -529,8 +528,8 @@ cv::Mat decode_bmp(const std::vector<uint8_t>& bytes) {
       } else if (!masked) {
         d[0] = s[4 * x], d[1] = s[4 * x + 1], d[2] = s[4 * x + 2];
       } else {
-        const uint32_t v = in.u32(data_at + stride * size_t(top_down ? y : h - 1 - y) +
-                                  size_t(4) * size_t(x));
+        const uint32_t v =
+            in.u32(data_at + stride * size_t(top_down ? y : h - 1 - y) + size_t(4) * size_t(x));
         d[0] = channel(v, masks[2]);
         d[1] = channel(v, masks[1]);
         d[2] = channel(v, masks[0]);
@@ -543,8 +542,7 @@ cv::Mat decode_bmp(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-cv::Mat decode_photo(PhotoFormat format, const std::vector<uint8_t>& bytes,
-                     std::string& warnings) {
+cv::Mat decode_photo(PhotoFormat format, const std::vector<uint8_t>& bytes, std::string& warnings) {
   switch (format) {
     case PhotoFormat::jpeg:
       return decode_jpeg(bytes, warnings);

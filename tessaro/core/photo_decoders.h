@@ -30,7 +30,6 @@ struct DecodeFailed : std::runtime_error {
 // EXIF orientation is not applied. Damage the decoder works around (a JPEG cut
 // short, whose missing rows it fills) is appended to warnings, one line each.
 // Throws DecodeFailed.
-cv::Mat decode_photo(PhotoFormat format, const std::vector<uint8_t>& bytes,
-                     std::string& warnings);
+cv::Mat decode_photo(PhotoFormat format, const std::vector<uint8_t>& bytes, std::string& warnings);
 
 }  // namespace tessaro::decoding

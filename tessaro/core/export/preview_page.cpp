@@ -35,8 +35,8 @@ FlateImage posterized_image(const QuantizeResult& qr) {
       }
     }
     // Wide areas of one tint: the rows compressor's kind of picture.
-    z.append(compressor.compress_rows(band.data(), row_bytes * static_cast<size_t>(rows),
-                                      row_bytes, 3));
+    z.append(
+        compressor.compress_rows(band.data(), row_bytes * static_cast<size_t>(rows), row_bytes, 3));
   }
   img.data = z.finish();
   return img;

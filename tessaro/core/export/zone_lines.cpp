@@ -193,6 +193,15 @@ ZoneLines::ZoneLines(const cv::Mat& labels, int out_w, int out_h, double line_px
       tiles_[t].push_back(static_cast<int>(s));
     }
   }
+  // Each band's segments from left to right: drawn in that order they touch
+  // the rows of a wide window near where the last one did, not all over it.
+  // A pixel keeps the most any segment covers it, so the order changes nothing.
+  for (std::vector<int>& tile : tiles_) {
+    std::sort(tile.begin(), tile.end(), [this](int a, int b) {
+      const float la = std::min(segs_[a].ax, segs_[a].bx), lb = std::min(segs_[b].ax, segs_[b].bx);
+      return la < lb || (la == lb && a < b);
+    });
+  }
 }
 
 void ZoneLines::draw(int x0, int y0, int w, int h, cv::Mat& cover) const {
