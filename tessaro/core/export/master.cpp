@@ -232,7 +232,14 @@ cv::Mat MasterComposer::compose_grey_rows(int y0, int h, cv::Mat& buf) {
 void MasterComposer::tone_grey(int x0, int y0, int w, int h, cv::Mat& grey) {
   const MasterPlan& p = *plan_;
   if (!p.zones_ && p.copy_rgb_) return;  // the render's own values
-  if (p.zones_) p.zones_->draw(x0, y0, w, h, cover_);
+  if (p.zones_) {
+    const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (cover_buf_.total() < bytes)
+      cover_buf_.create(1, static_cast<int>(std::min<size_t>(bytes, INT32_MAX)), CV_8U);
+    CV_Assert(cover_buf_.total() >= bytes);
+    cover_ = cv::Mat(h, w, CV_8UC1, cover_buf_.data);
+    p.zones_->draw(x0, y0, w, h, cover_);
+  }
   const uint8_t* lut = p.lut_.data();
   // Off the zone lines the table keeps black and white as they are whenever
   // the outlines are black: eight such pixels at a time are left alone, so

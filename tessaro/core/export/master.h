@@ -143,10 +143,11 @@ class MasterComposer {
   std::shared_ptr<const MasterPlan> plan_;
   SvgWindowRenderer renderer_;
   OutlineBander bander_;
-  cv::Mat rgba_buf_;  // render buffer, grown as needed and reused
-  cv::Mat min_buf_;   // the render's smallest of R, G, B, likewise
-  cv::Mat band_buf_;  // a grey render with its band's context, likewise
-  cv::Mat cover_;     // the zone lines' coverage of the window
+  cv::Mat rgba_buf_;   // render buffer, grown as needed and reused
+  cv::Mat min_buf_;    // the render's smallest of R, G, B, likewise
+  cv::Mat band_buf_;   // a grey render with its band's context, likewise
+  cv::Mat cover_buf_;  // the zone lines' coverage, grown as needed and reused
+  cv::Mat cover_;      // its window's part of it
 };
 
 }  // namespace tessaro
