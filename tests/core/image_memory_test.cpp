@@ -1,5 +1,7 @@
 #include "tessaro/core/image_memory.h"
 
+#include "tessaro/core/platform/memory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -43,6 +45,36 @@ TEST(ImageMemoryTest, BigImagesGetPagesOfTheirOwn) {
   EXPECT_EQ(roi.u->currAllocator, standard);
   big.release();
   EXPECT_EQ(roi.at<cv::Vec3b>(9, 9), cv::Vec3b(10, 20, 30));
+}
+
+// A block given back is handed out again for the same size, whatever it holds;
+// asking for another size first gives every kept block back to the system.
+TEST(ImageMemoryTest, BlocksGivenBackAreReusedForTheSameSize) {
+  namespace platform = tessaro::platform;
+  const size_t six_mib = size_t{6} << 20, ten_mib = size_t{10} << 20;
+  auto* a = static_cast<uint8_t*>(platform::map_pages(six_mib));
+  ASSERT_EQ(reinterpret_cast<std::uintptr_t>(a) % (std::uintptr_t{2} << 20), 0u);
+  a[0] = 7;
+  a[six_mib - 1] = 9;
+  platform::unmap_pages(a, six_mib);
+  auto* again = static_cast<uint8_t*>(platform::map_pages(six_mib - 1000));  // same 2 MiB steps
+  EXPECT_EQ(again, a);
+  EXPECT_EQ(again[six_mib - 1], 9);  // not cleared: its content is unspecified
+  platform::unmap_pages(again, six_mib - 1000);
+  auto* other = static_cast<uint8_t*>(platform::map_pages(ten_mib));
+  other[ten_mib - 1] = 1;  // writable to its end
+  auto* fresh = static_cast<uint8_t*>(platform::map_pages(six_mib));
+  fresh[six_mib - 1] = 1;
+  platform::unmap_pages(other, ten_mib);
+  platform::unmap_pages(fresh, six_mib);
+  // Beyond the limit blocks go back at once, and the program keeps working.
+  std::vector<void*> many;
+  for (size_t n = 0; n * ten_mib <= platform::PAGES_KEPT + ten_mib; ++n)
+    many.push_back(platform::map_pages(ten_mib));
+  for (void* p : many) platform::unmap_pages(p, ten_mib);
+  void* last = platform::map_pages(ten_mib);
+  EXPECT_NE(last, nullptr);
+  platform::unmap_pages(last, ten_mib);
 }
 
 }  // namespace
