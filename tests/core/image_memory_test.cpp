@@ -14,10 +14,11 @@ namespace {
 // Big images take pages of their own, small ones and borrowed pixels stay
 // with OpenCV's allocator, and every kind keeps and frees its pixels as before.
 TEST(ImageMemoryTest, BigImagesGetPagesOfTheirOwn) {
-  tessaro::use_big_pages_for_images();
   struct Restore {
-    ~Restore() { cv::Mat::setDefaultAllocator(nullptr); }
+    cv::MatAllocator* before = cv::Mat::getDefaultAllocator();
+    ~Restore() { cv::Mat::setDefaultAllocator(before); }
   } restore;
+  tessaro::use_big_pages_for_images();
   cv::MatAllocator* const standard = cv::Mat::getStdAllocator();
 
   cv::Mat big(2048, 2048, CV_8UC3, cv::Scalar(10, 20, 30));  // 12 MiB
@@ -52,6 +53,10 @@ TEST(ImageMemoryTest, BigImagesGetPagesOfTheirOwn) {
 TEST(ImageMemoryTest, BlocksGivenBackAreReusedForTheSameSize) {
   namespace platform = tessaro::platform;
   const size_t six_mib = size_t{6} << 20, ten_mib = size_t{10} << 20;
+  // Nothing kept from earlier tests: a block of another size beyond the
+  // limit gives every kept one back, and goes back itself.
+  const size_t beyond = platform::PAGES_KEPT + (size_t{2} << 20);
+  platform::unmap_pages(platform::map_pages(beyond), beyond);
   auto* a = static_cast<uint8_t*>(platform::map_pages(six_mib));
   ASSERT_EQ(reinterpret_cast<std::uintptr_t>(a) % (std::uintptr_t{2} << 20), 0u);
   a[0] = 7;
