@@ -101,4 +101,18 @@ inline double process_cpu_s() {
          static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
+// Process CPU seconds per iteration (all threads), beside the wall time the
+// benchmark reports: on a shared machine the wall time depends on the
+// neighbours, the CPU time much less.
+class CpuClock {
+ public:
+  CpuClock() : start_(process_cpu_s()) {}
+  void report(benchmark::State& state) const {
+    state.counters["cpu_s"] = (process_cpu_s() - start_) / static_cast<double>(state.iterations());
+  }
+
+ private:
+  double start_;
+};
+
 }  // namespace tessaro::bench

@@ -17,20 +17,7 @@ const cv::Mat& wood() {
   return img;
 }
 
-// Process CPU seconds per iteration (all threads), beside the wall time the
-// benchmark reports: on a shared machine the wall time depends on the
-// neighbours, the CPU time much less.
-class CpuClock {
- public:
-  CpuClock() : start_(bench::process_cpu_s()) {}
-  void report(benchmark::State& state) const {
-    state.counters["cpu_s"] =
-        (bench::process_cpu_s() - start_) / static_cast<double>(state.iterations());
-  }
-
- private:
-  double start_;
-};
+using bench::CpuClock;
 
 ColorRunParams params() {
   ColorRunParams p;

@@ -11,7 +11,9 @@
 
 #include "bench_util.h"
 #include "tessaro/core/colorize/color_run.h"
+#include "tessaro/core/export/master.h"
 #include "tessaro/core/export/tiled_pdf.h"
+#include "tessaro/core/export/zone_lines.h"
 #include "tessaro/core/palette/builtin_palettes.h"
 #include "tessaro/core/paneling.h"
 #include "tessaro/core/pipeline.h"
@@ -89,6 +91,37 @@ void BM_Export_WoodOutlines(benchmark::State& state, double height_cm, double ba
   opt.solid_as_outline_mm = band_mm;
   time_export(state, svg, tessaro::compute_layout(img.cols, img.rows, height_cm), opt);
 }
+// The zone lines of the photo's 16 tints (regions sized for 170 cm), traced
+// and smoothed for the 170 cm and 600 cm masters: the work every guide with
+// tints does before its first sheet.
+void BM_ZoneLines_Wood(benchmark::State& state, double height_cm) {
+  const cv::Mat img = tessaro::load_image(tessaro::bench::testdata("wood-l.webp"));
+  tessaro::ColorRunParams cp;
+  cp.n_colors = 16;
+  cp.print_height_mm = 1700.0;
+  const tessaro::ColorResult colour =
+      tessaro::run_color(img, cp, tessaro::builtin_maimeri_acrilico_200ml());
+  const tessaro::PanelLayout layout = tessaro::compute_layout(img.cols, img.rows, height_cm);
+  const int w = tessaro::master_size_px(layout.target_w_mm);
+  const int h = tessaro::master_size_px(layout.target_h_mm);
+  const tessaro::bench::CpuClock cpu;
+  for (auto _ : state) {
+    const tessaro::ZoneLines lines(colour.qr.labels, w, h,
+                                   tessaro::ZONE_LINE_MM * tessaro::PRINT_PX_PER_MM);
+    benchmark::DoNotOptimize(lines.empty());
+  }
+  cpu.report(state);
+  tessaro::bench::report_peak_memory(state);
+}
+BENCHMARK_CAPTURE(BM_ZoneLines_Wood, 170cm, 170.0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_ZoneLines_Wood, 600cm, 600.0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
 // A generated 4000 x 4000 px picture of ink with 111,000 holes of 2 to 6 px
 // on a 12 px grid: its trace holds paths far longer than the 16.8 MP photo's,
 // past 32,767 segments. Outlines alone, no grid: every sheet is grey.
