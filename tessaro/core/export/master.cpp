@@ -232,39 +232,47 @@ cv::Mat MasterComposer::compose_grey_rows(int y0, int h, cv::Mat& buf) {
 void MasterComposer::tone_grey(int x0, int y0, int w, int h, cv::Mat& grey) {
   const MasterPlan& p = *plan_;
   if (!p.zones_ && p.copy_rgb_) return;  // the render's own values
-  if (p.zones_) {
-    const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h);
-    if (cover_buf_.total() < bytes)
-      cover_buf_.create(1, static_cast<int>(std::min<size_t>(bytes, INT32_MAX)), CV_8U);
-    CV_Assert(cover_buf_.total() >= bytes);
-    cover_ = cv::Mat(h, w, CV_8UC1, cover_buf_.data);
-    p.zones_->draw(x0, y0, w, h, cover_);
-  }
   const uint8_t* lut = p.lut_.data();
+  if (!p.zones_) {
+    for (int r = 0; r < h; ++r) {
+      uint8_t* g = grey.ptr<uint8_t>(r);
+      for (int i = 0; i < w; ++i) g[i] = lut[g[i]];
+    }
+    return;
+  }
+  // The zone lines are drawn a band of theirs at a time and each band is
+  // toned at once, while its coverage is still in the cache.
+  const int band = p.zones_->band_rows();
+  const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(std::min(h, band));
+  if (cover_buf_.total() < bytes)
+    cover_buf_.create(1, static_cast<int>(std::min<size_t>(bytes, INT32_MAX)), CV_8U);
+  CV_Assert(cover_buf_.total() >= bytes);
   // Off the zone lines the table keeps black and white as they are whenever
   // the outlines are black: eight such pixels at a time are left alone, so
   // away from the lines only the outlines' antialiased edges are looked up.
-  const bool skip_plain = p.zones_ && lut[0] == 0 && lut[255] == 255;
-  for (int r = 0; r < h; ++r) {
-    uint8_t* g = grey.ptr<uint8_t>(r);
-    const uint8_t* c = p.zones_ ? cover_.ptr<uint8_t>(r) : nullptr;
-    if (!c) {
-      for (int i = 0; i < w; ++i) g[i] = lut[g[i]];
-      continue;
-    }
-    for (int i = 0; i < w;) {
-      if (skip_plain && i + 8 <= w) {
-        uint64_t gw, cw;
-        std::memcpy(&gw, g + i, 8);
-        std::memcpy(&cw, c + i, 8);
-        if (cw == 0 && (gw == 0 || gw == ~uint64_t{0})) {
-          i += 8;
-          continue;
+  const bool skip_plain = lut[0] == 0 && lut[255] == 255;
+  for (int r0 = 0; r0 < h;) {
+    const int n = std::min(h - r0, band - (y0 + r0) % band);
+    cover_ = cv::Mat(n, w, CV_8UC1, cover_buf_.data);
+    p.zones_->draw(x0, y0 + r0, w, n, cover_);
+    for (int r = 0; r < n; ++r) {
+      uint8_t* g = grey.ptr<uint8_t>(r0 + r);
+      const uint8_t* c = cover_.ptr<uint8_t>(r);
+      for (int i = 0; i < w;) {
+        if (skip_plain && i + 8 <= w) {
+          uint64_t gw, cw;
+          std::memcpy(&gw, g + i, 8);
+          std::memcpy(&cw, c + i, 8);
+          if (cw == 0 && (gw == 0 || gw == ~uint64_t{0})) {
+            i += 8;
+            continue;
+          }
         }
+        const int end = std::min(w, i + 8);
+        for (; i < end; ++i) g[i] = lut[c[i] * 256 + g[i]];
       }
-      const int end = std::min(w, i + 8);
-      for (; i < end; ++i) g[i] = lut[c[i] * 256 + g[i]];
     }
+    r0 += n;
   }
 }
 

@@ -29,6 +29,11 @@ class ZoneLines {
   // the whole raster.
   void draw(int x0, int y0, int w, int h, cv::Mat& cover) const;
 
+  // The rows the segments are sorted into: a window within one such band of
+  // the raster (rows b * band_rows() .. (b + 1) * band_rows()) is drawn
+  // from that band's segments alone.
+  int band_rows() const { return TILE_ROWS; }
+
   // How far a line reaches from the boundary it follows, px of the raster.
   double reach_px() const { return half_ + 1.0; }
   bool empty() const { return segs_.empty(); }
