@@ -227,6 +227,11 @@ void ZoneLines::draw(int x0, int y0, int w, int h, cv::Mat& cover) const {
       // margin far above rounding) are passed over on that test alone.
       const double r = half_ + 0.5;
       const double beyond = r * r * len2 * (1.0 + 1e-9);
+      // Likewise a pixel clearly nearer the line than half_ - 0.5, between
+      // the segment's ends, is covered whole; and one clearly beyond an end
+      // by r, along the segment, is not covered at all.
+      const double core = half_ > 0.5 ? (half_ - 0.5) * (half_ - 0.5) * len2 * (1.0 - 1e-9) : -1.0;
+      const double past_end = r * std::sqrt(len2) * (1.0 + 1e-9);
       for (int y = ya; y < yb; ++y) {
         uint8_t* row = cover.ptr<uint8_t>(y - y0);
         const double py = y + 0.5 - g.ay;
@@ -234,8 +239,15 @@ void ZoneLines::draw(int x0, int y0, int w, int h, cv::Mat& cover) const {
           if (row[x - x0] == 255) continue;  // nothing covers more
           const double px = x + 0.5 - g.ax;
           const double cross = px * dy - py * dx;
-          if (cross * cross > beyond) continue;
-          double u = len2 > 0 ? (px * dx + py * dy) / len2 : 0.0;
+          const double cross2 = cross * cross;
+          if (cross2 > beyond) continue;
+          const double along = px * dx + py * dy;
+          if (cross2 < core && along >= 0 && along <= len2) {
+            row[x - x0] = 255;
+            continue;
+          }
+          if (along < -past_end || along > len2 + past_end) continue;
+          double u = len2 > 0 ? along / len2 : 0.0;
           u = std::clamp(u, 0.0, 1.0);
           const double ex = px - u * dx, ey = py - u * dy;
           const double c = half_ + 0.5 - std::sqrt(ex * ex + ey * ey);
