@@ -122,6 +122,25 @@ void BM_SheetDeflate_Pieces(benchmark::State& state) {
   });
 }
 
+// The sheets' own compressor: pieces of whole rows, as the export hands them.
+void BM_SheetDeflate_Rows(benchmark::State& state) {
+  FlateCompressor compressor(FLATE_LEVEL);
+  std::vector<uint8_t> piece;
+  run(state, state.range(0) != 0, [&](const cv::Mat& sheet) {
+    Deflater z;
+    const int piece_rows = std::max(1, (2 << 20) / sheet.cols);
+    for (int y0 = 0; y0 < sheet.rows; y0 += piece_rows) {
+      const int rows = std::min(piece_rows, sheet.rows - y0);
+      piece.resize(static_cast<size_t>(rows) * sheet.cols);
+      for (int r = 0; r < rows; ++r)
+        std::copy_n(sheet.ptr<uint8_t>(y0 + r), sheet.cols, piece.data() + size_t(r) * sheet.cols);
+      z.append(compressor.compress_rows(piece.data(), piece.size(), sheet.cols, 1));
+    }
+    return z.finish().size();
+  });
+}
+
+BENCHMARK(BM_SheetDeflate_Rows)->ArgName("tints")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetDeflate_Zlib2)->ArgName("tints")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetDeflate_Pieces)
     ->ArgNames({"tints", "level"})
