@@ -94,20 +94,26 @@ void BM_Export_WoodOutlines(benchmark::State& state, double height_cm, double ba
 // The zone lines of the photo's 16 tints (regions sized for 170 cm), traced
 // and smoothed for the 170 cm and 600 cm masters: the work every guide with
 // tints does before its first sheet.
-void BM_ZoneLines_Wood(benchmark::State& state, double height_cm) {
+// The photo's 16 tints with regions sized for a print of the given height.
+tessaro::ColorResult wood_colour(double height_cm) {
   const cv::Mat img = tessaro::load_image(tessaro::bench::testdata("wood-l.webp"));
   tessaro::ColorRunParams cp;
   cp.n_colors = 16;
-  cp.print_height_mm = 1700.0;
-  const tessaro::ColorResult colour =
-      tessaro::run_color(img, cp, tessaro::builtin_maimeri_acrilico_200ml());
-  const tessaro::PanelLayout layout = tessaro::compute_layout(img.cols, img.rows, height_cm);
+  cp.print_height_mm = height_cm * 10.0;
+  return tessaro::run_color(img, cp, tessaro::builtin_maimeri_acrilico_200ml());
+}
+
+// The zone lines of the photo's 16 tints, traced and smoothed for the
+// 170 cm and 600 cm masters: the work every guide with tints does before its
+// first sheet.
+void BM_ZoneLines_Wood(benchmark::State& state, double height_cm) {
+  const cv::Mat labels = wood_colour(height_cm).qr.labels;
+  const tessaro::PanelLayout layout = tessaro::compute_layout(labels.cols, labels.rows, height_cm);
   const int w = tessaro::master_size_px(layout.target_w_mm);
   const int h = tessaro::master_size_px(layout.target_h_mm);
   const tessaro::bench::CpuClock cpu;
   for (auto _ : state) {
-    const tessaro::ZoneLines lines(colour.qr.labels, w, h,
-                                   tessaro::ZONE_LINE_MM * tessaro::PRINT_PX_PER_MM);
+    const tessaro::ZoneLines lines(labels, w, h, tessaro::ZONE_LINE_MM * tessaro::PRINT_PX_PER_MM);
     benchmark::DoNotOptimize(lines.empty());
   }
   cpu.report(state);
@@ -121,6 +127,32 @@ BENCHMARK_CAPTURE(BM_ZoneLines_Wood, 600cm, 600.0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+
+// Drawing the 600 cm master's zone lines, on one thread, a band of theirs at
+// a time as the sheets draw them: 2,048 rows across the middle, the whole
+// width (about 145 megapixels).
+void BM_ZoneLinesDraw_Wood600cm(benchmark::State& state) {
+  const cv::Mat labels = wood_colour(600.0).qr.labels;
+  const tessaro::PanelLayout layout = tessaro::compute_layout(labels.cols, labels.rows, 600.0);
+  const int w = tessaro::master_size_px(layout.target_w_mm);
+  const int h = tessaro::master_size_px(layout.target_h_mm);
+  const tessaro::ZoneLines lines(labels, w, h, tessaro::ZONE_LINE_MM * tessaro::PRINT_PX_PER_MM);
+  const int band = lines.band_rows(), y0 = h / 2 / band * band, rows = 2048;
+  cv::Mat cover;
+  double covered = 0;
+  const tessaro::bench::CpuClock cpu;
+  for (auto _ : state) {
+    covered = 0;
+    for (int y = y0; y < y0 + rows; y += band) {
+      lines.draw(0, y, w, band, cover);
+      covered += cv::countNonZero(cover);
+    }
+  }
+  cpu.report(state);
+  state.counters["Mpx"] = static_cast<double>(w) * rows / 1e6;
+  state.counters["covered_Mpx"] = covered / 1e6;
+}
+BENCHMARK(BM_ZoneLinesDraw_Wood600cm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // A generated 4000 x 4000 px picture of ink with 111,000 holes of 2 to 6 px
 // on a 12 px grid: its trace holds paths far longer than the 16.8 MP photo's,

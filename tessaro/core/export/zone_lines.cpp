@@ -30,22 +30,27 @@ class Tracer {
  public:
   explicit Tracer(const cv::Mat& labels) : w_(labels.cols), h_(labels.rows) {
     const int lw = w_ + 1;
-    corner_.assign(static_cast<size_t>(lw) * (h_ + 1), 0);
-    for (int y = 0; y < h_; ++y) {
-      const int32_t* l = labels.ptr<int32_t>(y);
-      const int32_t* below = y + 1 < h_ ? labels.ptr<int32_t>(y + 1) : nullptr;
-      for (int x = 0; x < w_; ++x) {
-        if (x + 1 < w_ && l[x] != l[x + 1]) {
-          corner_[idx(x + 1, y)] |= DOWN;
-          corner_[idx(x + 1, y + 1)] |= UP;
-        }
-        if (below && l[x] != below[x]) {
-          corner_[idx(x, y + 1)] |= RIGHT;
-          corner_[idx(x + 1, y + 1)] |= LEFT;
+    corner_.resize(static_cast<size_t>(lw) * (h_ + 1));
+    // Each row of corners from the rows of pixels above and below it, on all
+    // cores.
+    cv::parallel_for_(cv::Range(0, h_ + 1), [&](const cv::Range& range) {
+      for (int y = range.start; y < range.end; ++y) {
+        const int32_t* above = y > 0 ? labels.ptr<int32_t>(y - 1) : nullptr;
+        const int32_t* below = y < h_ ? labels.ptr<int32_t>(y) : nullptr;
+        uint8_t* c = corner_.data() + idx(0, y);
+        for (int x = 0; x <= w_; ++x) {
+          const bool inner = x > 0 && x < w_;
+          uint8_t bits = 0;
+          if (above && inner && above[x - 1] != above[x]) bits |= UP;
+          if (below && inner && below[x - 1] != below[x]) bits |= DOWN;
+          if (above && below) {
+            if (x < w_ && above[x] != below[x]) bits |= RIGHT;
+            if (x > 0 && above[x - 1] != below[x - 1]) bits |= LEFT;
+          }
+          c[x] = static_cast<uint8_t>(bits | degree(bits) << 4);
         }
       }
-    }
-    for (uint8_t& c : corner_) c |= static_cast<uint8_t>(degree(c) << 4);
+    });
   }
 
   // Calls f(points, closed, fixed_start, fixed_end) for every chain of edges:
@@ -113,15 +118,13 @@ class Tracer {
 
 // The chain through the midpoints of its edges (a staircase of single steps
 // becomes a straight line), keeping the ends of an open chain, then smoothed.
-std::vector<Pt> smooth_chain(const std::vector<Pt>& pts, bool closed, int slide_start,
-                             int slide_end) {
+std::vector<Pt> smooth_chain(const Pt* pts, size_t n, bool closed, int slide_start, int slide_end) {
   std::vector<Pt> v;
-  const size_t n = pts.size();
-  if (!closed) v.push_back(pts.front());
+  if (!closed) v.push_back(pts[0]);
   for (size_t i = 0; i + 1 < n; ++i) {
     v.push_back({(pts[i].x + pts[i + 1].x) / 2, (pts[i].y + pts[i + 1].y) / 2});
   }
-  if (!closed) v.push_back(pts.back());
+  if (!closed) v.push_back(pts[n - 1]);
   const size_t m = v.size();
   if (m < 3) return v;
   // An end on the picture's edge goes where the chain, carried on from its
@@ -129,7 +132,7 @@ std::vector<Pt> smooth_chain(const std::vector<Pt>& pts, bool closed, int slide_
   const auto place_end = [&](std::vector<Pt>& out, const std::vector<Pt>& in, bool first) {
     const Pt& a = in[first ? 1 : m - 2];
     const Pt& b = in[first ? 2 : m - 3];
-    const Pt& lattice = first ? pts.front() : pts.back();
+    const Pt& lattice = first ? pts[0] : pts[n - 1];
     Pt& e = out[first ? 0 : m - 1];
     e = in[first ? 0 : m - 1];
     const int slide = first ? slide_start : slide_end;
@@ -174,34 +177,82 @@ ZoneLines::ZoneLines(const cv::Mat& labels, int out_w, int out_h, double line_px
   if (out_w < 1 || out_h < 1) throw InvalidArgument("dimensions must be >= 1");
   const float fx = static_cast<float>(out_w) / labels.cols;
   const float fy = static_cast<float>(out_h) / labels.rows;
-  Tracer tracer(labels);
-  tracer.chains([&](const std::vector<Pt>& pts, bool closed) {
-    const int s0 = closed ? 0 : tracer.slide(pts.front());
-    const int s1 = closed ? 0 : tracer.slide(pts.back());
-    const std::vector<Pt> v = smooth_chain(pts, closed, s0, s1);
-    for (size_t i = 0; i + 1 < v.size(); ++i) {
-      segs_.push_back({v[i].x * fx, v[i].y * fy, v[i + 1].x * fx, v[i + 1].y * fy});
+  // The chains are followed on one thread, then smoothed, banded and sorted
+  // on all of them; the segments come out in the chains' order whatever the
+  // threads.
+  struct Chain {
+    size_t begin, end;  // its points in points
+    bool closed;
+    int slide_start, slide_end;
+  };
+  std::vector<Pt> points;
+  std::vector<Chain> chains;
+  {
+    Tracer tracer(labels);
+    tracer.chains([&](const std::vector<Pt>& pts, bool closed) {
+      const int s0 = closed ? 0 : tracer.slide(pts.front());
+      const int s1 = closed ? 0 : tracer.slide(pts.back());
+      chains.push_back({points.size(), points.size() + pts.size(), closed, s0, s1});
+      points.insert(points.end(), pts.begin(), pts.end());
+    });
+  }
+  constexpr size_t CHAINS_PER_PART = 4096;
+  const size_t n_parts = (chains.size() + CHAINS_PER_PART - 1) / CHAINS_PER_PART;
+  std::vector<std::vector<Seg>> parts(n_parts);
+  cv::parallel_for_(cv::Range(0, static_cast<int>(n_parts)), [&](const cv::Range& range) {
+    for (int p = range.start; p < range.end; ++p) {
+      const size_t c1 = std::min(chains.size(), (static_cast<size_t>(p) + 1) * CHAINS_PER_PART);
+      for (size_t c = static_cast<size_t>(p) * CHAINS_PER_PART; c < c1; ++c) {
+        const Chain& ch = chains[c];
+        const std::vector<Pt> v = smooth_chain(points.data() + ch.begin, ch.end - ch.begin,
+                                               ch.closed, ch.slide_start, ch.slide_end);
+        for (size_t i = 0; i + 1 < v.size(); ++i) {
+          parts[p].push_back({v[i].x * fx, v[i].y * fy, v[i + 1].x * fx, v[i + 1].y * fy});
+        }
+      }
     }
   });
+  std::vector<Pt>().swap(points);
+  size_t n_segs = 0;
+  for (const std::vector<Seg>& part : parts) n_segs += part.size();
+  segs_.reserve(n_segs);
+  for (std::vector<Seg>& part : parts) {
+    segs_.insert(segs_.end(), part.begin(), part.end());
+    std::vector<Seg>().swap(part);
+  }
   tiles_.resize(static_cast<size_t>((out_h_ + TILE_ROWS - 1) / TILE_ROWS));
   const double reach = half_ + 1.0;
-  for (size_t s = 0; s < segs_.size(); ++s) {
-    const Seg& g = segs_[s];
-    const int r0 = std::max(0, static_cast<int>(std::floor(std::min(g.ay, g.by) - reach)));
-    const int r1 = std::min(out_h_ - 1, static_cast<int>(std::ceil(std::max(g.ay, g.by) + reach)));
-    for (int t = r0 / TILE_ROWS; t <= r1 / TILE_ROWS && r0 <= r1; ++t) {
-      tiles_[t].push_back(static_cast<int>(s));
+  // Each stripe of bands gathers its own segments, in their order.
+  const int n_tiles = static_cast<int>(tiles_.size());
+  const int stripes = std::max(1, std::min(cv::getNumThreads(), n_tiles));
+  cv::parallel_for_(cv::Range(0, stripes), [&](const cv::Range& range) {
+    for (int k = range.start; k < range.end; ++k) {
+      const int lo = static_cast<int>(static_cast<int64_t>(n_tiles) * k / stripes);
+      const int hi = static_cast<int>(static_cast<int64_t>(n_tiles) * (k + 1) / stripes);
+      for (size_t s = 0; s < segs_.size(); ++s) {
+        const Seg& g = segs_[s];
+        const int r0 = std::max(0, static_cast<int>(std::floor(std::min(g.ay, g.by) - reach)));
+        const int r1 =
+            std::min(out_h_ - 1, static_cast<int>(std::ceil(std::max(g.ay, g.by) + reach)));
+        if (r0 > r1) continue;
+        for (int t = std::max(lo, r0 / TILE_ROWS); t <= r1 / TILE_ROWS && t < hi; ++t) {
+          tiles_[t].push_back(static_cast<int>(s));
+        }
+      }
     }
-  }
+  });
   // Each band's segments from left to right: drawn in that order they touch
   // the rows of a wide window near where the last one did, not all over it.
   // A pixel keeps the most any segment covers it, so the order changes nothing.
-  for (std::vector<int>& tile : tiles_) {
-    std::sort(tile.begin(), tile.end(), [this](int a, int b) {
-      const float la = std::min(segs_[a].ax, segs_[a].bx), lb = std::min(segs_[b].ax, segs_[b].bx);
-      return la < lb || (la == lb && a < b);
-    });
-  }
+  cv::parallel_for_(cv::Range(0, n_tiles), [&](const cv::Range& range) {
+    for (int t = range.start; t < range.end; ++t) {
+      std::sort(tiles_[t].begin(), tiles_[t].end(), [this](int a, int b) {
+        const float la = std::min(segs_[a].ax, segs_[a].bx);
+        const float lb = std::min(segs_[b].ax, segs_[b].bx);
+        return la < lb || (la == lb && a < b);
+      });
+    }
+  });
 }
 
 void ZoneLines::draw(int x0, int y0, int w, int h, cv::Mat& cover) const {
