@@ -1,9 +1,10 @@
 // The floor under the export's sheets: compression alone, on one thread, of
 // the very bytes of a middle row of sheets of the 16.8-megapixel photo at
-// 170 cm (7 sheets), outlines alone and with 16-tint zone boundaries. zlib
-// fed row by row at level 2, as the sheets were once written, against
-// libdeflate at the export's level on band-sized pieces joined into one
-// stream, as they are written now, and at neighbouring levels.
+// 170 cm (7 sheets), outlines alone and with 16-tint zone boundaries: the
+// sheets' own row compressor, as they are written now, against zlib fed row
+// by row at level 2, as they were once written, and libdeflate on band-sized
+// pieces joined into one stream, as the other pages are written, at levels
+// 1 to 6.
 #include <zlib.h>
 
 #include <chrono>
