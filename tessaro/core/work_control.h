@@ -17,6 +17,9 @@ struct WorkControl {
   // call it from any of them, so it must be thread-safe.
   std::function<void(double)> progress;
   double begin = 0.0, end = 1.0;  // this step's part of the caller's range
+  // Keep to the calling thread: for callers whose other cores are busy with
+  // work of their own, where waking more threads only makes them wait.
+  bool one_thread = false;
 
   bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
   // Throws Cancelled(message) once the flag is set.

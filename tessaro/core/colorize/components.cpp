@@ -7,6 +7,7 @@
 #include <numeric>
 #include <utility>
 
+#include "tessaro/core/colorize/two_lanes.h"
 #include "tessaro/core/errors.h"
 
 namespace tessaro::colorize_internal {
@@ -38,7 +39,7 @@ Components find_components(const cv::Mat& labels, const WorkControl& work) {
   // Runs per row, counted and then written on all cores, into arrays sized once.
   IntVec row_start(static_cast<size_t>(rows) + 1, 0);
   std::atomic<bool> negative{false};
-  cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
+  parallel_rows(rows, work, [&](const cv::Range& range) {
     for (int y = range.start; y < range.end; ++y) {
       if (y % ROWS_PER_CHECK == 0 && work.cancelled()) return;
       const int32_t* row = labels.ptr<int32_t>(y);
@@ -61,7 +62,7 @@ Components find_components(const cv::Mat& labels, const WorkControl& work) {
   c.run_x0.resize(n_runs);
   c.run_x1.resize(n_runs);
   IntVec run_tint(n_runs);
-  cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
+  parallel_rows(rows, work, [&](const cv::Range& range) {
     for (int y = range.start; y < range.end; ++y) {
       if (y % ROWS_PER_CHECK == 0 && work.cancelled()) return;
       const int32_t* row = labels.ptr<int32_t>(y);
@@ -117,7 +118,7 @@ Components find_components(const cv::Mat& labels, const WorkControl& work) {
     }
   };
   const int seam = rows / 2;
-  if (rows >= 256 && cv::getNumThreads() >= 2) {
+  if (rows >= 256 && cv::getNumThreads() >= 2 && !work.one_thread) {
     cv::parallel_for_(cv::Range(0, 2), [&](const cv::Range& range) {
       for (int half = range.start; half < range.end; ++half) {
         if (half == 0)
@@ -176,7 +177,7 @@ Components find_components(const cv::Mat& labels, const WorkControl& work) {
 
 cv::Mat component_image(const Components& comps, const IntVec& ids, const WorkControl& work) {
   cv::Mat out = big_mat(comps.rows, comps.cols, CV_32S);
-  cv::parallel_for_(cv::Range(0, comps.rows), [&](const cv::Range& range) {
+  parallel_rows(comps.rows, work, [&](const cv::Range& range) {
     for (int y0 = range.start; y0 < range.end; y0 += ROWS_PER_CHECK) {
       if (work.cancelled()) return;
       const int y1 = std::min(y0 + ROWS_PER_CHECK, range.end);

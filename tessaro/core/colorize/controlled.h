@@ -30,6 +30,12 @@ MergeResult merge_small_regions(const QuantizeResult& qr, int min_area_px, int m
 MergeResult absorb_narrow_parts(const cv::Mat& labels, int n_tints, double min_diameter_px,
                                 int min_area_px, const WorkControl& work);
 
+// As region_centroids; Cancelled("colour run cancelled") once work's flag is
+// set. With work.one_thread it keeps to the calling thread.
+std::vector<Region> region_centroids(const cv::Mat& comp_map, const cv::Mat& labels,
+                                     int min_area_px, const cv::Mat& centers_lab,
+                                     const WorkControl& work);
+
 // As run_color, its steps sharing work's range by their cost on large photos.
 ColorResult run_color(const cv::Mat& img, const ColorRunParams& p, const Palette& palette,
                       const WorkControl& work);

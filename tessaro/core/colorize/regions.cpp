@@ -435,7 +435,7 @@ std::vector<LabelPoint> label_points(const cv::Mat& cid, int n, const WorkContro
   // Each lane keeps its own best points, joined below.
   std::vector<LabelPoint> best[2] = {std::vector<LabelPoint>(static_cast<size_t>(n)),
                                      std::vector<LabelPoint>()};
-  if (cv::getNumThreads() >= 2) best[1].resize(static_cast<size_t>(n));
+  if (cv::getNumThreads() >= 2 && !work.one_thread) best[1].resize(static_cast<size_t>(n));
   const auto backward_row = [&](int lane, int y, int x0, int x1) {
     LabelPoint* lane_best = best[lane].data();
     const int32_t* c = cid.ptr<int32_t>(y);
@@ -662,14 +662,20 @@ MergeResult colorize_internal::absorb_narrow_in_place(cv::Mat labels, int n_tint
   return res;
 }
 
-std::vector<Region> region_centroids(const cv::Mat& /*comp_map*/, const cv::Mat& labels,
+std::vector<Region> region_centroids(const cv::Mat& comp_map, const cv::Mat& labels,
                                      int min_area_px, const cv::Mat& centers_lab) {
+  return region_centroids(comp_map, labels, min_area_px, centers_lab, WorkControl{});
+}
+
+std::vector<Region> region_centroids(const cv::Mat& /*comp_map*/, const cv::Mat& labels,
+                                     int min_area_px, const cv::Mat& centers_lab,
+                                     const WorkControl& work) {
   if (labels.empty()) return {};
-  const Components comps = find_components(labels);
+  const Components comps = find_components(labels, work);
   IntVec ids(static_cast<size_t>(comps.count()));
   std::iota(ids.begin(), ids.end(), 0);
-  return number_regions(colorize_internal::component_image(comps, ids), comps.tint, comps.area,
-                        min_area_px, centers_lab);
+  return number_regions(colorize_internal::component_image(comps, ids, work), comps.tint,
+                        comps.area, min_area_px, centers_lab, work);
 }
 
 namespace colorize_internal {

@@ -24,6 +24,17 @@
 
 namespace tessaro::colorize_internal {
 
+// body(range) over [0, n) on OpenCV's threads, or on the calling thread alone
+// when work asks for that.
+template <typename Body>
+void parallel_rows(int n, const WorkControl& work, Body&& body) {
+  if (work.one_thread) {
+    if (n > 0) body(cv::Range(0, n));
+    return;
+  }
+  cv::parallel_for_(cv::Range(0, n), body);
+}
+
 // row(lane, y, x0, x1) sweeps columns [x0, x1) of row y in the sweep's own
 // direction (ascending x when forward, descending otherwise) and may keep
 // per-lane state (lane 0 or 1); it must not throw. reach: how many columns
@@ -31,13 +42,13 @@ namespace tessaro::colorize_internal {
 // back it reads, at most reach as well. Rows go top to bottom when forward,
 // bottom to top otherwise. Returns false when work's flag was set, the sweep
 // then left unfinished (looked at every block of rows). Uses one lane on small
-// pictures and when OpenCV is limited to one thread.
+// pictures, when OpenCV is limited to one thread and when work asks for one.
 template <typename Row>
 bool two_lane_sweep(int rows, int cols, int reach, bool forward, Row&& row,
                     const WorkControl& work) {
   constexpr int ROWS_PER_CHECK = 64;
   const auto y_of = [&](int i) { return forward ? i : rows - 1 - i; };
-  const bool two = cv::getNumThreads() >= 2 && cols >= 8 * reach + 16 &&
+  const bool two = !work.one_thread && cv::getNumThreads() >= 2 && cols >= 8 * reach + 16 &&
                    static_cast<int64_t>(rows) * cols >= 4096;
   const auto alone = [&] {
     for (int i = 0; i < rows; ++i) {

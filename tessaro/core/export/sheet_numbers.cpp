@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tessaro/core/colorize/controlled.h"
+#include "tessaro/core/work_control.h"
+
 namespace tessaro {
 
 SheetNumbering::SheetNumbering(const cv::Mat& labels, const std::vector<Region>& regions,
@@ -41,7 +44,11 @@ std::vector<NumberSpot> SheetNumbering::spots(const RectMm& t) const {
   const cv::Rect window(x0, y0, x1 - x0, y1 - y0);
   const cv::Mat piece_labels = labels_(window).clone();
   const double mm_per_px = std::min(sx_, sy_);
-  for (const Region& piece : region_centroids(cv::Mat(), piece_labels, 0)) {
+  // Sheets are numbered while the other cores prepare the next ones: more
+  // threads here would only wait for them.
+  WorkControl one_thread;
+  one_thread.one_thread = true;
+  for (const Region& piece : region_centroids(cv::Mat(), piece_labels, 0, cv::Mat(), one_thread)) {
     const cv::Point at = piece.centroid_xy + window.tl();
     const int32_t comp = comp_.at<int32_t>(at);
     const int number = number_of_[comp];

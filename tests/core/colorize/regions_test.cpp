@@ -6,6 +6,7 @@
 #include "core/colorize/regions_reference.h"
 #include "core/test_util.h"
 #include "tessaro/core/colorize/chamfer.h"
+#include "tessaro/core/colorize/controlled.h"
 #include "tessaro/core/errors.h"
 #include "tessaro/core/image_io.h"
 
@@ -358,6 +359,13 @@ TEST(RegionsEquivalenceTest, SameAsThePlainReadingOnAPhoto) {
     EXPECT_EQ(got.merged_per_pass, want.merged_per_pass);
     expect_same_regions(region_centroids(got.comp_map, got.labels, min_area, qr.centers_lab),
                         test::reference_region_centroids(want.labels, min_area, qr.centers_lab));
+    // Kept to the calling thread (as the sheets number their pieces), the
+    // numbering is the same.
+    WorkControl one_thread;
+    one_thread.one_thread = true;
+    expect_same_regions(
+        region_centroids(got.comp_map, got.labels, min_area, qr.centers_lab, one_thread),
+        test::reference_region_centroids(want.labels, min_area, qr.centers_lab));
   }
 }
 
