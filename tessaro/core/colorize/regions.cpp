@@ -155,30 +155,77 @@ class Merger {
     };
     std::vector<Merge> merges;
     neighbours_.clear();
-    std::vector<int32_t> votes(static_cast<size_t>(k_));
+    // The votes of a batch are taken on all threads under the tints the
+    // batch starts with, then gone through in order: a vote whose ring holds
+    // no component merged earlier in the batch stands, the others are taken
+    // again. So every vote sees the tints it would see one after the other.
+    const int lanes = std::max(1, std::min(cv::getNumThreads(), MAX_LANES));
+    if (static_cast<int>(lanes_.size()) < lanes) lanes_.resize(static_cast<size_t>(lanes));
     constexpr size_t AHEAD = 6;
-    for (size_t i = 0; i < small.size() && i < AHEAD; ++i) prefetch_window(small[i]);
-    for (size_t i = 0; i < small.size(); ++i) {
-      if (i % 1024 == 0) work_.check(CANCELLED);
-      const int32_t c = small[i];
-      if (i + AHEAD < small.size()) prefetch_window(small[i + AHEAD]);
-      const size_t nb_begin = neighbours_.size();
-      const int32_t best = vote(c, votes);
-      if (best < 0) {
-        neighbours_.resize(nb_begin);
-        continue;
+    for (size_t b0 = 0; b0 < small.size(); b0 += BATCH) {
+      work_.check(CANCELLED);
+      const size_t b1 = std::min(small.size(), b0 + BATCH);
+      cv::parallel_for_(cv::Range(0, lanes), [&](const cv::Range& range) {
+        for (int l = range.start; l < range.end; ++l) {
+          Lane& lane = lanes_[static_cast<size_t>(l)];
+          lane.clear();
+          const size_t i0 = b0 + (b1 - b0) * static_cast<size_t>(l) / lanes;
+          const size_t i1 = b0 + (b1 - b0) * static_cast<size_t>(l + 1) / lanes;
+          for (size_t i = i0; i < std::min(i1, i0 + AHEAD); ++i) prefetch_window(small[i]);
+          for (size_t i = i0; i < i1; ++i) {
+            if (i + AHEAD < i1) prefetch_window(small[i + AHEAD]);
+            // A component with a large window is left to the pass in order,
+            // so the lanes hold no more memory than one vote does.
+            const int32_t c = small[i];
+            if (window_px(c) > BIG_WINDOW) {
+              lane.votes.push_back(NOT_TAKEN);
+            } else {
+              lane.votes.push_back(vote(c, lane.scratch, lane.neighbours, &lane.ring));
+            }
+            lane.ends.push_back({lane.neighbours.size(), lane.ring.size()});
+          }
+        }
+      });
+      for (int l = 0; l < lanes; ++l) {
+        const Lane& lane = lanes_[static_cast<size_t>(l)];
+        const size_t i0 = b0 + (b1 - b0) * static_cast<size_t>(l) / lanes;
+        for (size_t j = 0; j < lane.votes.size(); ++j) {
+          const int32_t c = small[i0 + j];
+          const size_t nb0 = j > 0 ? lane.ends[j - 1].first : 0, nb1 = lane.ends[j].first;
+          const size_t ring0 = j > 0 ? lane.ends[j - 1].second : 0, ring1 = lane.ends[j].second;
+          const size_t nb_begin = neighbours_.size();
+          int32_t best = lane.votes[j];
+          bool stands = best != NOT_TAKEN;
+          for (size_t r = ring0; r < ring1 && stands; ++r)
+            stands = !(changed_[lane.ring[r]] & IN_BATCH);
+          if (stands) {
+            if (best >= 0) {
+              neighbours_.insert(neighbours_.end(), lane.neighbours.begin() + nb0,
+                                 lane.neighbours.begin() + nb1);
+            }
+          } else {
+            best = vote(c, lanes_[0].scratch, neighbours_, nullptr);
+          }
+          if (best < 0) {
+            neighbours_.resize(nb_begin);
+            continue;
+          }
+          for (int32_t s = head_[c];; s = next_[s]) {
+            now_tint_[s] = best;
+            changed_[s] = CHANGED | IN_BATCH;
+            batch_merged_.push_back(s);
+            if (s == tail_[c]) break;
+          }
+          // Each neighbour once: a border meets the same few components many times.
+          std::sort(neighbours_.begin() + static_cast<std::ptrdiff_t>(nb_begin), neighbours_.end());
+          neighbours_.erase(std::unique(neighbours_.begin() + static_cast<std::ptrdiff_t>(nb_begin),
+                                        neighbours_.end()),
+                            neighbours_.end());
+          merges.push_back({c, best, nb_begin, neighbours_.size()});
+        }
       }
-      for (int32_t s = head_[c];; s = next_[s]) {
-        now_tint_[s] = best;
-        changed_[s] = 1;
-        if (s == tail_[c]) break;
-      }
-      // Each neighbour once: a border meets the same few components many times.
-      std::sort(neighbours_.begin() + static_cast<std::ptrdiff_t>(nb_begin), neighbours_.end());
-      neighbours_.erase(std::unique(neighbours_.begin() + static_cast<std::ptrdiff_t>(nb_begin),
-                                    neighbours_.end()),
-                        neighbours_.end());
-      merges.push_back({c, best, nb_begin, neighbours_.size()});
+      for (int32_t s : batch_merged_) changed_[s] = CHANGED;
+      batch_merged_.clear();
     }
     // A merged component joins the components of its new tint that it
     // touches by an edge, tints being those at the end of the pass.
@@ -309,25 +356,65 @@ class Merger {
 #endif
   }
 
+  // What a vote needs of its own: the component's window and the counts.
+  struct Scratch {
+    std::vector<uint8_t> window;
+    std::vector<int32_t> votes;
+  };
+  // A lane's votes of a batch: each vote, and where its neighbours and ring
+  // end in the lane's lists.
+  struct Lane {
+    Scratch scratch;
+    std::vector<int32_t> votes, neighbours, ring;
+    std::vector<std::pair<size_t, size_t>> ends;
+    void clear() {
+      votes.clear();
+      neighbours.clear();
+      ring.clear();
+      ends.clear();
+    }
+  };
+  static constexpr size_t BATCH = 512;
+  static constexpr int MAX_LANES = 8;
+  static constexpr size_t BIG_WINDOW = size_t{1} << 20;
+  static constexpr int32_t NOT_TAKEN = -2;
+  // changed_: whether a merge changed a first-pass component's tint, and
+  // whether one did so in the batch of votes being gone through.
+  static constexpr uint8_t CHANGED = 1, IN_BATCH = 2;
+
+  // Pixels of the window a vote on component c looks at.
+  size_t window_px(int32_t c) const {
+    const int wx0 = std::max(left_[c] - 1, 0), wy0 = std::max(top_[c] - 1, 0);
+    const int wx1 = std::min(right_[c] + 2, cols_), wy1 = std::min(bottom_[c] + 2, rows_);
+    return static_cast<size_t>(wx1 - wx0) * static_cast<size_t>(wy1 - wy0);
+  }
+
   // The tint most frequent on the ring of component c under the current
   // tints (lowest on equal counts), or -1 when no other tint touches it.
-  int32_t vote(int32_t c, std::vector<int32_t>& votes) {
+  // Appends the first-pass components beside c by an edge to neighbours
+  // and, when ring is given, those of every ring pixel (each run of repeats
+  // once). Reads the merger only, so votes may be taken on several threads.
+  int32_t vote(int32_t c, Scratch& scratch, std::vector<int32_t>& neighbours,
+               std::vector<int32_t>* ring) const {
     const int wx0 = std::max(left_[c] - 1, 0), wy0 = std::max(top_[c] - 1, 0);
     const int wx1 = std::min(right_[c] + 2, cols_), wy1 = std::min(bottom_[c] + 2, rows_);
     const int ww = wx1 - wx0;
-    window_.assign(static_cast<size_t>(ww) * (wy1 - wy0), 0);
+    std::vector<uint8_t>& window = scratch.window;
+    std::vector<int32_t>& votes = scratch.votes;
+    window.assign(static_cast<size_t>(ww) * (wy1 - wy0), 0);
     constexpr uint8_t MASK = 2, RING = 1;
     for_each_run(head_[c], tail_[c], [&](const Run& r) {
-      uint8_t* m = window_.data() + static_cast<size_t>(r.y - wy0) * ww - wx0;
+      uint8_t* m = window.data() + static_cast<size_t>(r.y - wy0) * ww - wx0;
       std::fill(m + r.x0, m + r.x1, MASK);
     });
     const int32_t own = tint_[c];
-    std::fill(votes.begin(), votes.end(), 0);
-    const size_t nb_begin = neighbours_.size();
+    votes.assign(static_cast<size_t>(k_), 0);
+    const size_t nb_begin = neighbours.size();
+    const size_t ring_begin = ring ? ring->size() : 0;
     for_each_run(head_[c], tail_[c], [&](const Run& r) {
       const int x0 = std::max(r.x0 - 1, wx0), x1 = std::min(r.x1 + 1, wx1);
       for (int y = std::max(r.y - 1, wy0); y < std::min(r.y + 2, wy1); ++y) {
-        uint8_t* m = window_.data() + static_cast<size_t>(y - wy0) * ww - wx0;
+        uint8_t* m = window.data() + static_cast<size_t>(y - wy0) * ww - wx0;
         const int32_t* fc = first_comp_.ptr<int32_t>(y);
         for (int x = x0; x < x1; ++x) {
           if (m[x] == MASK) continue;
@@ -335,11 +422,12 @@ class Merger {
           // by an edge (a pixel first met at a corner of another run may
           // touch this one by an edge, so this comes before the ring test).
           const bool edge = y == r.y || (x >= r.x0 && x < r.x1);
-          if (edge && (neighbours_.size() == nb_begin || neighbours_.back() != fc[x])) {
-            neighbours_.push_back(fc[x]);
+          if (edge && (neighbours.size() == nb_begin || neighbours.back() != fc[x])) {
+            neighbours.push_back(fc[x]);
           }
           if (m[x] == RING) continue;
           m[x] = RING;
+          if (ring && (ring->size() == ring_begin || ring->back() != fc[x])) ring->push_back(fc[x]);
           const int32_t t = now_tint_[fc[x]];
           if (t != own && t >= 0 && t < k_) ++votes[t];
         }
@@ -386,10 +474,13 @@ class Merger {
   // whether a merge changed it: labels follows only in component_map().
   IntVec now_tint_;
   std::vector<uint8_t> changed_;
-  BigVector<int64_t> first_;   // raster index of the first pixel
-  IntVec head_, tail_, next_;  // each root's list of first-pass components
-  std::vector<uint8_t> window_;
+  BigVector<int64_t> first_;         // raster index of the first pixel
+  IntVec head_, tail_, next_;        // each root's list of first-pass components
   std::vector<int32_t> neighbours_;  // first-pass components beside merged ones
+  // The first-pass components merged in the batch of votes being gone
+  // through (also marked IN_BATCH in changed_).
+  std::vector<int32_t> batch_merged_;
+  std::vector<Lane> lanes_;
 };
 
 // Fixed-point weights of OpenCV's 3 x 3 DIST_L2 chamfer (0.955 and 1.3693 in
