@@ -177,7 +177,7 @@ class Merger {
             // A component with a large window is left to the pass in order,
             // so the lanes hold no more memory than one vote does.
             const int32_t c = small[i];
-            if (window_px(c) > BIG_WINDOW) {
+            if (window_of(c).pixels() > BIG_WINDOW) {
               lane.votes.push_back(NOT_TAKEN);
             } else {
               lane.votes.push_back(vote(c, lane.scratch, lane.neighbours, &lane.ring));
@@ -340,16 +340,26 @@ class Merger {
     return a;
   }
 
+  // The pixels a vote on component c looks at: its box and a pixel around
+  // it, within the picture; columns [x0, x1), rows [y0, y1).
+  struct Window {
+    int x0, y0, x1, y1;
+    size_t pixels() const { return static_cast<size_t>(x1 - x0) * static_cast<size_t>(y1 - y0); }
+  };
+  Window window_of(int32_t c) const {
+    return {std::max(left_[c] - 1, 0), std::max(top_[c] - 1, 0), std::min(right_[c] + 2, cols_),
+            std::min(bottom_[c] + 2, rows_)};
+  }
+
   // The components come in order of size, scattered over the image, so the
   // pixels around the next ones are fetched into the cache ahead of time.
   void prefetch_window(int32_t c) const {
 #if defined(__GNUC__) || defined(__clang__)
-    const int wx0 = std::max(left_[c] - 1, 0), wy0 = std::max(top_[c] - 1, 0);
-    const int wx1 = std::min(right_[c] + 2, cols_), wy1 = std::min(bottom_[c] + 2, rows_);
-    if (static_cast<int64_t>(wx1 - wx0) * (wy1 - wy0) > 4096) return;
-    for (int y = wy0; y < wy1; ++y) {
+    const Window w = window_of(c);
+    if (w.pixels() > 4096) return;
+    for (int y = w.y0; y < w.y1; ++y) {
       const int32_t* fc = first_comp_.ptr<int32_t>(y);
-      for (int x = wx0; x < wx1 + 16; x += 16) __builtin_prefetch(fc + std::min(x, wx1 - 1));
+      for (int x = w.x0; x < w.x1 + 16; x += 16) __builtin_prefetch(fc + std::min(x, w.x1 - 1));
     }
 #else
     (void)c;
@@ -382,13 +392,6 @@ class Merger {
   // whether one did so in the batch of votes being gone through.
   static constexpr uint8_t CHANGED = 1, IN_BATCH = 2;
 
-  // Pixels of the window a vote on component c looks at.
-  size_t window_px(int32_t c) const {
-    const int wx0 = std::max(left_[c] - 1, 0), wy0 = std::max(top_[c] - 1, 0);
-    const int wx1 = std::min(right_[c] + 2, cols_), wy1 = std::min(bottom_[c] + 2, rows_);
-    return static_cast<size_t>(wx1 - wx0) * static_cast<size_t>(wy1 - wy0);
-  }
-
   // The tint most frequent on the ring of component c under the current
   // tints (lowest on equal counts), or -1 when no other tint touches it.
   // Appends the first-pass components beside c by an edge to neighbours
@@ -396,12 +399,11 @@ class Merger {
   // once). Reads the merger only, so votes may be taken on several threads.
   int32_t vote(int32_t c, Scratch& scratch, std::vector<int32_t>& neighbours,
                std::vector<int32_t>* ring) const {
-    const int wx0 = std::max(left_[c] - 1, 0), wy0 = std::max(top_[c] - 1, 0);
-    const int wx1 = std::min(right_[c] + 2, cols_), wy1 = std::min(bottom_[c] + 2, rows_);
-    const int ww = wx1 - wx0;
+    const Window w = window_of(c);
+    const int wx0 = w.x0, wy0 = w.y0, wx1 = w.x1, wy1 = w.y1, ww = wx1 - wx0;
     std::vector<uint8_t>& window = scratch.window;
     std::vector<int32_t>& votes = scratch.votes;
-    window.assign(static_cast<size_t>(ww) * (wy1 - wy0), 0);
+    window.assign(w.pixels(), 0);
     constexpr uint8_t MASK = 2, RING = 1;
     for_each_run(head_[c], tail_[c], [&](const Run& r) {
       uint8_t* m = window.data() + static_cast<size_t>(r.y - wy0) * ww - wx0;
