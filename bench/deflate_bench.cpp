@@ -1,8 +1,10 @@
 // The floor under the export's sheets: compression alone, on one thread, of
 // the very bytes of a middle row of sheets of the 16.8-megapixel photo at
-// 170 cm (7 sheets), outlines alone and with 16-tint zone boundaries: the
-// sheets' own row compressor, as they are written now, against zlib fed row
-// by row at level 2, as they were once written, and libdeflate on band-sized
+// 170 cm (7 sheets) as a guide with the default settings draws them (solid
+// areas as outlines), outlines alone and with 16-tint zone boundaries: the
+// sheets' own row compressor on rows predicted from the row above, as they
+// are written now, and on the plain rows, as they were; zlib fed row by row
+// at level 2, as they were once written; and libdeflate on band-sized
 // pieces joined into one stream, as the other pages are written, at levels
 // 1 to 6.
 #include <zlib.h>
@@ -13,6 +15,7 @@
 
 #include "bench_util.h"
 #include "tessaro/core/colorize/color_run.h"
+#include "tessaro/core/controls.h"
 #include "tessaro/core/export/flate.h"
 #include "tessaro/core/export/master.h"
 #include "tessaro/core/export/tiled_pdf.h"
@@ -42,6 +45,7 @@ const SheetRow& sheet_row(bool tints) {
   MasterParams mp;
   mp.full_w_px = master_size_px(l.target_w_mm);
   mp.full_h_px = master_size_px(l.target_h_mm);
+  mp.outline_band_px = controls::SOLID_AS_OUTLINE.initial * PRINT_PX_PER_MM;
   ColorResult colour;
   if (tints) {
     ColorRunParams cp;
@@ -123,8 +127,25 @@ void BM_SheetDeflate_Pieces(benchmark::State& state) {
   });
 }
 
-// The sheets' own compressor: pieces of whole rows, as the export hands them.
+// The sheets' own compressor: pieces of whole rows as the export hands them,
+// each row predicted from the one above.
 void BM_SheetDeflate_Rows(benchmark::State& state) {
+  FlateCompressor compressor(FLATE_LEVEL);
+  run(state, state.range(0) != 0, [&](const cv::Mat& sheet) {
+    Deflater z;
+    const int piece_rows = std::max(1, (2 << 20) / sheet.cols);
+    for (int y0 = 0; y0 < sheet.rows; y0 += piece_rows) {
+      const int rows = std::min(piece_rows, sheet.rows - y0);
+      z.append(compressor.compress_rows_up(sheet.ptr<uint8_t>(y0),
+                                           static_cast<ptrdiff_t>(sheet.step), rows,
+                                           static_cast<size_t>(sheet.cols), 1));
+    }
+    return z.finish().size();
+  });
+}
+
+// The same compressor on the plain rows, gathered into pieces.
+void BM_SheetDeflate_RowsPlain(benchmark::State& state) {
   FlateCompressor compressor(FLATE_LEVEL);
   std::vector<uint8_t> piece;
   run(state, state.range(0) != 0, [&](const cv::Mat& sheet) {
@@ -142,6 +163,11 @@ void BM_SheetDeflate_Rows(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SheetDeflate_Rows)->ArgName("tints")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SheetDeflate_RowsPlain)
+    ->ArgName("tints")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetDeflate_Zlib2)->ArgName("tints")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SheetDeflate_Pieces)
     ->ArgNames({"tints", "level"})

@@ -664,6 +664,7 @@ struct FlateCompressor::RowState {
   std::vector<uint32_t> chain;    // by place modulo the window: the place before of its hash
   std::vector<uint32_t> symbols;  // the block being gathered
   std::vector<uint8_t> out;       // the piece's blocks, before they are its own
+  std::vector<uint8_t> filtered;  // compress_rows_up's rows with their filter bytes
 };
 
 FlatePiece FlateCompressor::compress_rows(const uint8_t* data, size_t n, size_t row_bytes,
@@ -801,6 +802,34 @@ FlatePiece FlateCompressor::compress_rows(const uint8_t* data, size_t n, size_t 
   piece.adler = libdeflate_adler32(1, data, n);
   piece.size = n;
   return piece;
+}
+
+FlatePiece FlateCompressor::compress_rows_up(const uint8_t* first, ptrdiff_t stride, int rows,
+                                             size_t row_bytes, int pixel_bytes) {
+  if (rows <= 0 || row_bytes == 0) return {};
+  if (!rows_) rows_ = std::make_unique<RowState>();
+  std::vector<uint8_t>& f = rows_->filtered;
+  const size_t line = row_bytes + 1;
+  f.resize(line * static_cast<size_t>(rows));
+  uint8_t* out = f.data();
+  out[0] = 0;  // None
+  std::memcpy(out + 1, first, row_bytes);
+  for (int r = 1; r < rows; ++r) {
+    const uint8_t* __restrict above = first + (r - 1) * stride;
+    const uint8_t* __restrict cur = above + stride;
+    uint8_t* __restrict o = out + line * static_cast<size_t>(r);
+    o[0] = 2;  // Up
+    ++o;
+    // The next row is fetched meanwhile: rows of a sheet lie far apart in
+    // its band, and waiting for each in turn took most of the time.
+    const bool next = r + 1 < rows;
+    for (size_t x0 = 0; x0 < row_bytes; x0 += 64) {
+      if (next) __builtin_prefetch(cur + stride + x0);
+      const size_t x1 = std::min(row_bytes, x0 + 64);
+      for (size_t x = x0; x < x1; ++x) o[x] = static_cast<uint8_t>(cur[x] - above[x]);
+    }
+  }
+  return compress_rows(f.data(), f.size(), line, pixel_bytes);
 }
 
 FlateCompressor::FlateCompressor(int level) : c_(libdeflate_alloc_compressor(level)) {

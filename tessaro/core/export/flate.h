@@ -61,6 +61,15 @@ class FlateCompressor {
   // comparisons per 258 bytes, where libdeflate hashes every byte. Sheets
   // pack some 5-10 % smaller than at FLATE_LEVEL, in a third of the time.
   FlatePiece compress_rows(const uint8_t* data, size_t n, size_t row_bytes, int pixel_bytes);
+  // rows rows of row_bytes each, stride bytes apart from first on, compressed
+  // as an image with a PNG predictor reads them (PDF's /Predictor 15): each
+  // row after a filter byte, the piece's first row as it is (None), every
+  // other one as its difference from the row above (Up). Drawings on paper
+  // become zeros but for the few pixels where a line moves, and those
+  // differences are small: sheets pack a quarter to a third smaller, a little
+  // faster. The pieces of one image may be joined in any number.
+  FlatePiece compress_rows_up(const uint8_t* first, ptrdiff_t stride, int rows, size_t row_bytes,
+                              int pixel_bytes);
 
  private:
   struct RowState;

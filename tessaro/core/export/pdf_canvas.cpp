@@ -476,6 +476,14 @@ int PdfCanvas::add_image(const FlateImage& img) {
                                          : PoDoFo::ePdfColorSpace_DeviceRGB);
     pdf_img->GetObject()->GetDictionary().AddKey(PoDoFo::PdfName::KeyFilter,
                                                  PoDoFo::PdfName("FlateDecode"));
+    if (img.predicted) {
+      PoDoFo::PdfDictionary parms;
+      parms.AddKey("Predictor", PoDoFo::PdfVariant(static_cast<PoDoFo::pdf_int64>(15)));
+      parms.AddKey("Colors", PoDoFo::PdfVariant(static_cast<PoDoFo::pdf_int64>(img.grey ? 1 : 3)));
+      parms.AddKey("BitsPerComponent", PoDoFo::PdfVariant(static_cast<PoDoFo::pdf_int64>(8)));
+      parms.AddKey("Columns", PoDoFo::PdfVariant(static_cast<PoDoFo::pdf_int64>(img.width_px)));
+      pdf_img->GetObject()->GetDictionary().AddKey(PoDoFo::PdfName("DecodeParms"), parms);
+    }
     PoDoFo::PdfMemoryInputStream in(reinterpret_cast<const char*>(img.data.data()),
                                     static_cast<PoDoFo::pdf_long>(img.data.size()));
     pdf_img->SetImageDataRaw(static_cast<unsigned>(img.width_px),

@@ -31,6 +31,7 @@ struct FlateImage {
   int width_px = 0;
   int height_px = 0;
   bool grey = false;
+  bool predicted = false;  // each row after a PNG filter byte (FlateCompressor::compress_rows_up)
   std::vector<uint8_t> data;
 };
 

@@ -35,9 +35,10 @@ FlateImage posterized_image(const QuantizeResult& qr) {
       }
     }
     // Wide areas of one tint: the rows compressor's kind of picture.
-    z.append(
-        compressor.compress_rows(band.data(), row_bytes * static_cast<size_t>(rows), row_bytes, 3));
+    z.append(compressor.compress_rows_up(band.data(), static_cast<ptrdiff_t>(row_bytes), rows,
+                                         row_bytes, 3));
   }
+  img.predicted = true;
   img.data = z.finish();
   return img;
 }

@@ -275,20 +275,20 @@ class SheetWriter {
       images[s].width_px = jobs[s].x1 - jobs[s].x0;
       images[s].height_px = y1 - y0;
       images[s].grey = jobs[s].grey;
+      images[s].predicted = true;
       images[s].data = deflaters[s].finish();
     }
     return images;
   }
 
   // A sheet's columns of a composed band, compressed in pieces of at most
-  // PIECE_BYTES (the buffers they need stay small). Rows that are the
-  // sheet's own whole go to the compressor as they lie; otherwise the sheet's
-  // part of every row is gathered, in colour where a coloured grid crosses a
-  // sheet of grey bands.
+  // PIECE_BYTES (the buffers they need stay small), each row predicted from
+  // the one above. The sheet's part of every row goes to the compressor from
+  // where it lies, but in colour where a coloured grid crosses a sheet of
+  // grey bands: then it is gathered and painted first.
   std::vector<FlatePiece> sheet_pieces(const SheetJob& j, const cv::Mat& rows, int yb, int thread) {
     const int n = j.x1 - j.x0;
     const bool expand = grey_bands_ && !j.grey;
-    const bool as_they_lie = !expand && n == rows.cols && rows.isContinuous();
     const int pixel_bytes = j.grey ? 1 : 3;
     const size_t row_bytes = static_cast<size_t>(n) * pixel_bytes;
     const int piece_rows = static_cast<int>(std::max<size_t>(1, PIECE_BYTES / row_bytes));
@@ -297,25 +297,20 @@ class SheetWriter {
     std::vector<FlatePiece> out;
     for (int r0 = 0; r0 < rows.rows; r0 += piece_rows) {
       const int m = std::min(piece_rows, rows.rows - r0);
-      const size_t bytes = row_bytes * static_cast<size_t>(m);
-      if (as_they_lie) {
-        out.push_back(
-            compressor.compress_rows(rows.ptr<uint8_t>(r0), bytes, row_bytes, pixel_bytes));
+      if (!expand) {
+        const uint8_t* first = rows.ptr<uint8_t>(r0) + static_cast<size_t>(j.x0) * rows.channels();
+        out.push_back(compressor.compress_rows_up(first, static_cast<ptrdiff_t>(rows.step), m,
+                                                  row_bytes, pixel_bytes));
         continue;
       }
-      gathered.resize(bytes);
+      gathered.resize(row_bytes * static_cast<size_t>(m));
       for (int r = 0; r < m; ++r) {
-        const uint8_t* src =
-            rows.ptr<uint8_t>(r0 + r) + static_cast<size_t>(j.x0) * rows.channels();
         uint8_t* dst = gathered.data() + row_bytes * static_cast<size_t>(r);
-        if (!expand) {
-          std::memcpy(dst, src, row_bytes);
-        } else {
-          expand_grey(src, n, dst);
-          plan_->paint_grid_row(yb + r0 + r, j.x0, n, dst, 3);
-        }
+        expand_grey(rows.ptr<uint8_t>(r0 + r) + j.x0, n, dst);
+        plan_->paint_grid_row(yb + r0 + r, j.x0, n, dst, 3);
       }
-      out.push_back(compressor.compress_rows(gathered.data(), bytes, row_bytes, pixel_bytes));
+      out.push_back(compressor.compress_rows_up(gathered.data(), static_cast<ptrdiff_t>(row_bytes),
+                                                m, row_bytes, pixel_bytes));
     }
     return out;
   }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/export/pdf_read.h"
+
 namespace tessaro {
 namespace {
 
@@ -227,18 +229,25 @@ TEST(FlateTest, RowsJoinIntoOneStreamOfTheWholeData) {
   EXPECT_EQ(inflate_strictly(z.finish(), skewed.size()), skewed);
 }
 
+// Paper with an antialiased circle about (cx, 300) and a grid of lines,
+// across every 400 columns and every grid_rows rows.
+std::vector<uint8_t> drawing(size_t w, size_t h, double cx, size_t grid_rows) {
+  std::vector<uint8_t> grey(w * h, 255);
+  for (size_t y = 0; y < h; ++y) {
+    for (size_t x = 0; x < w; ++x) {
+      const double d = std::abs(std::hypot(double(x) - cx, double(y) - 300) - 250);
+      if (d < 3) grey[y * w + x] = static_cast<uint8_t>(60 + d * 60);
+      if (x % 400 < 3 || y % grid_rows < 3) grey[y * w + x] = 40;
+    }
+  }
+  return grey;
+}
+
 TEST(FlateTest, RowsOfASheetPackNoLargerThanLibdeflate) {
   // Paper with a grid of lines and antialiased curves, in colour: the
   // search along rows and pixels finds what the general one does.
   const size_t w = 2000, h = 600;
-  std::vector<uint8_t> grey(w * h, 255);
-  for (size_t y = 0; y < h; ++y) {
-    for (size_t x = 0; x < w; ++x) {
-      const double d = std::abs(std::hypot(double(x) - 900, double(y) - 300) - 250);
-      if (d < 3) grey[y * w + x] = static_cast<uint8_t>(60 + d * 60);
-      if (x % 400 < 3 || y % 400 < 3) grey[y * w + x] = 40;
-    }
-  }
+  std::vector<uint8_t> grey = drawing(w, h, 900, 400);
   std::vector<uint8_t> rgb(3 * grey.size());
   for (size_t i = 0; i < grey.size(); ++i) rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = grey[i];
   FlateCompressor compressor(FLATE_LEVEL);
@@ -250,6 +259,50 @@ TEST(FlateTest, RowsOfASheetPackNoLargerThanLibdeflate) {
     z.append(rows);
     EXPECT_EQ(inflate_strictly(z.finish(), data->size()), *data);
   }
+}
+
+TEST(FlateTest, PredictedRowsReadBackAsTheWindowAndPackSmaller) {
+  // A window of a wider drawing (rows stride bytes apart), grey and in
+  // colour, compressed in pieces whose first rows stand alone; read as a PDF
+  // reader reads /Predictor 15, the stream gives the window's pixels.
+  const size_t full_w = 2600, w = 2000, x0 = 300, h = 600;
+  std::vector<uint8_t> grey = drawing(full_w, h, 1200, 170);
+  std::vector<uint8_t> rgb(3 * grey.size());
+  for (size_t i = 0; i < grey.size(); ++i) {
+    rgb[3 * i] = grey[i];
+    rgb[3 * i + 1] = static_cast<uint8_t>(grey[i] / 2);
+    rgb[3 * i + 2] = static_cast<uint8_t>(255 - grey[i]);
+  }
+  FlateCompressor compressor(FLATE_LEVEL);
+  for (const auto& [data, px] : {std::pair{&grey, size_t{1}}, std::pair{&rgb, size_t{3}}}) {
+    SCOPED_TRACE(px);
+    const size_t stride = full_w * px, row_bytes = w * px;
+    std::string window;
+    for (size_t y = 0; y < h; ++y)
+      window.append(reinterpret_cast<const char*>(data->data() + y * stride + x0 * px), row_bytes);
+    Deflater predicted, plain;
+    for (size_t y0 = 0; y0 < h; y0 += 250) {
+      const size_t m = std::min<size_t>(250, h - y0);
+      const FlatePiece piece = compressor.compress_rows_up(
+          data->data() + y0 * stride + x0 * px, static_cast<ptrdiff_t>(stride), static_cast<int>(m),
+          row_bytes, static_cast<int>(px));
+      EXPECT_EQ(piece.size, m * (row_bytes + 1));
+      predicted.append(piece);
+      plain.append(
+          compressor.compress_rows(reinterpret_cast<const uint8_t*>(window.data()) + y0 * row_bytes,
+                                   m * row_bytes, row_bytes, static_cast<int>(px)));
+    }
+    const std::vector<uint8_t> z = predicted.finish();
+    EXPECT_LT(z.size(), plain.finish().size() * 9 / 10);
+    const std::vector<uint8_t> rows = inflate_strictly(z, h * (row_bytes + 1));
+    std::string pixels(rows.begin(), rows.end());
+    ASSERT_TRUE(test::unpredict_png_rows(pixels, row_bytes, px));
+    EXPECT_TRUE(pixels == window);
+    EXPECT_EQ(rows[0], 0);                      // None: nothing above it in its piece
+    EXPECT_EQ(rows[250 * (row_bytes + 1)], 0);  // likewise the second piece's
+    EXPECT_EQ(rows[row_bytes + 1], 2);          // Up
+  }
+  EXPECT_TRUE(compressor.compress_rows_up(grey.data(), 0, 0, w, 1).bytes.empty());
 }
 
 }  // namespace

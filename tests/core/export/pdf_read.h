@@ -2,7 +2,9 @@
 // tests.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -124,8 +126,54 @@ inline std::string inflated_streams(const std::string& pdf) {
   return out;
 }
 
+// Rows written with a PNG predictor back to pixels, as a PDF reader undoes
+// /Predictor 10-15: every row begins with its filter byte (0-4). False when a
+// row is cut short or names no filter.
+inline bool unpredict_png_rows(std::string& data, size_t row_bytes, size_t pixel_bytes) {
+  const size_t line = row_bytes + 1;
+  if (data.size() % line != 0) return false;
+  std::string out(data.size() / line * row_bytes, '\0');
+  auto px = [](const std::string& s, size_t i) {
+    return static_cast<int>(static_cast<uint8_t>(s[i]));
+  };
+  for (size_t r = 0; r < data.size() / line; ++r) {
+    const int type = px(data, r * line);
+    const size_t at = r * row_bytes;
+    for (size_t x = 0; x < row_bytes; ++x) {
+      const int a = x >= pixel_bytes ? px(out, at + x - pixel_bytes) : 0;
+      const int b = r > 0 ? px(out, at - row_bytes + x) : 0;
+      const int c = r > 0 && x >= pixel_bytes ? px(out, at - row_bytes + x - pixel_bytes) : 0;
+      int pred = 0;
+      switch (type) {
+        case 0:
+          break;
+        case 1:
+          pred = a;
+          break;
+        case 2:
+          pred = b;
+          break;
+        case 3:
+          pred = (a + b) / 2;
+          break;
+        case 4: {
+          const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+          pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+          break;
+        }
+        default:
+          return false;
+      }
+      out[at + x] = static_cast<char>(px(data, r * line + 1 + x) + pred);
+    }
+  }
+  data = std::move(out);
+  return true;
+}
+
 // An image of a written PDF with its data as zlib reads it strictly: whole
-// is false unless the stream ends properly with the right checksum.
+// is false unless the stream ends properly with the right checksum. Rows
+// written with a PNG predictor are given as pixels.
 struct ImageStream {
   int width = 0, height = 0;
   bool grey = false;
@@ -139,7 +187,7 @@ inline std::vector<ImageStream> image_streams(const std::string& pdf) {
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<ImageStream> out;
   for (size_t at = 0; (at = bytes.find("/Subtype/Image", at)) != std::string::npos; ++at) {
-    const size_t open = bytes.rfind("<<", at), start_kw = bytes.find("stream", at);
+    const size_t open = bytes.rfind(" obj", at), start_kw = bytes.find("stream", at);
     if (open == std::string::npos || start_kw == std::string::npos) break;
     const std::string d = bytes.substr(open, start_kw - open);
     ImageStream img;
@@ -151,6 +199,11 @@ inline std::vector<ImageStream> image_streams(const std::string& pdf) {
     start += bytes.compare(start, 2, "\r\n") == 0 ? 2 : 1;
     const size_t end = bytes.find("endstream", start);
     img.whole = inflate_onto(bytes.data() + start, end - start, img.data);
+    if (std::regex_search(d, m, std::regex(R"(/Predictor\s+(\d+))")) && std::stoi(m[1]) >= 10) {
+      const size_t px = img.grey ? 1 : 3;
+      img.whole =
+          unpredict_png_rows(img.data, px * static_cast<size_t>(img.width), px) && img.whole;
+    }
     out.push_back(std::move(img));
   }
   return out;
