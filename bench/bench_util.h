@@ -4,17 +4,23 @@
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tessaro/core/image_memory.h"
 #include "tessaro/core/paths.h"
+
+extern char** environ;
 
 namespace tessaro::bench {
 
@@ -28,6 +34,24 @@ inline std::string testdata(const std::string& name) {
   const std::filesystem::path dir =
       env && *env ? std::filesystem::path(env) : paths::executable_dir() / "testdata";
   return (dir / name).string();
+}
+
+// Starts the program args[0] with the arguments after it, its standard
+// output (and standard error when quiet_errors) to /dev/null. Its process id,
+// or -1 when it could not be started.
+inline pid_t spawn_program(std::vector<std::string> args, bool quiet_errors) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (quiet_errors)
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : -1;
 }
 
 // True while a process whose parent is parent runs the program named comm.

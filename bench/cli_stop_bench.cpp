@@ -9,9 +9,7 @@
 // itself by SIGINT, which a shell reports as status 130; 0 when it exited)
 // and files_left in the scratch folder (0: neither the PDF nor a temporary
 // file).
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,8 +22,6 @@
 #include <vector>
 
 #include "bench_util.h"
-
-extern char** environ;
 
 namespace {
 
@@ -46,18 +42,8 @@ void BM_CliStop_WhileTracingWood(benchmark::State& state) {
     const std::string pdf = (dir / "guide.pdf").string();
     const std::string config = (dir.parent_path() / "tessaro-cli-stop-bench-config").string();
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    std::vector<std::string> args = {TESSARO_CLI_EXE, photo, "--pdf", pdf};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    const pid_t pid = tessaro::bench::spawn_program({TESSARO_CLI_EXE, photo, "--pdf", pdf}, true);
+    if (pid < 0) {
       state.SkipWithError("tessaro-cli could not be started");
       break;
     }

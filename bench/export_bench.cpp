@@ -91,9 +91,7 @@ void BM_Export_WoodOutlines(benchmark::State& state, double height_cm, double ba
   opt.solid_as_outline_mm = band_mm;
   time_export(state, svg, tessaro::compute_layout(img.cols, img.rows, height_cm), opt);
 }
-// The zone lines of the photo's 16 tints (regions sized for 170 cm), traced
-// and smoothed for the 170 cm and 600 cm masters: the work every guide with
-// tints does before its first sheet.
+
 // The photo's 16 tints with regions sized for a print of the given height.
 tessaro::ColorResult wood_colour(double height_cm) {
   const cv::Mat img = tessaro::load_image(tessaro::bench::testdata("wood-l.webp"));
