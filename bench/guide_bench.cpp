@@ -90,8 +90,7 @@ void run_guide(benchmark::State& state, const std::string& photo, double height_
   }
   state.counters["cpu_s"] = cpu / static_cast<double>(std::max<int64_t>(1, state.iterations()));
   state.counters["peak_MiB"] = peak;
-  state.counters["file_MB"] =
-      fs::exists(pdf) ? static_cast<double>(fs::file_size(pdf)) / 1e6 : 0.0;
+  state.counters["file_MB"] = fs::exists(pdf) ? static_cast<double>(fs::file_size(pdf)) / 1e6 : 0.0;
   fs::remove(pdf);
 }
 
@@ -102,7 +101,7 @@ void BM_Guide_Busy18MP(benchmark::State& state, double height_cm, bool tints) {
   run_guide(state, busy_picture(), height_cm, tints);
 }
 
-#define GUIDE(fn, name, height, tints)    \
+#define GUIDE(fn, name, height, tints)       \
   BENCHMARK_CAPTURE(fn, name, height, tints) \
       ->Unit(benchmark::kMillisecond)        \
       ->UseManualTime()                      \

@@ -226,53 +226,6 @@ StreamShape walk_blocks(const uint8_t* data, size_t n) {
   }
 }
 
-// Bits least significant first, as deflate packs them.
-class BitWriter {
- public:
-  explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
-  void put(uint32_t bits, int k) {
-    acc_ |= static_cast<uint64_t>(bits) << n_;
-    n_ += k;
-    while (n_ >= 8) {
-      out_.push_back(static_cast<uint8_t>(acc_));
-      acc_ >>= 8;
-      n_ -= 8;
-    }
-  }
-  // A Huffman code, sent from its most significant bit.
-  void put_code(uint32_t code, int len) {
-    uint32_t reversed = 0;
-    for (int b = 0; b < len; ++b) reversed |= ((code >> b) & 1u) << (len - 1 - b);
-    put(reversed, len);
-  }
-  void align() {
-    if (n_ > 0) put(0, 8 - n_);
-  }
-
- private:
-  std::vector<uint8_t>& out_;
-  uint64_t acc_ = 0;
-  int n_ = 0;
-};
-
-// The canonical codes of the given code lengths.
-template <size_t N>
-std::array<uint16_t, N> canonical_codes(const std::array<uint8_t, N>& lengths) {
-  std::array<int, 16> count{};
-  for (const uint8_t l : lengths) ++count[l];
-  count[0] = 0;
-  std::array<int, 16> next{};
-  for (int len = 1, code = 0; len < 16; ++len) {
-    code = (code + count[len - 1]) << 1;
-    next[len] = code;
-  }
-  std::array<uint16_t, N> codes{};
-  for (size_t s = 0; s < N; ++s) {
-    if (lengths[s] != 0) codes[s] = static_cast<uint16_t>(next[lengths[s]]++);
-  }
-  return codes;
-}
-
 constexpr uint16_t LENGTH_BASE[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
                                       15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
                                       67, 83, 99, 115, 131, 163, 195, 227, 258};
@@ -551,113 +504,6 @@ void write_block(WordWriter& out, const std::vector<uint32_t>& symbols, LiteralC
 
 }  // namespace
 
-FlatePiece flate_run(uint8_t value, size_t n) {
-  FlatePiece piece;
-  if (n == 0) return piece;
-  // One dynamic block: the byte once, then copies of the byte before, 258 at
-  // a time. Its code: 1 bit for a copy of 258, 5 for the byte and for the
-  // end of the block, 6 for every other copy length; the two distance codes
-  // (1 and 2, only 1 used) 1 bit each. Both codes are complete, as every
-  // decoder accepts.
-  std::array<uint8_t, 286> lit{};
-  lit[value] = 5;
-  lit[256] = 5;
-  for (int s = 257; s < 285; ++s) lit[s] = 6;
-  lit[285] = 1;
-  const std::array<uint16_t, 286> lit_code = canonical_codes(lit);
-  // The code lengths' own code: 2 bits for 18 (a run of 11-138 zeros), 3 for
-  // 17 (3-10 zeros), 0, 1, 5, 6 and 16 (3-6 copies of the length before).
-  std::array<uint8_t, 19> cl{};
-  cl[18] = 2;
-  for (const int s : {17, 0, 1, 5, 6, 16}) cl[s] = 3;
-  const std::array<uint16_t, 19> cl_code = canonical_codes(cl);
-  static constexpr uint8_t ORDER[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
-                                        11, 4,  12, 3, 13, 2, 14, 1, 15};
-
-  piece.bytes.reserve(64 + n / 258 / 4);
-  BitWriter out(piece.bytes);
-  out.put(0, 1);  // not final
-  out.put(2, 2);  // dynamic codes
-  out.put(286 - 257, 5);
-  out.put(2 - 1, 5);
-  int n_cl = 19;
-  while (cl[ORDER[n_cl - 1]] == 0) --n_cl;
-  out.put(static_cast<uint32_t>(n_cl - 4), 4);
-  for (int i = 0; i < n_cl; ++i) out.put(cl[ORDER[i]], 3);
-  auto cl_sym = [&](int s) {
-    out.put_code(cl_code[static_cast<size_t>(s)], cl[static_cast<size_t>(s)]);
-  };
-  // The lengths of the 286 literal/length and 2 distance symbols.
-  std::array<uint8_t, 288> lengths{};
-  std::copy(lit.begin(), lit.end(), lengths.begin());
-  lengths[286] = lengths[287] = 1;
-  for (size_t i = 0; i < lengths.size();) {
-    size_t same = 1;
-    while (i + same < lengths.size() && lengths[i + same] == lengths[i]) ++same;
-    if (lengths[i] == 0) {
-      size_t z = same;
-      while (z >= 11) {
-        const size_t k = std::min<size_t>(z, 138);
-        cl_sym(18);
-        out.put(static_cast<uint32_t>(k - 11), 7);
-        z -= k;
-      }
-      if (z >= 3) {
-        cl_sym(17);
-        out.put(static_cast<uint32_t>(z - 3), 3);
-        z = 0;
-      }
-      for (; z > 0; --z) cl_sym(0);
-    } else {
-      cl_sym(lengths[i]);
-      size_t rest = same - 1;
-      while (rest >= 3) {
-        const size_t k = std::min<size_t>(rest, 6);
-        cl_sym(16);
-        out.put(static_cast<uint32_t>(k - 3), 2);
-        rest -= k;
-      }
-      for (; rest > 0; --rest) cl_sym(lengths[i]);
-    }
-    i += same;
-  }
-
-  auto sym = [&](int s) {
-    out.put_code(lit_code[static_cast<size_t>(s)], lit[static_cast<size_t>(s)]);
-  };
-  auto copy = [&](size_t len) {
-    int c = 28;
-    while (LENGTH_BASE[c] > len) --c;
-    sym(257 + c);
-    if (c < 28) out.put(static_cast<uint32_t>(len - LENGTH_BASE[c]), LENGTH_EXTRA[c]);
-    out.put_code(0, 1);  // distance 1
-  };
-  sym(value);
-  size_t rest = n - 1;
-  for (; rest >= 258; rest -= 258) copy(258);
-  if (rest >= 3) {
-    copy(rest);
-  } else {
-    for (; rest > 0; --rest) sym(value);
-  }
-  sym(256);
-  // An empty stored block brings the stream to a byte boundary.
-  out.put(0, 3);
-  out.align();
-  piece.bytes.insert(piece.bytes.end(), {0x00, 0x00, 0xFF, 0xFF});
-  // The checksum of n copies of value.
-  constexpr uint32_t MOD = 65521;
-  const uint64_t v = value, m = n;
-  const uint64_t a = (1 + v * (m % MOD)) % MOD;
-  // b = n + v × n(n+1)/2, modulo MOD.
-  const uint64_t tri =
-      (m % 2 == 0 ? (m / 2 % MOD) * ((m + 1) % MOD) : (m % MOD) * ((m + 1) / 2 % MOD)) % MOD;
-  const uint64_t b = (m % MOD + v * tri) % MOD;
-  piece.adler = static_cast<uint32_t>(b << 16 | a);
-  piece.size = n;
-  return piece;
-}
-
 struct FlateCompressor::RowState {
   std::vector<uint32_t> head;     // by hash of four bytes: the last place + 1 in the piece
   std::vector<uint32_t> head3;    // likewise, of three bytes
@@ -857,38 +703,6 @@ FlatePiece FlateCompressor::compress(const uint8_t* data, size_t n) {
   piece.adler = libdeflate_adler32(1, data, n);
   piece.size = n;
   return piece;
-}
-
-void FlateCompressor::compress_pieces(const uint8_t* data, size_t n, std::vector<FlatePiece>& out) {
-  // Runs are found eight bytes at a time: their ends may keep up to seven
-  // bytes of paper in the pieces beside them.
-  size_t pending = 0;  // the first byte not yet in a piece
-  size_t run = 0;      // where the current run of paper words began
-  bool in_run = false;
-  auto close_run = [&](size_t end) {
-    if (in_run && end - run >= PAPER_RUN_BYTES) {
-      if (run > pending) out.push_back(compress(data + pending, run - pending));
-      out.push_back(flate_run(255, end - run));
-      pending = end;
-    }
-    in_run = false;
-  };
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, data + i, 8);
-    if (w == ~uint64_t{0}) {
-      if (!in_run) run = i;
-      in_run = true;
-    } else {
-      close_run(i);
-    }
-  }
-  if (in_run) {
-    while (i < n && data[i] == 255) ++i;
-    close_run(i);
-  }
-  if (n > pending) out.push_back(compress(data + pending, n - pending));
 }
 
 void Deflater::append(const FlatePiece& piece) {

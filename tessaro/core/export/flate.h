@@ -19,22 +19,12 @@ namespace tessaro {
 // third to two fifths smaller; higher levels cost far more time for little.
 inline constexpr int FLATE_LEVEL = 5;
 
-// Runs of white paper (bytes of 255) at least this long are packed by
-// flate_run rather than the compressor: a blank stretch of a sheet's rows.
-// Shorter ones stay with the drawing around them, which packs smaller so.
-inline constexpr size_t PAPER_RUN_BYTES = size_t{32} << 10;
-
 // A compressed piece of a stream, ready to be joined to the pieces before it.
 struct FlatePiece {
   std::vector<uint8_t> bytes;  // deflate blocks, none final, ending on a byte boundary
   uint32_t adler = 1;          // checksum of the piece's own data
   size_t size = 0;             // bytes of data
 };
-
-// n copies of one byte, as a piece, at memory speed: sheets are mostly white
-// paper, which the compressor takes far longer over. Packs as small as the
-// compressor does.
-FlatePiece flate_run(uint8_t value, size_t n);
 
 // A compressor at one level with its working space. One thread at a time.
 class FlateCompressor {
@@ -49,10 +39,6 @@ class FlateCompressor {
   // hundred kilobytes or more pack about as well as the whole data.
   // Throws IoError("compression failed").
   FlatePiece compress(const uint8_t* data, size_t n);
-  // The same as pieces appended to out, runs of paper of PAPER_RUN_BYTES or
-  // more by flate_run: the same data, packed as small, in less time.
-  void compress_pieces(const uint8_t* data, size_t n, std::vector<FlatePiece>& out);
-
   // Compresses whole rows of a raster, row_bytes each with pixel_bytes per
   // pixel, as one piece. Rather than libdeflate's search at every byte,
   // matches are looked for where a raster repeats itself: the pixel before,
@@ -66,8 +52,8 @@ class FlateCompressor {
   // row after a filter byte, the piece's first row as it is (None), every
   // other one as its difference from the row above (Up). Drawings on paper
   // become zeros but for the few pixels where a line moves, and those
-  // differences are small: sheets pack a quarter to a third smaller, a little
-  // faster. The pieces of one image may be joined in any number.
+  // differences are small: sheets pack a tenth to a third smaller, no slower.
+  // The pieces of one image may be joined in any number.
   FlatePiece compress_rows_up(const uint8_t* first, ptrdiff_t stride, int rows, size_t row_bytes,
                               int pixel_bytes);
 
