@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -244,6 +245,18 @@ constexpr uint32_t MATCH_FLAG = 1u << 31;
 constexpr uint16_t DISTANCE_BASE[30] = {
     1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
     193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+
+// Where a raster repeats itself, most likely first: the pixel before, the
+// pixel above, above and one or two to either side, two rows up.
+std::array<size_t, 7> repeat_distances(size_t row_bytes, size_t px) {
+  return {px,
+          row_bytes,
+          row_bytes - px,
+          row_bytes + px,
+          row_bytes - 2 * px,
+          row_bytes + 2 * px,
+          2 * row_bytes};
+}
 
 uint64_t load64(const uint8_t* p) {
   uint64_t w;
@@ -511,6 +524,7 @@ struct FlateCompressor::RowState {
   std::vector<uint32_t> symbols;  // the block being gathered
   std::vector<uint8_t> out;       // the piece's blocks, before they are its own
   std::vector<uint8_t> filtered;  // compress_rows_up's rows with their filter bytes
+  std::vector<uint8_t> sample;    // and its samples
 };
 
 FlatePiece FlateCompressor::compress_rows(const uint8_t* data, size_t n, size_t row_bytes,
@@ -527,15 +541,7 @@ FlatePiece FlateCompressor::compress_rows(const uint8_t* data, size_t n, size_t 
   WordWriter out(st.out);
 
   const size_t px = static_cast<size_t>(std::max(1, pixel_bytes));
-  // Where a raster repeats itself, most likely first: the pixel before, the
-  // pixel above, above and one or two to either side, two rows up.
-  const size_t fixed[] = {px,
-                          row_bytes,
-                          row_bytes - px,
-                          row_bytes + px,
-                          row_bytes - 2 * px,
-                          row_bytes + 2 * px,
-                          2 * row_bytes};
+  const std::array<size_t, 7> fixed = repeat_distances(row_bytes, px);
   size_t last = px;  // the distance last used
   uint32_t* head = st.head.data();
   st.chain.resize(WINDOW);
@@ -650,31 +656,109 @@ FlatePiece FlateCompressor::compress_rows(const uint8_t* data, size_t n, size_t 
   return piece;
 }
 
-FlatePiece FlateCompressor::compress_rows_up(const uint8_t* first, ptrdiff_t stride, int rows,
-                                             size_t row_bytes, int pixel_bytes) {
-  if (rows <= 0 || row_bytes == 0) return {};
-  if (!rows_) rows_ = std::make_unique<RowState>();
-  std::vector<uint8_t>& f = rows_->filtered;
+namespace {
+
+// Rows [r0, r0 + n) of a raster (rows stride bytes apart from first on) with
+// their filter bytes, at out: the row as it is (None), or its difference
+// from the row above (Up) for every row but the raster's first.
+void filter_rows(const uint8_t* first, ptrdiff_t stride, int r0, int n, size_t row_bytes, bool up,
+                 uint8_t* out) {
   const size_t line = row_bytes + 1;
-  f.resize(line * static_cast<size_t>(rows));
-  uint8_t* out = f.data();
-  out[0] = 0;  // None
-  std::memcpy(out + 1, first, row_bytes);
-  for (int r = 1; r < rows; ++r) {
-    const uint8_t* __restrict above = first + (r - 1) * stride;
-    const uint8_t* __restrict cur = above + stride;
-    uint8_t* __restrict o = out + line * static_cast<size_t>(r);
+  for (int r = r0; r < r0 + n; ++r) {
+    const uint8_t* __restrict cur = first + r * stride;
+    uint8_t* __restrict o = out + line * static_cast<size_t>(r - r0);
+    if (!up || r == 0) {
+      o[0] = 0;  // None
+      std::memcpy(o + 1, cur, row_bytes);
+      continue;
+    }
+    const uint8_t* __restrict above = cur - stride;
     o[0] = 2;  // Up
     ++o;
     // The next row is fetched meanwhile: rows of a sheet lie far apart in
     // its band, and waiting for each in turn took most of the time.
-    const bool next = r + 1 < rows;
+    const bool next = r + 1 < r0 + n;
     for (size_t x0 = 0; x0 < row_bytes; x0 += 64) {
       if (next) __builtin_prefetch(cur + stride + x0);
       const size_t x1 = std::min(row_bytes, x0 + 64);
       for (size_t x = x0; x < x1; ++x) o[x] = static_cast<uint8_t>(cur[x] - above[x]);
     }
   }
+}
+
+// Which filter packs a piece smaller is judged on a few samples of it.
+constexpr int SAMPLES = 3, SAMPLE_ROWS = 6;
+
+// About how many bits the rows compressor packs data into: a quick parse
+// that looks for matches only where compress_rows looks first (the pixel
+// before, the distance last used, the row above and beside it), its symbols
+// priced by their share of all (as the block's own codes price them). Of
+// use only to compare two forms of the same data.
+double estimated_bits(const uint8_t* data, size_t n, size_t row_bytes, size_t px) {
+  std::array<uint32_t, 286> lit{};
+  std::array<uint32_t, 30> dist{};
+  double extra = 0;
+  const std::array<size_t, 7> fixed = repeat_distances(row_bytes, px);
+  size_t last = px;
+  for (size_t i = 0; i < n;) {
+    const size_t max = std::min(MAX_MATCH, n - i);
+    size_t best = 0, best_d = 0;
+    auto look = [&](size_t d) {
+      if (d == 0 || d > i || best == max || data[i + best] != data[i + best - d]) return;
+      const size_t len = match_length(data + i, data + i - d, max);
+      if (len > best) best = len, best_d = d;
+    };
+    look(px);
+    look(last);
+    for (const size_t d : fixed) look(d);
+    if (best < 3) {
+      ++lit[data[i]];
+      ++i;
+      continue;
+    }
+    const int lc = length_code(best), dc = distance_code(best_d);
+    ++lit[static_cast<size_t>(257 + lc)];
+    ++dist[static_cast<size_t>(dc)];
+    extra += LENGTH_EXTRA[lc] + DISTANCE_EXTRA[dc];
+    last = best_d;
+    i += best;
+  }
+  auto priced = [](const uint32_t* count, size_t k) {
+    double total = 0, bits = 0;
+    for (size_t s = 0; s < k; ++s) total += count[s];
+    for (size_t s = 0; s < k; ++s)
+      if (count[s]) bits += count[s] * std::log2(total / count[s]);
+    return bits;
+  };
+  return priced(lit.data(), lit.size()) + priced(dist.data(), dist.size()) + extra;
+}
+
+}  // namespace
+
+FlatePiece FlateCompressor::compress_rows_up(const uint8_t* first, ptrdiff_t stride, int rows,
+                                             size_t row_bytes, int pixel_bytes) {
+  if (rows <= 0 || row_bytes == 0) return {};
+  if (!rows_) rows_ = std::make_unique<RowState>();
+  const size_t line = row_bytes + 1;
+  bool up = true;
+  if (rows >= 4 * SAMPLES * SAMPLE_ROWS) {
+    // Samples spread over the piece, each packed both ways.
+    std::vector<uint8_t>& sample = rows_->sample;
+    sample.resize(line * SAMPLE_ROWS);
+    double as_is = 0, differences = 0;
+    const size_t px = static_cast<size_t>(std::max(1, pixel_bytes));
+    for (int k = 0; k < SAMPLES; ++k) {
+      const int r0 = 1 + (rows - 1 - SAMPLE_ROWS) * k / (SAMPLES - 1);
+      for (const bool u : {false, true}) {
+        filter_rows(first, stride, r0, SAMPLE_ROWS, row_bytes, u, sample.data());
+        (u ? differences : as_is) += estimated_bits(sample.data(), sample.size(), line, px);
+      }
+    }
+    up = differences <= as_is;
+  }
+  std::vector<uint8_t>& f = rows_->filtered;
+  f.resize(line * static_cast<size_t>(rows));
+  filter_rows(first, stride, 0, rows, row_bytes, up, f.data());
   return compress_rows(f.data(), f.size(), line, pixel_bytes);
 }
 

@@ -49,11 +49,13 @@ class FlateCompressor {
   FlatePiece compress_rows(const uint8_t* data, size_t n, size_t row_bytes, int pixel_bytes);
   // rows rows of row_bytes each, stride bytes apart from first on, compressed
   // as an image with a PNG predictor reads them (PDF's /Predictor 15): each
-  // row after a filter byte, the piece's first row as it is (None), every
-  // other one as its difference from the row above (Up). Drawings on paper
-  // become zeros but for the few pixels where a line moves, and those
-  // differences are small: sheets pack a tenth to a third smaller, no slower.
-  // The pieces of one image may be joined in any number.
+  // row after a filter byte, either as it is (None) or, but for the piece's
+  // first row, as its difference from the row above (Up), whichever packs a
+  // few samples of the piece smaller. Lines that run down the page become
+  // zeros but for the few pixels where they move, and sheets of such lines
+  // pack up to a third smaller; long slanting lines repeat the row above a
+  // little aside, which the rows as they are show best. The pieces of one
+  // image may be joined in any number.
   FlatePiece compress_rows_up(const uint8_t* first, ptrdiff_t stride, int rows, size_t row_bytes,
                               int pixel_bytes);
 

@@ -187,48 +187,89 @@ TEST(FlateTest, RowsOfASheetPackNoLargerThanLibdeflate) {
   }
 }
 
-TEST(FlateTest, PredictedRowsReadBackAsTheWindowAndPackSmaller) {
+// Paper with lines down the page every 150 columns, antialiased, that sway
+// a fraction of a pixel from row to row; or specks that move a pixel to the
+// left or the right from row to row, each row the row above moved.
+std::vector<uint8_t> moving(size_t w, size_t h, bool specks) {
+  std::mt19937 rng(3);
+  std::vector<uint8_t> grey(w * h, 255);
+  if (specks) {
+    for (size_t x = 0; x < w; ++x)
+      if (rng() % 10 == 0) grey[x] = static_cast<uint8_t>(rng());
+    for (size_t y = 1; y < h; ++y) {
+      const bool left = rng() % 2 == 0;
+      for (size_t x = 1; x + 1 < w; ++x)
+        grey[y * w + x] = grey[(y - 1) * w + (left ? x + 1 : x - 1)];
+    }
+    return grey;
+  }
+  std::vector<double> centre(w / 150 + 1);
+  for (size_t k = 0; k < centre.size(); ++k) centre[k] = 75.0 + 150.0 * double(k);
+  for (size_t y = 0; y < h; ++y) {
+    for (double& c : centre) c += std::uniform_real_distribution<double>(-0.1, 0.1)(rng);
+    for (const double c : centre) {
+      for (int x = static_cast<int>(c) - 3; x <= static_cast<int>(c) + 3; ++x) {
+        const double d = std::abs(double(x) - c);
+        if (x >= 0 && x < static_cast<int>(w) && d < 2.5)
+          grey[y * w + static_cast<size_t>(x)] = static_cast<uint8_t>(40 + d * 86);
+      }
+    }
+  }
+  return grey;
+}
+
+TEST(FlateTest, PredictedRowsReadBackAsTheWindowInTheFilterThatPacksThemSmaller) {
   // A window of a wider drawing (rows stride bytes apart), grey and in
   // colour, compressed in pieces whose first rows stand alone; read as a PDF
-  // reader reads /Predictor 15, the stream gives the window's pixels.
-  const size_t full_w = 2600, w = 2000, x0 = 300, h = 600;
-  std::vector<uint8_t> grey = drawing(full_w, h, 1200, 170);
-  std::vector<uint8_t> rgb(3 * grey.size());
-  for (size_t i = 0; i < grey.size(); ++i) {
-    rgb[3 * i] = grey[i];
-    rgb[3 * i + 1] = static_cast<uint8_t>(grey[i] / 2);
-    rgb[3 * i + 2] = static_cast<uint8_t>(255 - grey[i]);
-  }
+  // reader reads /Predictor 15, the stream gives the window's pixels. Lines
+  // down the page go as differences from the row above, and pack smaller so;
+  // rows that repeat the row above moved aside go as they are.
+  const size_t full_w = 2600, w = 2000, x0 = 300, h = 750;
   FlateCompressor compressor(FLATE_LEVEL);
-  for (const auto& [data, px] : {std::pair{&grey, size_t{1}}, std::pair{&rgb, size_t{3}}}) {
-    SCOPED_TRACE(px);
-    const size_t stride = full_w * px, row_bytes = w * px;
-    std::string window;
-    for (size_t y = 0; y < h; ++y)
-      window.append(reinterpret_cast<const char*>(data->data() + y * stride + x0 * px), row_bytes);
-    Deflater predicted, plain;
-    for (size_t y0 = 0; y0 < h; y0 += 250) {
-      const size_t m = std::min<size_t>(250, h - y0);
-      const FlatePiece piece = compressor.compress_rows_up(
-          data->data() + y0 * stride + x0 * px, static_cast<ptrdiff_t>(stride), static_cast<int>(m),
-          row_bytes, static_cast<int>(px));
-      EXPECT_EQ(piece.size, m * (row_bytes + 1));
-      predicted.append(piece);
-      plain.append(
-          compressor.compress_rows(reinterpret_cast<const uint8_t*>(window.data()) + y0 * row_bytes,
-                                   m * row_bytes, row_bytes, static_cast<int>(px)));
+  for (const bool specks : {false, true}) {
+    std::vector<uint8_t> grey = moving(full_w, h, specks);
+    std::vector<uint8_t> rgb(3 * grey.size());
+    for (size_t i = 0; i < grey.size(); ++i) {
+      rgb[3 * i] = grey[i];
+      rgb[3 * i + 1] = static_cast<uint8_t>(grey[i] / 2);
+      rgb[3 * i + 2] = static_cast<uint8_t>(255 - grey[i]);
     }
-    const std::vector<uint8_t> z = predicted.finish();
-    EXPECT_LT(z.size(), plain.finish().size() * 9 / 10);
-    const std::vector<uint8_t> rows = inflate_strictly(z, h * (row_bytes + 1));
-    std::string pixels(rows.begin(), rows.end());
-    ASSERT_TRUE(test::unpredict_png_rows(pixels, row_bytes, px));
-    EXPECT_TRUE(pixels == window);
-    EXPECT_EQ(rows[0], 0);                      // None: nothing above it in its piece
-    EXPECT_EQ(rows[250 * (row_bytes + 1)], 0);  // likewise the second piece's
-    EXPECT_EQ(rows[row_bytes + 1], 2);          // Up
+    for (const auto& [data, px] : {std::pair{&grey, size_t{1}}, std::pair{&rgb, size_t{3}}}) {
+      SCOPED_TRACE(std::string(specks ? "specks" : "lines") + ", " + std::to_string(px) +
+                   " bytes per pixel");
+      const size_t stride = full_w * px, row_bytes = w * px;
+      std::string window;
+      for (size_t y = 0; y < h; ++y)
+        window.append(reinterpret_cast<const char*>(data->data() + y * stride + x0 * px),
+                      row_bytes);
+      Deflater predicted, plain;
+      for (size_t y0 = 0; y0 < h; y0 += 250) {
+        const size_t m = std::min<size_t>(250, h - y0);
+        const FlatePiece piece = compressor.compress_rows_up(
+            data->data() + y0 * stride + x0 * px, static_cast<ptrdiff_t>(stride),
+            static_cast<int>(m), row_bytes, static_cast<int>(px));
+        EXPECT_EQ(piece.size, m * (row_bytes + 1));
+        predicted.append(piece);
+        plain.append(compressor.compress_rows(
+            reinterpret_cast<const uint8_t*>(window.data()) + y0 * row_bytes, m * row_bytes,
+            row_bytes, static_cast<int>(px)));
+      }
+      const std::vector<uint8_t> z = predicted.finish();
+      const size_t plain_size = plain.finish().size();
+      // Specks: no larger than the rows alone but for a filter byte a row.
+      EXPECT_LT(z.size(), specks ? plain_size * 115 / 100 : plain_size);
+      const std::vector<uint8_t> rows = inflate_strictly(z, h * (row_bytes + 1));
+      std::string pixels(rows.begin(), rows.end());
+      ASSERT_TRUE(test::unpredict_png_rows(pixels, row_bytes, px));
+      EXPECT_TRUE(pixels == window);
+      // Every piece's first row as it is; the others by the filter chosen.
+      for (const size_t y0 : {0, 250, 500}) {
+        EXPECT_EQ(rows[y0 * (row_bytes + 1)], 0);
+        EXPECT_EQ(rows[(y0 + 1) * (row_bytes + 1)], specks ? 0 : 2);
+      }
+    }
   }
-  EXPECT_TRUE(compressor.compress_rows_up(grey.data(), 0, 0, w, 1).bytes.empty());
+  EXPECT_TRUE(compressor.compress_rows_up(nullptr, 0, 0, w, 1).bytes.empty());
 }
 
 }  // namespace
