@@ -286,6 +286,27 @@ size_t match_length(const uint8_t* a, const uint8_t* b, size_t max) {
   return k;
 }
 
+// best and best_d become the match at i at distance d, of at most max bytes,
+// when it is longer than the best so far.
+void longer_match(const uint8_t* data, size_t i, size_t d, size_t max, size_t& best,
+                  size_t& best_d) {
+  if (d == 0 || d > i || d > WINDOW || best == max) return;
+  // A longer match must agree on the byte that ended the best so far.
+  if (data[i + best] != data[i + best - d]) return;
+  const size_t len = match_length(data + i, data + i - d, max);
+  if (len > best) best = len, best_d = d;
+}
+
+// The same for the places a raster repeats itself first: the pixel before,
+// the distance last used, and the repeat distances. Ties go to the nearer,
+// cheaper distance.
+void nearby_match(const uint8_t* data, size_t i, size_t max, size_t px, size_t last,
+                  const std::array<size_t, 7>& fixed, size_t& best, size_t& best_d) {
+  longer_match(data, i, px, max, best, best_d);
+  longer_match(data, i, last, max, best, best_d);
+  for (const size_t d : fixed) longer_match(data, i, d, max, best, best_d);
+}
+
 // The codes of copy lengths and distances, looked up.
 struct CopyCodes {
   std::array<uint8_t, MAX_MATCH + 1> length{};  // by length
@@ -563,18 +584,9 @@ FlatePiece FlateCompressor::compress_rows(const uint8_t* data, size_t n, size_t 
   auto find = [&](size_t i) {
     const size_t max = std::min(MAX_MATCH, n - i);
     size_t best = 0, best_d = 0;
-    auto look = [&](size_t d) {
-      if (d == 0 || d > i || d > WINDOW || best == max) return;
-      // A longer match must agree on the byte that ended the best so far.
-      if (data[i + best] != data[i + best - d]) return;
-      const size_t len = match_length(data + i, data + i - d, max);
-      if (len > best) best = len, best_d = d;
-    };
+    auto look = [&](size_t d) { longer_match(data, i, d, max, best, best_d); };
     if (max < 3) return std::pair<size_t, size_t>{0, 0};
-    // Ties go to the nearer, cheaper distance.
-    look(px);
-    look(last);
-    for (const size_t d : fixed) look(d);
+    nearby_match(data, i, max, px, last, fixed, best, best_d);
     if (best < max && max >= 4) {
       // Earlier places of the same four bytes, nearest first.
       uint32_t at = head[hash(i)];
@@ -703,14 +715,7 @@ double estimated_bits(const uint8_t* data, size_t n, size_t row_bytes, size_t px
   for (size_t i = 0; i < n;) {
     const size_t max = std::min(MAX_MATCH, n - i);
     size_t best = 0, best_d = 0;
-    auto look = [&](size_t d) {
-      if (d == 0 || d > i || best == max || data[i + best] != data[i + best - d]) return;
-      const size_t len = match_length(data + i, data + i - d, max);
-      if (len > best) best = len, best_d = d;
-    };
-    look(px);
-    look(last);
-    for (const size_t d : fixed) look(d);
+    nearby_match(data, i, max, px, last, fixed, best, best_d);
     if (best < 3) {
       ++lit[data[i]];
       ++i;
@@ -740,7 +745,7 @@ FlatePiece FlateCompressor::compress_rows_up(const uint8_t* first, ptrdiff_t str
   if (rows <= 0 || row_bytes == 0) return {};
   if (!rows_) rows_ = std::make_unique<RowState>();
   const size_t line = row_bytes + 1;
-  bool up = true;
+  bool up = true;  // for pieces too short to judge by samples
   if (rows >= 4 * SAMPLES * SAMPLE_ROWS) {
     // Samples spread over the piece, each packed both ways.
     std::vector<uint8_t>& sample = rows_->sample;
