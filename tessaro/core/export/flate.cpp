@@ -445,17 +445,19 @@ class WordWriter {
 using LiteralCounts = std::array<uint32_t, 286>;
 using DistanceCounts = std::array<uint32_t, 30>;
 
+using CodeLengths = std::array<uint8_t, 286 + 30>;  // literal/length codes, then distance codes
+
 // Writes one dynamic block, not final, of the symbols, which use the
-// literal/length and distance codes as counted.
-void write_block(WordWriter& out, const std::vector<uint32_t>& symbols, LiteralCounts lit_count,
-                 DistanceCounts dist_count) {
+// literal/length and distance codes as counted; returns the codes' lengths.
+CodeLengths write_block(WordWriter& out, const std::vector<uint32_t>& symbols,
+                        LiteralCounts lit_count, DistanceCounts dist_count) {
   lit_count[256] = 1;
   // Two distance codes at least, so both codes are complete.
   dist_count[0] = std::max<uint32_t>(dist_count[0], 1);
   dist_count[1] = std::max<uint32_t>(dist_count[1], 1);
   if (std::count_if(lit_count.begin(), lit_count.end(), [](uint32_t c) { return c > 0; }) < 2)
     lit_count[0] = std::max<uint32_t>(lit_count[0], 1);
-  std::array<uint8_t, 286 + 30> lengths{};
+  CodeLengths lengths{};
   code_lengths(lit_count.data(), 286, 15, lengths.data());
   code_lengths(dist_count.data(), 30, 15, lengths.data() + 286);
   int n_lit = 286, n_dist = 30;
@@ -534,7 +536,48 @@ void write_block(WordWriter& out, const std::vector<uint32_t>& symbols, LiteralC
       out.put(static_cast<uint32_t>(d - DISTANCE_BASE[dc]), DISTANCE_EXTRA[dc]);
   }
   out.put(lit_code[256], lengths[256]);
+  return lengths;
 }
+
+// What symbols cost, in bits, under the codes of the block before; the first
+// block of a piece goes by a guess for sheets: paper (zeros, as the rows'
+// differences from the row above make it) cheap, a line's pixels dear.
+class Prices {
+ public:
+  Prices() {
+    lit_.fill(7.0f);
+    lit_[0] = 2.0f;
+    len_code_.fill(6.0f);
+    dist_code_.fill(4.0f);
+    fill_lengths();
+  }
+  void learn(const CodeLengths& lengths) {
+    // A symbol the block did not use gets a long code's price.
+    auto bits = [](uint8_t len) { return len != 0 ? static_cast<float>(len) : 12.0f; };
+    for (size_t s = 0; s < 256; ++s) lit_[s] = bits(lengths[s]);
+    for (size_t c = 0; c < 29; ++c) len_code_[c] = bits(lengths[257 + c]);
+    for (size_t c = 0; c < 30; ++c) dist_code_[c] = bits(lengths[286 + c]);
+    fill_lengths();
+  }
+  float literal(uint8_t v) const { return lit_[v]; }
+  float length(size_t len) const { return len_[len]; }
+  float distance(size_t d) const {
+    const int c = distance_code(d);
+    return dist_code_[static_cast<size_t>(c)] + DISTANCE_EXTRA[c];
+  }
+
+ private:
+  void fill_lengths() {
+    for (size_t len = 3; len <= MAX_MATCH; ++len) {
+      const int c = length_code(len);
+      len_[len] = len_code_[static_cast<size_t>(c)] + LENGTH_EXTRA[c];
+    }
+  }
+  std::array<float, 256> lit_{};
+  std::array<float, 29> len_code_{};
+  std::array<float, 30> dist_code_{};
+  std::array<float, MAX_MATCH + 1> len_{};  // by length, its extra bits included
+};
 
 }  // namespace
 
@@ -580,18 +623,48 @@ FlatePiece FlateCompressor::compress_rows(const uint8_t* data, size_t n, size_t 
     std::memcpy(&four, data + i, 4);
     return (four * 2654435761u) >> (32 - HASH_BITS);
   };
-  // The longest match at i: its length (0 for none worth it) and distance.
+  // Each byte a copy covers is worth about this many bits (a little less
+  // than a line's pixel costs as a literal; more for colour, whose pixels
+  // come in threes): the copy chosen at a place is the one that saves the
+  // most for what it costs under the prices. The longest copy is often a
+  // distant one, whose distance alone costs 10-13 extra bits; a shorter one
+  // from near by may save more.
+  const float worth = px >= 3 ? 4.0f : 2.5f;
+  Prices prices;
+  // The match at i that saves the most: its length (0 for none worth it)
+  // and distance.
   auto find = [&](size_t i) {
     const size_t max = std::min(MAX_MATCH, n - i);
-    size_t best = 0, best_d = 0;
-    auto look = [&](size_t d) { longer_match(data, i, d, max, best, best_d); };
     if (max < 3) return std::pair<size_t, size_t>{0, 0};
-    nearby_match(data, i, max, px, last, fixed, best, best_d);
+    size_t best = 0, best_d = 0;
+    float best_gain = 0, best_dp = 0;
+    const uint32_t here3 = data[i] | data[i + 1] << 8 | data[i + 2] << 16;
+    auto consider = [&](size_t d) __attribute__((always_inline)) {
+      if (d == 0 || d > i || d > WINDOW) return;
+      // Four bytes from i - d end at i + 2 at most, inside the data.
+      uint32_t there;
+      std::memcpy(&there, data + i - d, 4);
+      if (((there ^ here3) & 0xFFFFFFu) != 0) return;
+      const float dp = prices.distance(d);
+      // A distance no cheaper saves more only by going further.
+      if (best != 0 && dp >= best_dp && (best == max || data[i + best] != data[i + best - d]))
+        return;
+      const size_t len = match_length(data + i, data + i - d, max);
+      const float gain = static_cast<float>(len) * worth - prices.length(len) - dp;
+      if (best == 0 || gain > best_gain) best = len, best_d = d, best_gain = gain, best_dp = dp;
+    };
+    // Paper repeats the byte before, or the distance last used, to the
+    // longest copy there is, at the cheapest distances.
+    consider(px);
+    if (best == max) return std::pair{best, best_d};
+    consider(last);
+    if (best == max) return std::pair{best, best_d};
+    for (const size_t d : fixed) consider(d);
     if (best < max && max >= 4) {
       // Earlier places of the same four bytes, nearest first.
       uint32_t at = head[hash(i)];
       for (int k = 0; k < CHAIN_DEPTH && at != 0 && i + 1 - at <= WINDOW; ++k) {
-        look(i + 1 - at);
+        consider(i + 1 - at);
         const uint32_t before = chain[(at - 1) & (WINDOW - 1)];
         if (before >= at) break;
         at = before;
@@ -599,9 +672,9 @@ FlatePiece FlateCompressor::compress_rows(const uint8_t* data, size_t n, size_t 
     }
     if (best < 4) {
       const uint32_t at = head3[hash3(i)];
-      if (at != 0 && i + 1 - at <= WINDOW) look(i + 1 - at);
+      if (at != 0 && i + 1 - at <= WINDOW) consider(i + 1 - at);
     }
-    if (best < 3 || (best == 3 && best_d > far3)) best = 0;
+    if (best < 3 || (best == 3 && best_d > far3) || best_gain <= 0) best = 0;
     return std::pair{best, best_d};
   };
   auto remember = [&](size_t i) {
@@ -614,7 +687,7 @@ FlatePiece FlateCompressor::compress_rows(const uint8_t* data, size_t n, size_t 
   LiteralCounts lit_count{};
   DistanceCounts dist_count{};
   auto flush_block = [&] {
-    write_block(out, st.symbols, lit_count, dist_count);
+    prices.learn(write_block(out, st.symbols, lit_count, dist_count));
     st.symbols.clear();
     lit_count.fill(0);
     dist_count.fill(0);
@@ -641,13 +714,20 @@ FlatePiece FlateCompressor::compress_rows(const uint8_t* data, size_t n, size_t 
       if (i < n) here = find(i);
       continue;
     }
-    // A longer match one byte on is worth a literal first.
-    if (len < 32 && i + 1 < n) {
-      const std::pair<size_t, size_t> next = find(i + 1);
-      if (next.first > len) {
+    // A literal first and the match one byte on may cost less for what they
+    // cover: a longer match, or a run of paper after a line's pixels as the
+    // byte before repeated rather than as a distant copy (looked at only
+    // where a run starts: elsewhere it costs more time than it saves). Each
+    // byte covered beyond the other way's is worth a bit.
+    if (i + 1 < n && (len < 32 || (d > 16 && data[i + 1] == data[i]))) {
+      const auto [next_len, next_d] = find(i + 1);
+      if (next_len != 0 &&
+          prices.literal(data[i]) + prices.length(next_len) + prices.distance(next_d) <
+              prices.length(len) + prices.distance(d) + static_cast<float>(next_len + 1) -
+                  static_cast<float>(len)) {
         emit_literal(data[i]);
         ++i;
-        here = next;
+        here = {next_len, next_d};
         continue;
       }
     }

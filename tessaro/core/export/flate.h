@@ -44,8 +44,12 @@ class FlateCompressor {
   // matches are looked for where a raster repeats itself: the pixel before,
   // the row above and its neighbours, the distance last used, and earlier
   // places of the same four bytes. A stretch of paper then costs a few word
-  // comparisons per 258 bytes, where libdeflate hashes every byte. Sheets
-  // pack some 5-10 % smaller than at FLATE_LEVEL, in a third of the time.
+  // comparisons per 258 bytes, where libdeflate hashes every byte. Of the
+  // matches found the one that saves the most bits under the codes of the
+  // block before is taken, not the longest: after a line's pixels, the
+  // paper's run costs less as the byte before repeated than as a copy from
+  // a row or more away. Sheets pack some 10-15 % smaller than at
+  // FLATE_LEVEL, in about half the time.
   FlatePiece compress_rows(const uint8_t* data, size_t n, size_t row_bytes, int pixel_bytes);
   // rows rows of row_bytes each, stride bytes apart from first on, compressed
   // as an image with a PNG predictor reads them (PDF's /Predictor 15): each

@@ -9,6 +9,11 @@
 #include <vector>
 
 #include "core/export/pdf_read.h"
+#include "core/test_util.h"
+#include "tessaro/core/colorize/quantize.h"
+#include "tessaro/core/export/master.h"
+#include "tessaro/core/export/zone_lines.h"
+#include "tessaro/core/pipeline.h"
 
 namespace tessaro {
 namespace {
@@ -270,6 +275,41 @@ TEST(FlateTest, PredictedRowsReadBackAsTheWindowInTheFilterThatPacksThemSmaller)
     }
   }
   EXPECT_TRUE(compressor.compress_rows_up(nullptr, 0, 0, w, 1).bytes.empty());
+}
+
+TEST(FlateTest, ZoneLinesPackAboutAsSmallAsTheSlowestGeneralSearchDoes) {
+  // The zone lines of a photo's tints, as a sheet prints them: runs of
+  // paper between a line's few pixels. A run after such pixels costs less
+  // as the byte before repeated than as the longest copy there is, a row or
+  // more away, whose distance alone takes 10 to 13 extra bits. libdeflate's
+  // best level, a near-optimal parse, packing the very same rows (filter
+  // bytes and all) is the measure: the longest copies made it a fifth
+  // larger.
+  const cv::Mat photo = load_image(test::testdata("coffee.png"));
+  const QuantizeResult qr = quantize(photo, 8);
+  const int w = 2400, h = 1600, piece_rows = 800;
+  const cv::Mat cover = zone_line_mask(qr.labels, w, h, ZONE_LINE_MM * PRINT_PX_PER_MM);
+  cv::Mat grey(h, w, CV_8UC1);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x)
+      grey.at<uint8_t>(y, x) = static_cast<uint8_t>(255 - cover.at<uint8_t>(y, x) * 195 / 255);
+  }
+  FlateCompressor compressor(FLATE_LEVEL), best(12);
+  size_t rows_size = 0, best_size = 0;
+  for (int y0 = 0; y0 < h; y0 += piece_rows) {
+    const FlatePiece piece = compressor.compress_rows_up(
+        grey.ptr(y0), static_cast<ptrdiff_t>(grey.step), piece_rows, static_cast<size_t>(w), 1);
+    rows_size += piece.bytes.size();
+    Deflater z;
+    z.append(piece);
+    const std::vector<uint8_t> rows = inflate_strictly(z.finish(), piece.size);
+    best_size += best.compress(rows.data(), rows.size()).bytes.size();
+    std::string pixels(rows.begin(), rows.end());
+    ASSERT_TRUE(test::unpredict_png_rows(pixels, static_cast<size_t>(w), 1));
+    EXPECT_TRUE(pixels == std::string(grey.ptr<char>(y0), grey.ptr<char>(y0 + piece_rows)));
+  }
+  EXPECT_LT(rows_size, best_size * 117 / 100)
+      << rows_size << " bytes; libdeflate at its best level: " << best_size;
 }
 
 }  // namespace
