@@ -630,6 +630,10 @@ FlatePiece FlateCompressor::compress_rows(const uint8_t* data, size_t n, size_t 
   // distant one, whose distance alone costs 10-13 extra bits; a shorter one
   // from near by may save more.
   const float worth = px >= 3 ? 4.0f : 2.5f;
+  // Earlier places of the same bytes: in grey, where the repeat distances
+  // find what saves the most, only the nearest; the whole chain saved a
+  // hundredth more at half again the time.
+  const int chain_depth = px >= 3 ? CHAIN_DEPTH : 1;
   Prices prices;
   // The match at i that saves the most: its length (0 for none worth it)
   // and distance.
@@ -663,7 +667,7 @@ FlatePiece FlateCompressor::compress_rows(const uint8_t* data, size_t n, size_t 
     if (best < max && max >= 4) {
       // Earlier places of the same four bytes, nearest first.
       uint32_t at = head[hash(i)];
-      for (int k = 0; k < CHAIN_DEPTH && at != 0 && i + 1 - at <= WINDOW; ++k) {
+      for (int k = 0; k < chain_depth && at != 0 && i + 1 - at <= WINDOW; ++k) {
         consider(i + 1 - at);
         const uint32_t before = chain[(at - 1) & (WINDOW - 1)];
         if (before >= at) break;
@@ -716,10 +720,9 @@ FlatePiece FlateCompressor::compress_rows(const uint8_t* data, size_t n, size_t 
     }
     // A literal first and the match one byte on may cost less for what they
     // cover: a longer match, or a run of paper after a line's pixels as the
-    // byte before repeated rather than as a distant copy (looked at only
-    // where a run starts: elsewhere it costs more time than it saves). Each
-    // byte covered beyond the other way's is worth a bit.
-    if (i + 1 < n && (len < 32 || (d > 16 && data[i + 1] == data[i]))) {
+    // byte before repeated rather than as a distant copy. Each byte covered
+    // beyond the other way's is worth a bit.
+    if (i + 1 < n && (len < 32 || d > 16)) {
       const auto [next_len, next_d] = find(i + 1);
       if (next_len != 0 &&
           prices.literal(data[i]) + prices.length(next_len) + prices.distance(next_d) <
