@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,7 +9,9 @@
 
 #include "core/test_util.h"
 #include "tessaro/core/errors.h"
+#include "tessaro/core/export/task_pool.h"
 #include "tessaro/core/platform/process.h"
+#include "tessaro/core/platform/system.h"
 
 namespace tessaro {
 namespace {
@@ -28,6 +31,28 @@ int in_child(Body body) {
 
 // With standard error closed, the next file opened would take number 2 and
 // receive every message meant for the terminal.
+// A process held to fewer cores (taskset, a container's cpuset) starts no
+// more threads than it may run at once.
+TEST(Platform, ThreadsFollowTheCoresTheProcessMayUse) {
+  EXPECT_EQ(in_child([] {
+              cpu_set_t all, one;
+              if (::sched_getaffinity(0, sizeof all, &all) != 0) return 10;
+              int first = 0;
+              while (!CPU_ISSET(first, &all)) ++first;
+              CPU_ZERO(&one);
+              CPU_SET(first, &one);
+              if (::sched_setaffinity(0, sizeof one, &one) != 0) return 10;
+              if (platform::usable_cores() != 1) return 11;
+              return TaskPool::default_threads() == 1 ? 0 : 12;
+            }),
+            0);
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(platform::usable_cores(), CPU_COUNT(&all));
+  EXPECT_GE(TaskPool::default_threads(), 1);
+  EXPECT_LE(TaskPool::default_threads(), 8);
+}
+
 TEST(Platform, ClosedStandardStreamsAreOpenedOnNullDevice) {
   EXPECT_EQ(in_child([] {
               ::close(0);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tessaro/core/platform/system.h"
+
 namespace tessaro {
 
 TaskPool::TaskPool(int threads) {
@@ -17,9 +19,7 @@ TaskPool::~TaskPool() {
   for (std::thread& t : workers_) t.join();
 }
 
-int TaskPool::default_threads() {
-  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-}
+int TaskPool::default_threads() { return std::clamp(platform::usable_cores(), 1, 8); }
 
 void TaskPool::drain(int index) {
   std::unique_lock<std::mutex> lock(mutex_);

@@ -1,10 +1,15 @@
 #include "tessaro/core/platform/system.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace tessaro::platform {
@@ -34,6 +39,15 @@ std::string executable_path() {
 bool is_executable_file(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+int usable_cores() noexcept {
+#ifdef __linux__
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 unsigned long process_id() noexcept { return static_cast<unsigned long>(::getpid()); }

@@ -1,5 +1,6 @@
 // The system around the program: its environment, the user's home folder, the
-// program's own file, and whether a stream is a terminal. Safe on any thread.
+// program's own file, the cores it may use, and whether a stream is a
+// terminal. Safe on any thread.
 #pragma once
 
 #include <string>
@@ -17,6 +18,10 @@ std::string executable_path();
 
 // Whether path names a regular file the user may run.
 bool is_executable_file(const std::string& path);
+
+// How many cores this process may run on: those its CPU affinity allows
+// (taskset, a container's cpuset), else all the machine's; at least 1.
+int usable_cores() noexcept;
 
 // This process's number, for names that must differ between processes.
 unsigned long process_id() noexcept;
