@@ -565,6 +565,7 @@ class Prices {
     const int c = distance_code(d);
     return dist_code_[static_cast<size_t>(c)] + DISTANCE_EXTRA[c];
   }
+  float copy(size_t len, size_t d) const { return length(len) + distance(d); }
 
  private:
   void fill_lengths() {
@@ -725,9 +726,8 @@ FlatePiece FlateCompressor::compress_rows(const uint8_t* data, size_t n, size_t 
     if (i + 1 < n && (len < 32 || d > 16)) {
       const auto [next_len, next_d] = find(i + 1);
       if (next_len != 0 &&
-          prices.literal(data[i]) + prices.length(next_len) + prices.distance(next_d) <
-              prices.length(len) + prices.distance(d) + static_cast<float>(next_len + 1) -
-                  static_cast<float>(len)) {
+          prices.literal(data[i]) + prices.copy(next_len, next_d) <
+              prices.copy(len, d) + static_cast<float>(next_len + 1) - static_cast<float>(len)) {
         emit_literal(data[i]);
         ++i;
         here = {next_len, next_d};
