@@ -9,10 +9,31 @@ namespace tessaro {
 
 namespace {
 
-// Sheets along one axis; a double so that absurd subjects cannot overflow.
+// Sheets along one axis. The count is decided in hundredths of a
+// millimetre as whole numbers: in doubles a subject that fits its sheets
+// exactly (1294.1 mm in windows of 248.6 mm every 209.1 mm) can come out a
+// hair over and get a row holding only the overlap. A length within a
+// millionth of a millimetre of a hundredth is that hundredth; otherwise the
+// subject is rounded up and the windows down, so the sheets always cover it.
+// A double, so that absurd subjects cannot overflow.
 double sheets_along(double total, double usable, double step) {
-  if (total <= usable) return 1.0;
-  return 1.0 + std::ceil((total - usable) / step);
+  constexpr double HUNDREDTHS_PER_MM = 100.0;
+  constexpr double SLACK = 1e-4;  // hundredths
+  // Beyond this the hundredths are no longer exact in a double; such
+  // subjects need far more than MAX_SHEETS anyway.
+  constexpr double LIMIT = 1e15;
+  const double total_h = std::ceil(total * HUNDREDTHS_PER_MM - SLACK);
+  const double usable_h = std::floor(usable * HUNDREDTHS_PER_MM + SLACK);
+  const double step_h = std::floor(step * HUNDREDTHS_PER_MM + SLACK);
+  if (!(total_h < LIMIT) || !(step_h >= 1.0)) {
+    if (total <= usable) return 1.0;
+    return 1.0 + std::ceil((total - usable) / step);
+  }
+  const auto t = static_cast<long long>(total_h);
+  const auto u = static_cast<long long>(usable_h);
+  const auto s = static_cast<long long>(step_h);
+  if (t <= u) return 1.0;
+  return 1.0 + static_cast<double>((t - u + s - 1) / s);
 }
 
 }  // namespace

@@ -143,5 +143,39 @@ TEST(PanelingTest, OtherPapers) {
   EXPECT_STREQ(find_paper("letter")->name, "US Letter");
 }
 
+TEST(PanelingTest, ExactFitsGetNoSheetOfOverlapAlone) {
+  // Subjects whose far edge falls exactly on the end of a window, in
+  // lengths that are not whole millimetres; in doubles each came out a hair
+  // over and got one more row or column holding only the overlap. One case
+  // a hundredth over the fit gets that sheet.
+  struct Case {
+    int w_px, h_px;
+    double height_cm;
+    const char* orient;
+    const char* paper;
+    double margin_mm, overlap_mm;
+    int cols, rows;
+  };
+  const Case cases[] = {
+      {1000, 1000, 129.41, "portrait", "letter", 15.4, 39.5, 9, 6},
+      {1000, 1000, 129.42, "portrait", "letter", 15.4, 39.5, 9, 7},
+      {1000, 1000, 54.4, "landscape", "a4", 9.9, 13.3, 3, 3},
+  };
+  for (const Case& c : cases) {
+    const PanelLayout l =
+        compute_layout(c.w_px, c.h_px, c.height_cm, c.orient, c.margin_mm, c.overlap_mm, c.paper);
+    const std::string what = std::to_string(c.height_cm) + " cm on " + c.paper;
+    EXPECT_EQ(l.cols, c.cols) << what;
+    EXPECT_EQ(l.rows, c.rows) << what;
+    // The last window still ends on the subject's edge and holds more than
+    // the overlap.
+    const RectMm last = l.tile_rect_mm(l.cols - 1, l.rows - 1);
+    EXPECT_NEAR(last.x + last.w, l.target_w_mm, 1e-9) << what;
+    EXPECT_NEAR(last.y + last.h, l.target_h_mm, 1e-9) << what;
+    EXPECT_GT(last.w, l.overlap_mm) << what;
+    EXPECT_GT(last.h, l.overlap_mm) << what;
+  }
+}
+
 }  // namespace
 }  // namespace tessaro
