@@ -339,10 +339,19 @@ cv::Mat decode_tiff(const std::vector<uint8_t>& bytes, std::string& warnings) {
   }
 
   // Everything else (palettes, 1-bit, YCbCr, CMYK, tiles, planes) through
-  // libtiff's own conversion to 8-bit RGBA, the picture upright.
+  // libtiff's own conversion to 8-bit RGBA, the rows as stored like the
+  // plain pictures above: the orientation tag is applied once, by the
+  // caller. Asked for the file's own orientation, libtiff flips nothing;
+  // asked for top-left it would flip a turned picture (but not turn it), and
+  // the caller would then turn it again.
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tiff.t, TIFFTAG_ORIENTATION, &orientation);
+  if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT) {
+    orientation = ORIENTATION_TOPLEFT;
+  }
   cv::Mat rgba(int(height), int(width), CV_8UC4);
   if (!TIFFReadRGBAImageOriented(tiff.t, width, height, reinterpret_cast<uint32_t*>(rgba.data),
-                                 ORIENTATION_TOPLEFT, 1)) {
+                                 orientation, 1)) {
     throw failed("the image data is damaged");
   }
   uint16_t extra_count = 0;
@@ -500,10 +509,12 @@ cv::Mat decode_bmp(const std::vector<uint8_t>& bytes) {
   if (compression != RGB && !masked) throw DecodeFailed("unsupported compression");
   const size_t stride = (size_t(w) * bits + 31) / 32 * 4;
   if (!in.has(data_at, stride * size_t(h))) throw DecodeFailed("the pixel data ends early");
-  const bool alpha = bits == 32 && masked && masks[3] != 0;
-  const bool six_green = bits == 16 && masked && masks[1] == 0x07E0;
+  // 16-bit pixels without masks are 5-5-5.
+  if (bits == 16 && !masked) masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F, masks[3] = 0;
+  const bool alpha = bits != 24 && (bits == 16 || masked) && masks[3] != 0;
   out.create(h, w, alpha ? CV_8UC4 : CV_8UC3);
-  // The value of a masked channel, brought to 8 bits.
+  // The value of a masked channel, brought to 8 bits: fewer bits are scaled
+  // to the whole range (5-bit 31 is 255, not 248), more are truncated.
   const auto channel = [](uint32_t v, uint32_t mask) -> uint8_t {
     if (mask == 0) return 0;
     int shift = 0;
@@ -511,7 +522,9 @@ cv::Mat decode_bmp(const std::vector<uint8_t>& bytes) {
     int span = 0;
     while (mask & 1) mask >>= 1, ++span;
     const uint32_t c = span >= 32 ? v : (v >> shift) & ((uint32_t(1) << span) - 1);
-    return span >= 8 ? uint8_t(c >> (span - 8)) : uint8_t(c << (8 - span));
+    if (span >= 8) return uint8_t(c >> (span - 8));
+    const uint32_t top = (uint32_t(1) << span) - 1;
+    return uint8_t((c * 255 + top / 2) / top);
   };
   for (int y = 0; y < h; ++y) {
     const uint8_t* s = bytes.data() + data_at + stride * size_t(top_down ? y : h - 1 - y);
@@ -522,9 +535,10 @@ cv::Mat decode_bmp(const std::vector<uint8_t>& bytes) {
         d[0] = s[3 * x], d[1] = s[3 * x + 1], d[2] = s[3 * x + 2];
       } else if (bits == 16) {
         const uint32_t t = uint32_t(s[2 * x] | (s[2 * x + 1] << 8));
-        d[0] = uint8_t((t << 3) & 0xf8);
-        d[1] = six_green ? uint8_t((t >> 3) & 0xfc) : uint8_t((t >> 2) & 0xf8);
-        d[2] = six_green ? uint8_t((t >> 8) & 0xf8) : uint8_t((t >> 7) & 0xf8);
+        d[0] = channel(t, masks[2]);
+        d[1] = channel(t, masks[1]);
+        d[2] = channel(t, masks[0]);
+        if (alpha) d[3] = channel(t, masks[3]);
       } else if (!masked) {
         d[0] = s[4 * x], d[1] = s[4 * x + 1], d[2] = s[4 * x + 2];
       } else {

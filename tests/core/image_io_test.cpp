@@ -505,8 +505,8 @@ TEST(PhotoDecodingTest, BmpKindsTheWritersDoNotMake) {
   put32(masks, 0, 0xF800), put32(masks, 4, 0x07E0), put32(masks, 8, 0x001F);
   const cv::Mat six =
       read_bytes_as_photo(bmp(2, 1, 16, 3, masks, {0x00, 0xF8, 0xE0, 0x07}), ".bmp");
-  EXPECT_EQ(six.at<cv::Vec3b>(0, 0), cv::Vec3b(0, 0, 248));
-  EXPECT_EQ(six.at<cv::Vec3b>(0, 1), cv::Vec3b(0, 252, 0));
+  EXPECT_EQ(six.at<cv::Vec3b>(0, 0), cv::Vec3b(0, 0, 255));
+  EXPECT_EQ(six.at<cv::Vec3b>(0, 1), cv::Vec3b(0, 255, 0));
 
   // 32-bit with an alpha mask in a 108-byte header, two rows stored top down.
   std::vector<uint8_t> v4 = bmp(1, -2, 32, 3, {}, {10, 20, 30, 40, 50, 60, 70, 80}, 108);
@@ -528,6 +528,65 @@ TEST(PhotoDecodingTest, BmpKindsTheWritersDoNotMake) {
   const cv::Mat moved =
       read_bytes_as_photo(bmp(4, 2, 8, 1, two_colours, {0, 2, 200, 200, 9, 1, 0, 1}), ".bmp");
   EXPECT_EQ(moved.at<cv::Vec3b>(0, 0), cv::Vec3b(255, 0, 0));
+}
+
+// A file of the decoder fixtures, made by ImageMagick (fixtures/README.md).
+std::string fixture(const std::string& name) {
+  return (paths::executable_dir() / "fixtures" / name).string();
+}
+
+// The largest difference of any channel between two pictures of one size.
+int largest_difference(const cv::Mat& a, const cv::Mat& b) {
+  return static_cast<int>(cv::norm(a.reshape(1), b.reshape(1), cv::NORM_INF));
+}
+
+// 16-bit BMPs as another writer makes them: each decodes by its own masks,
+// alpha included, to the original within the rounding of its bits, and the
+// few bits reach the whole range (white stays 255).
+TEST(PhotoDecodingTest, SixteenBitBmpsFollowTheirMasks) {
+  const cv::Mat photo = load_image(fixture("photo.png"));
+  const cv::Mat alpha = load_image(fixture("alpha.png"));
+  ASSERT_EQ(alpha.type(), CV_8UC4);
+  struct Case {
+    const char* file;
+    const cv::Mat* original;
+    int tolerance;  // the writer truncates: one step of the channel with the fewest bits
+  };
+  const Case cases[] = {
+      {"rgb555.bmp", &photo, 9},
+      {"rgb565.bmp", &photo, 9},
+      {"argb4444.bmp", &alpha, 17},
+  };
+  for (const Case& c : cases) {
+    const cv::Mat got = load_image(fixture(c.file));
+    ASSERT_EQ(got.type(), c.original->type()) << c.file;
+    ASSERT_EQ(got.size(), c.original->size()) << c.file;
+    EXPECT_LE(largest_difference(got, *c.original), c.tolerance) << c.file;
+    const cv::Vec3b white =
+        cv::Vec3b(got.ptr<uint8_t>(0)[0], got.ptr<uint8_t>(0)[1], got.ptr<uint8_t>(0)[2]);
+    EXPECT_EQ(white, cv::Vec3b(255, 255, 255)) << c.file;
+  }
+  // One bit of alpha: the left half opaque, the right half clear.
+  const cv::Mat one = load_image(fixture("argb1555.bmp"));
+  ASSERT_EQ(one.type(), CV_8UC4);
+  EXPECT_EQ(one.at<cv::Vec4b>(3, 2)[3], 255);
+  EXPECT_EQ(one.at<cv::Vec4b>(3, 9)[3], 0);
+}
+
+// Palette and tiled TIFFs go through libtiff's own conversion; tagged with an
+// orientation they come out turned by it once, as the plain ones do.
+TEST(PhotoDecodingTest, TurnedPaletteAndTiledTiffsAreTurnedOnce) {
+  const cv::Mat photo = load_image(fixture("photo.png"));
+  for (const char* kind : {"palette", "tiled"}) {
+    for (int tag : {3, 6}) {
+      const std::string file = std::string(kind) + "-orient" + std::to_string(tag) + ".tif";
+      const cv::Mat got = load_image(fixture(file));
+      const cv::Mat upright = apply_orientation(photo, tag);
+      ASSERT_EQ(got.size(), upright.size()) << file;
+      ASSERT_EQ(got.type(), upright.type()) << file;
+      EXPECT_EQ(largest_difference(got, upright), 0) << file;
+    }
+  }
 }
 
 }  // namespace
