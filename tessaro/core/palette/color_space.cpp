@@ -20,25 +20,6 @@ Lab rgb_to_lab(const Rgb& rgb) {
   return {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
 }
 
-cv::Mat rgb_to_lab(const cv::Mat& rgb) {
-  if (rgb.channels() != 3) throw InvalidArgument("rgb_to_lab: need an image of 3 channels");
-  cv::Mat rgb8;
-  if (rgb.depth() == CV_8U) {
-    rgb8 = rgb;
-  } else {
-    // Whole-number components: drop the fraction (values are 0..255).
-    cv::Mat tmp;
-    rgb.convertTo(tmp, CV_64F);
-    tmp.forEach<double>([](double& v, const int*) { v = std::trunc(v); });
-    tmp.convertTo(rgb8, CV_8U);
-  }
-  cv::Mat bgr, lab8, lab;
-  cv::cvtColor(rgb8, bgr, cv::COLOR_RGB2BGR);
-  cv::cvtColor(bgr, lab8, cv::COLOR_BGR2Lab);
-  lab8.convertTo(lab, CV_32F);
-  return lab;
-}
-
 namespace {
 
 uint8_t clip_truncate(double v) {
@@ -48,6 +29,30 @@ uint8_t clip_truncate(double v) {
 }
 
 }  // namespace
+
+cv::Mat rgb_to_lab(const cv::Mat& rgb) {
+  if (rgb.channels() != 3) throw InvalidArgument("rgb_to_lab: need an image of 3 channels");
+  cv::Mat rgb8;
+  if (rgb.depth() == CV_8U) {
+    rgb8 = rgb;
+  } else {
+    // Whole-number components: drop the fraction of every component of
+    // every pixel (values are 0..255).
+    cv::Mat tmp;
+    rgb.convertTo(tmp, CV_64F);
+    rgb8.create(rgb.size(), CV_8UC3);
+    for (int y = 0; y < tmp.rows; ++y) {
+      const double* src = tmp.ptr<double>(y);
+      uint8_t* dst = rgb8.ptr<uint8_t>(y);
+      for (int x = 0; x < tmp.cols * 3; ++x) dst[x] = clip_truncate(src[x]);
+    }
+  }
+  cv::Mat bgr, lab8, lab;
+  cv::cvtColor(rgb8, bgr, cv::COLOR_RGB2BGR);
+  cv::cvtColor(bgr, lab8, cv::COLOR_BGR2Lab);
+  lab8.convertTo(lab, CV_32F);
+  return lab;
+}
 
 Rgb lab_to_rgb(const Lab& lab) {
   cv::Mat lab8(1, 1, CV_8UC3,

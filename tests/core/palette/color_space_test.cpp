@@ -40,6 +40,15 @@ TEST(ColorSpaceTest, OneColourAgreesWithTheImageFormInRgbOrder) {
   cv::Mat frac(1, 1, CV_32FC3, cv::Scalar(200.9, 100.5, 50.99));
   const cv::Vec3f from_frac = rgb_to_lab(frac).at<cv::Vec3f>(0);
   EXPECT_EQ((Lab{from_frac[0], from_frac[1], from_frac[2]}), rgb_to_lab(Rgb{200, 100, 50}));
+  // In every component of every pixel, not only the first ones of a row.
+  cv::Mat wide(2, 3, CV_64FC3, cv::Scalar(200.9, 100.5, 50.99));
+  const cv::Mat wide_lab = rgb_to_lab(wide);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) {
+      const cv::Vec3f v = wide_lab.at<cv::Vec3f>(y, x);
+      EXPECT_EQ((Lab{v[0], v[1], v[2]}), rgb_to_lab(Rgb{200, 100, 50})) << y << "," << x;
+    }
+  }
 }
 
 TEST(ColorSpaceTest, RejectsOutOfRangeAndWrongShapes) {
