@@ -30,7 +30,8 @@ bool unfilter(const std::vector<uint8_t>& filtered, size_t row_bytes, std::vecto
     if (kind == 0) continue;
     if (kind != 2) return false;
     if (row == 0) continue;  // the row above the first is zeros
-    for (size_t x = 0; x < row_bytes; ++x) out[row + x] = uint8_t(out[row + x] + out[row - row_bytes + x]);
+    for (size_t x = 0; x < row_bytes; ++x)
+      out[row + x] = uint8_t(out[row + x] + out[row - row_bytes + x]);
   }
   return true;
 }

@@ -5,7 +5,9 @@ namespace tessaro {
 
 // From now on every cv::Mat of 4 MiB and more made by OpenCV's default
 // allocator takes its pixels from pages mapped for it alone, with huge pages
-// asked for, and gives them back to the system as soon as it is freed.
+// asked for, and gives them back to the system when it is freed (a few
+// hundred megabytes of such blocks are kept for the next image of the same
+// size: platform/memory.h).
 // Smaller ones, and pixels the caller owns, stay with OpenCV's allocator.
 // A 16-megapixel photo then costs a few dozen page faults to fill instead of
 // twelve thousand, which on a virtual machine is much of the time its steps

@@ -14,7 +14,7 @@
 
 namespace tessaro {
 
-// Reads an image file (bytes through QFile-free std I/O, decoded by OpenCV)
+// Reads an image file (bytes read whole, decoded by each format's own library)
 // with every channel, alpha included. Samples deeper than 8 bits are scaled to
 // 8 bits; an EXIF orientation tag is applied. Result: 1, 3 or 4 channels of
 // CV_8U, BGR(A) order.

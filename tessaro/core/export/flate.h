@@ -48,8 +48,9 @@ class FlateCompressor {
   // matches found the one that saves the most bits under the codes of the
   // block before is taken, not the longest: after a line's pixels, the
   // paper's run costs less as the byte before repeated than as a copy from
-  // a row or more away. Sheets pack some 10-15 % smaller than at
-  // FLATE_LEVEL, in about half the time.
+  // a row or more away. The sheets of the deflate benchmark pack a quarter
+  // (outlines alone) to a tenth (with tints) smaller than at FLATE_LEVEL, in
+  // a third to four fifths of its time.
   FlatePiece compress_rows(const uint8_t* data, size_t n, size_t row_bytes, int pixel_bytes);
   // rows rows of row_bytes each, stride bytes apart from first on, compressed
   // as an image with a PNG predictor reads them (PDF's /Predictor 15): each

@@ -1,5 +1,6 @@
 // Large blocks of memory straight from the system, so that they go back to it
-// as soon as they are freed instead of staying in the heap. Safe on any thread.
+// instead of staying in the heap; up to PAGES_KEPT of them are kept for the
+// next block of the same size. Safe on any thread.
 #pragma once
 
 #include <cstddef>
