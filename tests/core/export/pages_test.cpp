@@ -29,6 +29,43 @@ TEST(PercentagesTest, LargestRemainders) {
   for (const Case& c : cases) EXPECT_EQ(largest_remainder_percentages(c.shares), c.pct);
 }
 
+// Every three-paint mix of the default grid (t and g in twentieths, g up to
+// 0.6), its shares made in doubles as the match makes them, is split as the
+// rule splits the exact shares, worked out here in whole four-hundredths.
+TEST(PercentagesTest, ThreePaintMixesSplitAsInExactArithmetic) {
+  constexpr int N = 20;
+  int checked = 0;
+  for (int a = 1; a < N; ++a) {
+    for (int b = 0; b <= 12; ++b) {
+      const double t = a / double(N), g = b / double(N);
+      const std::vector<double> shares = {(1.0 - g) * t, (1.0 - g) * (1.0 - t), g};
+      // Exact shares in four-hundredths: percentages are a quarter of them.
+      const long long parts[3] = {(N - b) * a, (N - b) * (N - a), b * N};
+      std::vector<int> expected(3);
+      long long rem[3];
+      int sum = 0;
+      for (int k = 0; k < 3; ++k) {
+        expected[k] = int(parts[k] / 4);
+        rem[k] = parts[k] % 4;
+        sum += expected[k];
+      }
+      for (int left = 100 - sum; left > 0; --left) {
+        int best = -1;
+        for (int k = 0; k < 3; ++k) {
+          if (rem[k] >= 0 && (best < 0 || rem[k] > rem[best])) best = k;
+        }
+        ++expected[best];
+        rem[best] = -1;
+      }
+      EXPECT_EQ(largest_remainder_percentages(shares), expected) << "t " << t << " g " << g;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 19 * 13);
+  EXPECT_EQ(largest_remainder_percentages({0.9 * 0.35, 0.9 * 0.65, 0.1}),
+            (std::vector<int>{32, 58, 10}));
+}
+
 TEST(PreviewPageTest, BoxGeometry) {
   struct Case {
     double w_mm, h_mm;
