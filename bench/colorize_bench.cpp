@@ -1,9 +1,11 @@
 // The whole colour run as the colour worker does it, on a 16.8-megapixel
-// photo with 16 tints, a minimum region of 800 px and the 98-paint palette
-// with both kinds of mixes; plus each step alone to show where the time goes.
+// photo (as it is, and with its own grain) with 16 tints, a minimum region of
+// 800 px and the 98-paint palette with both kinds of mixes; plus each step
+// alone to show where the time goes.
 #include <benchmark/benchmark.h>
 
 #include "bench_util.h"
+#include "grainy_photo.h"
 #include "tessaro/core/colorize/color_run.h"
 #include "tessaro/core/image_io.h"
 #include "tessaro/core/palette/builtin_palettes.h"
@@ -45,6 +47,26 @@ void BM_ColorRunWood16(benchmark::State& state) {
   bench::report_peak_memory(state);
 }
 BENCHMARK(BM_ColorRunWood16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same on the photo with its own grain (grainy_photo.h): the merge
+// passes meet millions of specks.
+void BM_ColorRunGrainyWood16(benchmark::State& state) {
+  static const cv::Mat img = bench::with_grain(wood(), bench::GRAIN_SIGMA);
+  const Palette palette = builtin_maimeri_acrilico_200ml();
+  ColorResult r;
+  const CpuClock cpu;
+  for (auto _ : state) {
+    r = run_color(img, params(), palette);
+    benchmark::DoNotOptimize(r.regions.data());
+  }
+  cpu.report(state);
+  state.counters["regions"] = static_cast<double>(r.regions.size());
+  for (size_t k = 0; k < r.merged_per_pass.size(); ++k) {
+    state.counters["merged_pass" + std::to_string(k + 1)] = r.merged_per_pass[k];
+  }
+  bench::report_peak_memory(state);
+}
+BENCHMARK(BM_ColorRunGrainyWood16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The same with the regions sized for a 4 mm brush on a print of the given
 // height, as the window runs it.

@@ -8,6 +8,8 @@
 //   photo (4600 x 3900, 17.9 MP) and twice as busy as that photo: the photo
 //   at half its size, four times over, mirrored, so every pixel carries
 //   real detail.
+//   BM_Guide_GrainyWood/tints16_170cm: the photo with its own grain
+//   (grainy_photo.h), busy the way photos of texture are.
 //
 // Each iteration is one run of the program; its time is the run's wall time.
 // Counters: cpu_s (the run's user and system time, potrace included),
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "grainy_photo.h"
 
 namespace {
 
@@ -55,6 +58,16 @@ const std::string& busy_picture() {
     cv::vconcat(top, bottom, whole);
     const std::string p = (scratch() / "busy18.png").string();
     cv::imwrite(p, whole);
+    return p;
+  }();
+  return path;
+}
+
+const std::string& grainy_picture() {
+  static const std::string path = [] {
+    const cv::Mat photo = cv::imread(tessaro::bench::testdata("wood-l.webp"));
+    const std::string p = (scratch() / "grainy-wood.png").string();
+    cv::imwrite(p, tessaro::bench::with_grain(photo, tessaro::bench::GRAIN_SIGMA));
     return p;
   }();
   return path;
@@ -101,6 +114,10 @@ void BM_Guide_Busy18MP(benchmark::State& state, double height_cm, bool tints) {
   run_guide(state, busy_picture(), height_cm, tints);
 }
 
+void BM_Guide_GrainyWood(benchmark::State& state, double height_cm, bool tints) {
+  run_guide(state, grainy_picture(), height_cm, tints);
+}
+
 #define GUIDE(fn, name, height, tints)       \
   BENCHMARK_CAPTURE(fn, name, height, tints) \
       ->Unit(benchmark::kMillisecond)        \
@@ -111,6 +128,7 @@ GUIDE(BM_Guide_Wood, outlines_600cm, 600.0, false);
 GUIDE(BM_Guide_Wood, tints16_170cm, 170.0, true);
 GUIDE(BM_Guide_Wood, tints16_600cm, 600.0, true);
 GUIDE(BM_Guide_Busy18MP, tints16_170cm, 170.0, true);
+GUIDE(BM_Guide_GrainyWood, tints16_170cm, 170.0, true);
 
 }  // namespace
 
