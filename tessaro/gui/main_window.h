@@ -226,11 +226,15 @@ class MainWindow : public QMainWindow {
   SettingsRow* build_settings_row();
   void save_settings();
   void load_settings();
-  // The standard settings file, silently: applied as the last step of
-  // building the window, written when it closes.
+  // The standard settings file: applied as the last step of building the
+  // window (a refused file or a note on it said in a box), written when it
+  // closes.
   void auto_load_settings();
   void save_settings_on_close();
   bool closing_for_signal_ = false;
+  // The standard settings file could not be read, nor moved aside: closing
+  // does not write over it.
+  bool settings_file_kept_ = false;
 
   std::shared_ptr<Dialogs> dialogs_;
 

@@ -11,8 +11,10 @@
 #include <QTimer>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "tessaro/core/checked_file.h"
 #include "tessaro/core/errors.h"
@@ -72,6 +74,22 @@ std::string read_settings_text(const fs::path& path) {
         QStringLiteral("cannot read %1: %2").arg(name, file.errorString()).toStdString());
   }
   return bytes.toStdString();
+}
+
+// Moves a file the window could not read to "{name}.bad" beside it (or
+// "{name}.bad2", ... when that is taken); the new name, or absent when it
+// cannot be moved.
+std::optional<fs::path> keep_unreadable_file(const fs::path& path) {
+  for (int n = 1; n < 100; ++n) {
+    fs::path kept = path;
+    kept += n == 1 ? std::string(".bad") : ".bad" + std::to_string(n);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(kept, ec))) continue;
+    fs::rename(path, kept, ec);
+    if (ec) return std::nullopt;
+    return kept;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -167,16 +185,39 @@ void MainWindow::load_settings() {
 }
 
 // The same file tessaro-cli reads without --settings. Looking for it creates
-// nothing; a missing, unreadable or refused file leaves the initial values.
+// nothing; a missing file leaves the initial values. A file that is there but
+// refused is said at once, and moved aside first so that closing, which writes
+// the settings, keeps it; when it cannot be moved, closing does not replace it.
 void MainWindow::auto_load_settings() {
+  const fs::path path = paths::settings_path_unmade();
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec))) return;
+  std::vector<std::string> notes;
+  QString text;
   try {
-    const fs::path path = paths::settings_path_unmade();
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return;
-    apply_settings(read_settings_for_window(path));
-  } catch (const std::exception&) {
-    // Silently: the window opens with the values it has.
+    apply_settings(read_settings_for_window(path, &notes));
+    if (notes.empty()) return;
+    text = QStringLiteral("%1 was read, but not everything as written:").arg(path_text(path));
+    for (const std::string& n : notes)
+      text += QStringLiteral("\n\u2022 ") + QString::fromStdString(n);
+  } catch (const std::exception& e) {
+    text = QStringLiteral("%1 could not be read: %2\n\nThe initial values are used.")
+               .arg(path_text(path), QString::fromStdString(e.what()));
+    if (fs::is_regular_file(path, ec)) {
+      const std::optional<fs::path> kept = keep_unreadable_file(path);
+      if (kept) {
+        text += QStringLiteral(" Your file is kept as %1.").arg(path_text(*kept));
+      } else {
+        settings_file_kept_ = true;
+        text += QStringLiteral(
+            " Your file could not be moved aside, so it is left as it is and "
+            "the settings are not saved over it.");
+      }
+    }
   }
+  // Once the window is up, so that the box shows over it.
+  QTimer::singleShot(0, this,
+                     [this, text] { dialogs_->warning(this, QStringLiteral("Settings"), text); });
 }
 
 void MainWindow::close_for_signal() {
@@ -193,6 +234,8 @@ void MainWindow::save_settings_on_close() {
   QString where = path ? path_text(*path) : QStringLiteral("your user data folder");
   if (!path) {
     why = QStringLiteral("the user data folder cannot be created");
+  } else if (settings_file_kept_) {
+    why = QStringLiteral("the file there could not be read when the window opened, and is kept");
   } else {
     try {
       write_settings_file(*path, s);

@@ -2,6 +2,7 @@
 // that cannot be saved on close, a palette "file" that is a FIFO or a device.
 // Nothing is left half-written, nothing is lost without a word, nothing hangs.
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QCheckBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -14,6 +15,7 @@
 
 #include "gui/gui_test_util.h"
 #include "tessaro/core/checked_file.h"
+#include "tessaro/core/controls.h"
 #include "tessaro/core/paths.h"
 #include "tessaro/core/settings.h"
 #include "tessaro/gui/app.h"
@@ -135,6 +137,65 @@ class WindowFaultsTest : public QObject {
     QCOMPARE(QDir(out_.path()).entryList({"*big.pdf*"}, QDir::Files | QDir::Hidden), QStringList{});
     QCOMPARE(read_settings_file(paths::settings_path()).paneling.height_cm, 250.0);
     QVERIFY(dialogs_->calls.size() <= 1 || dialogs_->calls.back().kind != "question");
+  }
+
+  // A settings file the window cannot read is said at start and kept aside
+  // byte for byte; closing then writes the window's values beside it.
+  void an_unreadable_settings_file_is_said_and_kept() {
+    const QByteArray huge(qint64(2) << 20, ' ');
+    const struct {
+      QByteArray bytes;
+      const char* said;
+    } cases[] = {
+        {R"({"paneling": {"height_cm": 42, "margin_mm": 7}, "color": {"n_colors": 12,}})",
+         "invalid JSON"},
+        {R"({"paneling": {"height_cm": "tall"}})", "\"paneling.height_cm\" must be a number"},
+        {huge, "too large"},
+    };
+    const QString bad = standard_file() + ".bad";
+    for (const auto& c : cases) {
+      cleanup();
+      QFile::remove(bad);
+      {
+        QFile f(standard_file());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+      }
+      init();
+      QTRY_VERIFY(!dialogs_->calls.empty());
+      const test::FakeDialogs::Call said = dialogs_->calls.front();
+      QCOMPARE(said.kind, QString("warning"));
+      QVERIFY2(said.text.contains("settings.json could not be read: ") &&
+                   said.text.contains(c.said) && said.text.contains("kept as " + bad),
+               qPrintable(said.text));
+      QCOMPARE(w_->paneling->spn_height->value(), controls::HEIGHT.metric.initial);
+      QCOMPARE(file_bytes(bad), c.bytes);
+      w_->paneling->spn_height->setValue(77.0);
+      w_->close();
+      QCOMPARE(read_settings_file(paths::settings_path()).paneling.height_cm, 77.0);
+      QCOMPARE(file_bytes(bad), c.bytes);
+    }
+    // Nor moved aside (a folder the user may not write): not written over.
+    if (::geteuid() == 0) return;  // root writes any folder
+    cleanup();
+    QFile::remove(bad);
+    const QByteArray broken = "{\"color\": {\"n_colors\": 12,}}";
+    {
+      QFile f(standard_file());
+      QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(broken);
+    }
+    const QString folder = QFileInfo(standard_file()).path();
+    QVERIFY(::chmod(folder.toLocal8Bit().constData(), 0500) == 0);
+    init();
+    QTRY_VERIFY(!dialogs_->calls.empty());
+    QVERIFY2(dialogs_->calls.front().text.contains("not saved over it"),
+             qPrintable(dialogs_->calls.front().text));
+    w_->close();
+    QVERIFY(::chmod(folder.toLocal8Bit().constData(), 0700) == 0);
+    QCOMPARE(file_bytes(standard_file()), broken);
+    QCOMPARE(dialogs_->calls.back().title, QString("Settings not saved"));
+    QFile::remove(standard_file());
   }
 };
 
