@@ -188,12 +188,6 @@ StageEnds stage_ends(const cv::Mat& img, const PanelLayout& layout, bool tints) 
   return {LOAD_END + trace * share, LOAD_END + (trace + colour) * share};
 }
 
-bool same_file(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  if (fs::equivalent(a, b, ec)) return true;
-  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec) && !ec;
-}
-
 // Refuses an output that cannot be written before any long work starts.
 void check_output(const std::string& path, const char* option, const Options& o) {
   fs::path p(path);
@@ -212,11 +206,11 @@ void check_output(const std::string& path, const char* option, const Options& o)
   } catch (const InvalidArgument& e) {
     throw UsageError(std::string(option) + ": " + e.what());
   }
-  if (same_file(p, o.photo)) throw UsageError(std::string(option) + " would overwrite the photo");
-  const fs::path settings =
-      o.settings.empty() ? paths::settings_path_unmade() : fs::path(o.settings);
-  if (same_file(p, settings))
-    throw UsageError(std::string(option) + " would overwrite the settings file");
+  const std::string settings =
+      o.settings.empty() ? paths::settings_path_unmade().string() : o.settings;
+  const std::vector<KeptFile> kept{{o.photo, "the photo"}, {settings, "the settings file"}};
+  if (const KeptFile* k = overwritten_file(path, kept))
+    throw UsageError(std::string(option) + " would overwrite " + k->role);
 }
 
 // Decoders print their own warnings on standard error ("libpng warning:

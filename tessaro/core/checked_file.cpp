@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -117,6 +118,35 @@ void check_output_target(const std::string& path) {
   if (st.error != 0) return;  // new file, or a reason the writer will give
   if (st.folder) throw InvalidArgument(path + " is a folder");
   if (!st.regular) throw InvalidArgument(path + " is not a regular file");
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  if (a.empty() || b.empty()) return false;
+  std::error_code ec;
+  if (fs::equivalent(fs::path(a), fs::path(b), ec) && !ec) return true;
+  const auto normal = [](const std::string& p) {
+    std::error_code e;
+    const fs::path absolute = fs::absolute(fs::path(p), e);
+    if (e) return fs::path();
+    const fs::path resolved = fs::weakly_canonical(absolute, e);
+    return e ? absolute.lexically_normal() : resolved;
+  };
+  const fs::path na = normal(a);
+  return !na.empty() && na == normal(b);
+}
+
+const KeptFile* overwritten_file(const std::string& path, const std::vector<KeptFile>& kept) {
+  for (const KeptFile& k : kept) {
+    if (same_file(path, k.path)) return &k;
+  }
+  return nullptr;
+}
+
+void check_save_target(const std::string& path, const std::vector<KeptFile>& kept) {
+  check_output_target(path);
+  if (const KeptFile* k = overwritten_file(path, kept))
+    throw InvalidArgument(path + " is " + k->role + "; choose another file");
 }
 
 struct CheckedFile::Impl {

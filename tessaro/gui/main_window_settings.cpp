@@ -27,6 +27,7 @@
 #include "tessaro/gui/groups/settings_row.h"
 #include "tessaro/gui/groups/tints_group.h"
 #include "tessaro/gui/main_window.h"
+#include "tessaro/gui/presenters/export_presenter.h"
 #include "tessaro/gui/presenters/line_art_presenter.h"
 #include "tessaro/gui/user_files.h"
 
@@ -140,7 +141,7 @@ void MainWindow::save_settings() {
   if (chosen.isEmpty()) return;
   try {
     const fs::path target = to_path(chosen);
-    check_output_target(target.string());
+    check_save_target(target.string(), exports->kept_files(true));
     write_settings_file(target, collect_settings());
   } catch (const std::exception& e) {
     dialogs_->critical(this, QStringLiteral("Error"),
@@ -260,7 +261,7 @@ void MainWindow::save_settings_on_close() {
         path ? path_text(*path) : QStringLiteral("settings.json"), QStringLiteral("JSON (*.json)"));
     if (chosen.isEmpty()) return;
     try {
-      check_output_target(to_path(chosen).string());
+      check_save_target(to_path(chosen).string(), exports->kept_files(true));
       write_settings_file(to_path(chosen), s);
       return;
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 // file label, the crop row and the Source view's crop signals.
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -185,6 +186,7 @@ void MainWindow::on_image_loaded(const QString& path, const LoadedPhoto& photo) 
   lbl_photo_warning->setToolTip(lbl_photo_warning->text());
   lbl_photo_warning->setVisible(!photo.damage.isEmpty());
   doc_->set_photo(img);
+  doc_->set_photo_file(QFile::encodeName(path).toStdString());
   last_image_dir_ = QFileInfo(path).absolutePath();
   lbl_file->setText(QStringLiteral("%1  (%2\u00d7%3 px)")
                         .arg(QFileInfo(path).fileName())

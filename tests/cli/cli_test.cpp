@@ -287,6 +287,10 @@ TEST_F(CliTest, BadArgumentsAreRefusedWithOneLine) {
       {{(out_dir() / "none.png").string(), "--pdf", pdf}, "cannot read the photo"},
       {{photo, "--pdf", (out_dir() / "no" / "g.pdf").string()}, "--pdf: no folder"},
       {{photo, "--pdf", pdf, "--svg", pdf}, "the same file"},
+      // Other spellings of a file that does not exist yet.
+      {{photo, "--pdf", pdf, "--svg", "./" + fs::relative(pdf).string()}, "the same file"},
+      {{photo, "--pdf", fs::relative(pdf).string(), "--svg", (out_dir() / "." / "g.pdf").string()},
+       "the same file"},
       {{photo, "--pdf", pdf, "--settings", (out_dir() / "none.json").string()},
        "cannot read settings file"},
       {{photo, "--pdf", pdf, "--settings", tints, "--crop", "0,0,2,2"},
@@ -919,6 +923,29 @@ TEST_F(CliTest, TwoSignalsWhileTracingLeaveNoPotraceAndNoFolder) {
   EXPECT_TRUE(processes_naming(tmp.path().string()).empty());
   EXPECT_TRUE(files_in(tmp.path()).empty());
   EXPECT_TRUE(files_in(out_dir()).empty());
+}
+
+// "./g.pdf" is "g.pdf" before it exists; once it exists, a link to it is it
+// too, and it stays as it was.
+TEST_F(CliTest, EverySpellingOfTheGuideIsTheGuide) {
+  const fs::path cwd = fs::current_path();
+  fs::current_path(out_dir());
+  Cli& bare = run({test::testdata("coffee.png"), "--pdf", "g.pdf", "--svg", "./g.pdf"});
+  fs::current_path(cwd);
+  EXPECT_TRUE(bare.exited_with(2)) << bare.err;
+  EXPECT_NE(bare.err.find("--svg and --pdf name the same file"), std::string::npos) << bare.err;
+  EXPECT_TRUE(files_in(out_dir()).empty());
+  const fs::path pdf = out_dir() / "g.pdf";
+  test::spit(pdf, "the user's old guide");
+  fs::create_symlink(pdf, out_dir() / "soft.svg");
+  fs::create_hard_link(pdf, out_dir() / "hard.svg");
+  for (const char* svg : {"soft.svg", "hard.svg"}) {
+    Cli& c = run(
+        {test::testdata("coffee.png"), "--pdf", pdf.string(), "--svg", (out_dir() / svg).string()});
+    EXPECT_TRUE(c.exited_with(2)) << svg << c.err;
+    EXPECT_NE(c.err.find("--svg and --pdf name the same file"), std::string::npos) << c.err;
+    EXPECT_EQ(test::slurp(pdf), "the user's old guide");
+  }
 }
 
 // The settings file is read only when it is a regular file of a settings

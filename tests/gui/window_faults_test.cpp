@@ -21,6 +21,7 @@
 #include "tessaro/gui/app.h"
 #include "tessaro/gui/groups/export_group.h"
 #include "tessaro/gui/groups/paneling_group.h"
+#include "tessaro/gui/groups/settings_row.h"
 #include "tessaro/gui/groups/tints_group.h"
 #include "tessaro/gui/workers/stage_runner.h"
 
@@ -196,6 +197,50 @@ class WindowFaultsTest : public QObject {
     QCOMPARE(file_bytes(standard_file()), broken);
     QCOMPARE(dialogs_->calls.back().title, QString("Settings not saved"));
     QFile::remove(standard_file());
+  }
+
+  // No save replaces the photo being worked on, whatever the spelling, nor
+  // the PDF an export is writing; the user is told why.
+  void saves_never_replace_the_photo_or_the_export() {
+    const QString photo = out_.filePath("mycoffee.png");
+    QFile::remove(photo);
+    QVERIFY(QFile::copy(test::testdata("coffee.png"), photo));
+    const QByteArray bytes = file_bytes(photo);
+    w_->load_image_path(photo);
+    QVERIFY(test::wait_idle(*w_));
+    QVERIFY(w_->export_group->btn_export->isEnabled());
+    const QString spellings[] = {photo, out_.path() + "/./sub/../mycoffee.png"};
+    for (QPushButton* button : {w_->export_group->btn_export, w_->export_group->btn_save_svg,
+                                w_->settings_row->btn_save_settings}) {
+      for (const QString& target : spellings) {
+        dialogs_->calls.clear();
+        dialogs_->file_answers.push_back(target);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(test::wait_export_idle(*w_));
+        QVERIFY2(!dialogs_->calls.empty() && dialogs_->calls.back().kind == "critical",
+                 qPrintable(button->text()));
+        QVERIFY2(dialogs_->calls.back().text.contains("is the photo you are working on"),
+                 qPrintable(dialogs_->calls.back().text));
+        QCOMPARE(file_bytes(photo), bytes);
+      }
+    }
+    // While an export writes its PDF, neither the SVG nor the settings go there.
+    w_->paneling->spn_height->setValue(250.0);
+    QVERIFY(test::wait_idle(*w_));
+    const QString pdf = out_.filePath("guide.pdf");
+    dialogs_->file_answers.push_back(pdf);
+    QTest::mouseClick(w_->export_group->btn_export, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([this] { return w_->status_msg->text().startsWith("Page "); }, 120000));
+    for (QPushButton* button :
+         {w_->export_group->btn_save_svg, w_->settings_row->btn_save_settings}) {
+      dialogs_->file_answers.push_back(pdf);
+      QTest::mouseClick(button, Qt::LeftButton);
+      QVERIFY2(dialogs_->calls.back().text.contains("is the PDF being exported"),
+               qPrintable(dialogs_->calls.back().text));
+    }
+    w_->exports->cancel_export();
+    QVERIFY(test::wait_export_idle(*w_));
+    QVERIFY(!QFile::exists(pdf));
   }
 };
 
