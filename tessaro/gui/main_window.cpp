@@ -321,6 +321,7 @@ void MainWindow::build_status_bar() {
   progress->setValue(0);
   progress->setTextVisible(true);
   status_msg = new QLabel(QStringLiteral("Ready."));
+  status_msg->setTextFormat(Qt::PlainText);  // shows file names and messages from outside
   statusBar()->addWidget(status_msg);
   // Stays beside the messages as long as the damaged photo is the one open.
   lbl_photo_warning = new QLabel;

@@ -242,6 +242,38 @@ class WindowFaultsTest : public QObject {
     QVERIFY(test::wait_export_idle(*w_));
     QVERIFY(!QFile::exists(pdf));
   }
+
+  // A file name that reads as markup is shown as the characters it is, in
+  // the Source group and in the status bar: no red, no picture loaded.
+  void file_names_are_shown_as_plain_text() {
+    const QString name = "<font color=red size=7>BIG<img src=big.png>";
+    QImage red(120, 120, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(out_.filePath("big.png")));
+    const QString photo = out_.filePath(name + ".png");
+    QVERIFY(QFile::copy(test::testdata("coffee.png"), photo));
+    const QString cwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(out_.path()));
+    w_->load_image_path(photo);
+    QVERIFY(test::wait_idle(*w_));
+    QVERIFY(w_->lbl_file->text().startsWith(name));
+    dialogs_->file_answers.push_back(out_.filePath(name + ".json"));
+    QTest::mouseClick(w_->settings_row->btn_save_settings, Qt::LeftButton);
+    QVERIFY(w_->status_msg->text().contains(name));
+    for (QLabel* label : {w_->lbl_file, w_->status_msg}) {
+      const QImage shown = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      int reddish = 0;
+      for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+          const QColor c = shown.pixelColor(x, y);
+          reddish += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+        }
+      QVERIFY2(reddish == 0, qPrintable(label->objectName() + QString::number(reddish)));
+      QVERIFY2(label->sizeHint().height() < 60,
+               qPrintable(QString::number(label->sizeHint().height())));
+    }
+    QVERIFY(QDir::setCurrent(cwd));
+  }
 };
 
 QTEST_MAIN(WindowFaultsTest)
