@@ -108,6 +108,8 @@ class MainWindow : public QMainWindow {
   QLabel* lbl_outline_grey = nullptr;
   QProgressBar* progress = nullptr;
   QLabel* status_msg = nullptr;
+  // "Stop" on the status bar, shown while a line-art run is going on.
+  QPushButton* btn_stop_trace = nullptr;
   // "Warning: the photo is damaged: {reason}" while such a photo is open;
   // hidden otherwise.
   QLabel* lbl_photo_warning = nullptr;

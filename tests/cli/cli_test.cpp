@@ -948,6 +948,46 @@ TEST_F(CliTest, EverySpellingOfTheGuideIsTheGuide) {
   }
 }
 
+// Whether pid names a process that runs (not one ended and not yet reaped).
+bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// tessaro-cli killed outright (kill -9) while potrace runs: potrace ends with
+// it instead of running on alone. The stand-in potrace would sleep ten minutes.
+TEST_F(CliTest, PotraceEndsWithAKilledProgram) {
+  test::TempDir bin;
+  const fs::path pid_file = bin.path() / "potrace.pid";
+  test::spit(bin.path() / "potrace",
+             "#!/bin/sh\necho $$ > '" + pid_file.string() + "'\nexec sleep 600\n");
+  fs::permissions(bin.path() / "potrace", fs::perms::owner_all);
+  Launch launch;
+  launch.env = {"PATH=" + bin.path().string() + ":/usr/bin:/bin"};
+  cli_ = std::make_unique<Cli>(std::vector<std::string>{test::testdata("coffee.png"), "--pdf",
+                                                        (out_dir() / "g.pdf").string()},
+                               config_.path(), launch);
+  pid_t potrace = 0;
+  while (potrace == 0) {
+    std::ifstream in(pid_file);
+    if (!(in >> potrace)) potrace = 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(running(potrace));
+  cli_->signal(SIGKILL);
+  cli_->finish();
+  EXPECT_TRUE(WIFSIGNALED(cli_->status) && WTERMSIG(cli_->status) == SIGKILL);
+  // The system ends it; ten seconds are only a bound for a machine that is
+  // very busy, it takes milliseconds.
+  for (int i = 0; i < 2000 && running(potrace); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(running(potrace));
+  if (running(potrace)) ::kill(potrace, SIGKILL);
+}
+
 // The settings file is read only when it is a regular file of a settings
 // file's size, and a failure says why.
 TEST_F(CliTest, SettingsFileProblemsAreNamed) {

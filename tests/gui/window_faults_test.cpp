@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <cerrno>
 #include <csignal>
 
 #include "gui/gui_test_util.h"
@@ -20,9 +21,11 @@
 #include "tessaro/core/settings.h"
 #include "tessaro/gui/app.h"
 #include "tessaro/gui/groups/export_group.h"
+#include "tessaro/gui/groups/outline_group.h"
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/groups/settings_row.h"
 #include "tessaro/gui/groups/tints_group.h"
+#include "tessaro/gui/presenters/line_art_presenter.h"
 #include "tessaro/gui/workers/stage_runner.h"
 
 using namespace tessaro;
@@ -273,6 +276,42 @@ class WindowFaultsTest : public QObject {
                qPrintable(QString::number(label->sizeHint().height())));
     }
     QVERIFY(QDir::setCurrent(cwd));
+  }
+
+  // A potrace that never ends: the run says so after a while without
+  // progress, and "Stop" on the status bar ends it, potrace included.
+  void a_hung_potrace_is_stopped_from_the_status_bar() {
+    const QString pid_file = out_.filePath("potrace.pid");
+    const QString stand_in = out_.filePath("potrace-that-hangs");
+    {
+      QFile f(stand_in);
+      QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec sleep 600\n").arg(pid_file).toUtf8());
+    }
+    QVERIFY(::chmod(stand_in.toLocal8Bit().constData(), 0700) == 0);
+    paths::set_potrace_override(stand_in.toStdString());
+    w_->line_art->stall_timer()->setInterval(200);
+    w_->load_image_path(test::testdata("coffee.png"));
+    QVERIFY(test::wait_busy(*w_));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pid_file) && !file_bytes(pid_file).isEmpty(), 30000);
+    const pid_t pid = file_bytes(pid_file).trimmed().toInt();
+    QVERIFY(pid > 0);
+    QTRY_VERIFY(w_->status_msg->text().contains("no progress for a long time"));
+    QVERIFY(w_->btn_stop_trace->isVisible());
+    QVERIFY(!w_->export_group->btn_export->isEnabled());
+    QTest::mouseClick(w_->btn_stop_trace, Qt::LeftButton);
+    QVERIFY(test::wait_idle(*w_, 10000));
+    paths::set_potrace_override("");
+    QCOMPARE(w_->status_msg->text(), QString("Tracing stopped."));
+    QVERIFY(!w_->btn_stop_trace->isVisible());
+    QVERIFY(w_->outline->btn_process->isEnabled());
+    QCOMPARE(::kill(pid, 0), -1);  // ended and reaped
+    QCOMPARE(errno, ESRCH);
+    // The real potrace traces again.
+    QTest::mouseClick(w_->outline->btn_process, Qt::LeftButton);
+    QVERIFY(test::wait_busy(*w_));
+    QVERIFY(test::wait_idle(*w_));
+    QVERIFY(w_->document().outlines_current());
   }
 };
 
