@@ -948,6 +948,29 @@ TEST_F(CliTest, EverySpellingOfTheGuideIsTheGuide) {
   }
 }
 
+// A stored palette that is not there is looked for without creating the
+// per-user folder, also where none can be made: the guide is made with the
+// first built-in and a warning.
+TEST_F(CliTest, LookingForAPaletteCreatesNothing) {
+  const fs::path settings = settings_file(
+      R"({"color": {"enable": true, "n_colors": 4, "palette": "\ud83d\udcc1 Mine"}})", "mine.json");
+  test::TempDir fresh;
+  test::spit(fresh.path() / "a-file", "");
+  for (const fs::path& home : {fresh.path(), fresh.path() / "a-file" / "config"}) {
+    cli_ = std::make_unique<Cli>(
+        std::vector<std::string>{test::testdata("coffee.png"), "--pdf",
+                                 (out_dir() / "g.pdf").string(), "--settings", settings.string()},
+        home);
+    cli_->finish();
+    EXPECT_TRUE(cli_->exited_with(0)) << home << cli_->err;
+    EXPECT_NE(cli_->err.find("warning: no palette \"\U0001F4C1 Mine\"; using \"Maimeri Polycolor"),
+              std::string::npos)
+        << cli_->err;
+    EXPECT_EQ(files_in(fresh.path()), std::vector<std::string>{"a-file"});
+    fs::remove(out_dir() / "g.pdf");
+  }
+}
+
 // Whether pid names a process that runs (not one ended and not yet reaped).
 bool running(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");

@@ -169,7 +169,8 @@ Palette palette_by_display_name(const std::string& display_name) {
   for (size_t k = 0; k < BUILTIN_PALETTES.size(); ++k) {
     if (display_name == BUILTIN_DISPLAY_NAMES[k]) return BUILTIN_PALETTES[k].make();
   }
-  return palette_by_display_name(display_name, paths::palette_dir());
+  // Looking for a stored palette creates no folder.
+  return palette_by_display_name(display_name, paths::palette_dir_unmade());
 }
 
 }  // namespace tessaro
