@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -13,10 +14,12 @@
 #include <QTest>
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 
 #include "gui/gui_test_util.h"
 #include "tessaro/core/checked_file.h"
 #include "tessaro/core/controls.h"
+#include "tessaro/core/palette/palette.h"
 #include "tessaro/core/paths.h"
 #include "tessaro/core/settings.h"
 #include "tessaro/gui/app.h"
@@ -29,6 +32,7 @@
 #include "tessaro/gui/workers/stage_runner.h"
 
 using namespace tessaro;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -312,6 +316,34 @@ class WindowFaultsTest : public QObject {
     QVERIFY(test::wait_busy(*w_));
     QVERIFY(test::wait_idle(*w_));
     QVERIFY(w_->document().outlines_current());
+  }
+
+  // Two stored palettes of one name placed by hand: listed apart, and the
+  // second chosen comes back as the second when the window opens again.
+  void stored_palettes_of_one_name_are_told_apart() {
+    cleanup();
+    const fs::path dir = paths::palette_dir();
+    Palette first;
+    first.name = "One";
+    first.paints = {{"Rosso", "", "", {200, 0, 0}}};
+    first.save(dir / "a.json");
+    Palette second = first;
+    second.paints[0].rgb = {0, 0, 200};
+    second.save(dir / "b.json");
+    init();
+    QComboBox* combo = w_->tints->cmb_palette;
+    const int a = combo->findText(QString::fromUtf8("\U0001F4C1 One"));
+    const int b = combo->findText(QString::fromUtf8("\U0001F4C1 One (2)"));
+    QVERIFY(a >= 0 && b >= 0);
+    QCOMPARE(combo->findText(QString::fromUtf8("\U0001F4C1 One"), Qt::MatchExactly), a);
+    combo->setCurrentIndex(b);
+    QVERIFY(w_->colors->palette() == second);
+    w_->close();
+    init();
+    QCOMPARE(w_->tints->cmb_palette->currentText(), QString::fromUtf8("\U0001F4C1 One (2)"));
+    QVERIFY(w_->colors->palette() == second);
+    fs::remove(dir / "a.json");
+    fs::remove(dir / "b.json");
   }
 };
 
