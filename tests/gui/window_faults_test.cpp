@@ -345,6 +345,35 @@ class WindowFaultsTest : public QObject {
     fs::remove(dir / "a.json");
     fs::remove(dir / "b.json");
   }
+
+  // Values a control cannot show as written are named, at start and when
+  // loaded, and the file is taken.
+  void values_taken_otherwise_than_written_are_named() {
+    cleanup();
+    const QByteArray json =
+        R"({"color": {"enable": 1, "n_colors": 8.9}, "paneling": {"height_cm": 80, "height_cm": 90}})";
+    const QString file = out_.filePath("odd.json");
+    for (const QString& path : {standard_file(), file}) {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(json);
+    }
+    init();
+    QTRY_VERIFY(!dialogs_->calls.empty());
+    dialogs_->file_answers.push_back(file);
+    QTest::mouseClick(w_->settings_row->btn_load_settings, Qt::LeftButton);
+    QCOMPARE(dialogs_->calls.size(), size_t(3));  // at start, the file dialog, after loading
+    for (const test::FakeDialogs::Call& said : {dialogs_->calls[0], dialogs_->calls[2]}) {
+      QCOMPARE(said.kind, QString("warning"));
+      for (const char* note : {"\"color.enable\": 1 is not true or false; taken as true",
+                               "\"color.n_colors\": 8.9 is not a whole number; kept 8",
+                               "\"paneling.height_cm\": given twice; the last is used"})
+        QVERIFY2(said.text.contains(note), qPrintable(said.text));
+    }
+    QVERIFY(w_->tints->chk_color_enable->isChecked());
+    QCOMPARE(w_->paneling->spn_height->value(), 90.0);
+    QFile::remove(standard_file());
+  }
 };
 
 QTEST_MAIN(WindowFaultsTest)
