@@ -836,6 +836,52 @@ TEST_F(CliTest, NeitherOutputIsReplacedUnlessBothAreWritten) {
   EXPECT_EQ(files_in(out_dir()), (std::vector<std::string>{"g.pdf", "small"}));
 }
 
+// A temporary folder too small for the trace is named as full.
+TEST_F(CliTest, AFullTemporaryFolderIsNamed) {
+  const fs::path small = out_dir() / "small";
+  fs::create_directory(small);
+  Launch launch;
+  launch.small_disk = small.string();
+  launch.env = {"TMPDIR=" + small.string()};
+  cli_ = std::make_unique<Cli>(std::vector<std::string>{test::testdata("coffee.png"), "--pdf",
+                                                        (out_dir() / "g.pdf").string()},
+                               config_.path(), launch);
+  cli_->finish();
+  if (cli_->exited_with(Launch::NO_SMALL_DISK)) GTEST_SKIP() << "no tmpfs can be mounted here";
+  EXPECT_TRUE(cli_->exited_with(1)) << cli_->status << cli_->err;
+  EXPECT_NE(cli_->err.find("the temporary folder " + small.string() + " (TMPDIR) is full"),
+            std::string::npos)
+      << cli_->err;
+  EXPECT_EQ(files_in(out_dir()), std::vector<std::string>{"small"});
+}
+
+// Warnings that tell of a guide made otherwise than asked are printed also
+// with --quiet; a per-user settings file that is no file is refused, not
+// passed over.
+TEST_F(CliTest, QuietKeepsWarningsAndAStrangeSettingsFileIsRefused) {
+  const fs::path settings = settings_file(
+      R"({"color": {"enable": true, "n_colors": 4, "palette": "\ud83d\udcc1 Mine"}})", "mine.json");
+  Cli& quiet = run({test::testdata("coffee.png"), "--pdf", (out_dir() / "g.pdf").string(),
+                    "--settings", settings.string(), "--quiet"});
+  EXPECT_TRUE(quiet.exited_with(0)) << quiet.err;
+  EXPECT_EQ(quiet.err, "tessaro-cli: warning: no palette \"\U0001F4C1 Mine\"; using \"" +
+                           std::string(BUILTIN_DISPLAY_NAMES[0]) + "\"\n");
+  fs::remove(out_dir() / "g.pdf");
+  const fs::path standard = config_.path() / "TessaroStudio" / "settings.json";
+  fs::create_directories(standard);  // a folder in the file's place
+  Cli& folder = run({test::testdata("coffee.png"), "--pdf", (out_dir() / "g.pdf").string()});
+  EXPECT_TRUE(folder.exited_with(2)) << folder.err;
+  EXPECT_EQ(
+      folder.err.rfind("tessaro-cli: cannot read settings file " + standard.string() + ": ", 0), 0u)
+      << folder.err;
+  fs::remove(standard);
+  ASSERT_EQ(::mkfifo(standard.c_str(), 0600), 0);
+  Cli& fifo = run({test::testdata("coffee.png"), "--pdf", (out_dir() / "g.pdf").string()});
+  EXPECT_TRUE(fifo.exited_with(2)) << fifo.err;
+  EXPECT_NE(fifo.err.find("not a regular file"), std::string::npos) << fifo.err;
+  EXPECT_TRUE(files_in(out_dir()).empty());
+}
+
 // A file over the size limit fails as a write, with a message and no
 // temporary file; progress into a pipe nobody reads any more is no reason to
 // stop.
@@ -848,8 +894,23 @@ TEST_F(CliTest, FileSizeLimitAndClosedPipeLeaveNoTemporaryFile) {
   cli_ = std::make_unique<Cli>(args, config_.path(), limited);
   cli_->finish();
   EXPECT_TRUE(cli_->exited_with(1)) << cli_->status << cli_->err;
-  EXPECT_NE(cli_->err.find("File too large"), std::string::npos) << cli_->err;
+  // The target's line, and no word from the PDF library before it.
+  const std::string said = "tessaro-cli: cannot write " + pdf.string() + ": File too large\n";
+  EXPECT_EQ(cli_->err.substr(cli_->err.size() - std::min(cli_->err.size(), said.size())), said)
+      << cli_->err;
+  EXPECT_EQ(cli_->err.find("PdfPainter"), std::string::npos) << cli_->err;
   EXPECT_TRUE(files_in(out_dir()).empty());
+  // Too small even for the outlines handed to potrace: said without the
+  // temporary file's name.
+  limited.file_size = 8 * 1024;
+  cli_ = std::make_unique<Cli>(args, config_.path(), limited);
+  cli_->finish();
+  EXPECT_TRUE(cli_->exited_with(1)) << cli_->status << cli_->err;
+  EXPECT_NE(cli_->err.find("cannot hand the outlines to potrace in the temporary folder "),
+            std::string::npos)
+      << cli_->err;
+  EXPECT_NE(cli_->err.find(": File too large\n"), std::string::npos) << cli_->err;
+  EXPECT_EQ(cli_->err.find("in.pbm"), std::string::npos) << cli_->err;
 
   cli_ = std::make_unique<Cli>(args, config_.path());
   ASSERT_TRUE(cli_->wait_for_stderr("Loading")) << cli_->err;
