@@ -153,7 +153,9 @@ struct CheckedFile::Impl {
   std::string path;    // as given, for messages
   std::string target;  // the file renamed over
   std::string temp;
+  std::string temp_name;  // temp's name in its folder
   int fd = -1;
+  int folder_fd = -1;          // temp's folder, wherever it is moved meanwhile
   int slot = -1;               // where a signal handler finds temp
   std::vector<char> buffer;    // bytes for the file from file_pos on
   std::uint64_t file_pos = 0;  // the descriptor's offset
@@ -173,9 +175,21 @@ struct CheckedFile::Impl {
       platform::close_descriptor(fd);
       fd = -1;
     }
-    if (!temp.empty() && !committed) platform::remove_file_now(temp.c_str());
+    if (!temp.empty() && !committed) {
+      // Through the folder itself: one moved meanwhile keeps no temporary file.
+      if (folder_fd >= 0)
+        platform::remove_in_folder_now(folder_fd, temp_name.c_str());
+      else
+        platform::remove_file_now(temp.c_str());
+    }
+    close_folder();
     withdraw_temp(slot);
     slot = -1;
+  }
+
+  void close_folder() noexcept {
+    if (folder_fd >= 0) platform::close_descriptor(folder_fd);
+    folder_fd = -1;
   }
 
   void flush() {
@@ -255,6 +269,8 @@ CheckedFile::CheckedFile(const std::string& path) : impl_(std::make_unique<Impl>
     d.fd = fd;
     d.slot = slot;
     d.temp = temp;
+    d.temp_name = "." + stem + ".tessaro-" + tag + ".part";
+    platform::open_folder(dir, d.folder_fd);
     break;
   }
   if (d.fd < 0) fail(path, EEXIST);
@@ -313,6 +329,7 @@ void CheckedFile::commit() {
   if (!err) err = platform::rename_over(d.temp, d.target);
   if (err) d.fail_and_discard(err);
   d.committed = true;
+  d.close_folder();
   withdraw_temp(d.slot);
   d.slot = -1;
   // Make the rename itself durable; the new file is in place whatever this says.

@@ -209,6 +209,26 @@ TEST(CheckedFile, SymlinkKeepsLinkAndNonUtf8NameIsKept) {
   EXPECT_EQ(names_in(dir.path()).count("caf\xe9.svg"), 1u);
 }
 
+// The folder moved while the file is written (the user tidies up during an
+// export): the write fails or is given up, and the moved folder keeps no
+// temporary file.
+TEST(CheckedFile, AFolderMovedMeanwhileKeepsNoTemporaryFile) {
+  TempDir dir;
+  for (const bool commit : {true, false}) {
+    fs::create_directory(dir.path() / "guides");
+    {
+      CheckedFile file((dir.path() / "guides" / "g.pdf").string());
+      file.write("%PDF-1.6 ...");
+      fs::rename(dir.path() / "guides", dir.path() / "moved");
+      if (commit) {
+        EXPECT_THROW(file.commit(), IoError);
+      }
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path() / "moved")) << commit;
+    fs::remove(dir.path() / "moved");
+  }
+}
+
 // Every spelling of one file is that file, before it exists and after, links
 // included; another name beside it is not.
 TEST(CheckedFile, SaveTargetsAreComparedAsFiles) {
