@@ -63,9 +63,11 @@ Settings load_settings(const Options& o, std::vector<std::string>& notes) {
   const Settings initial;
   fs::path path = o.settings;
   if (path.empty()) {
+    // Absent, the initial values; there but no file (a folder, a FIFO),
+    // refused as a given one is.
     path = paths::settings_path_unmade();
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return initial;
+    if (!fs::exists(fs::symlink_status(path, ec))) return initial;
   }
   try {
     // Lengths as the window that saved the file had them, in whichever units
@@ -89,8 +91,8 @@ Palette resolve_palette(const std::string& text, Progress& progress) {
     // A stored palette that exists but is refused is no reason to use another.
     if (std::string(e.what()).rfind("unknown palette: ", 0) != 0)
       throw UsageError("palette \"" + text + "\": " + e.what());
-    progress.line("tessaro-cli: warning: no palette \"" + text + "\"; using \"" +
-                  BUILTIN_DISPLAY_NAMES[0] + "\"");
+    progress.warning("tessaro-cli: warning: no palette \"" + text + "\"; using \"" +
+                     BUILTIN_DISPLAY_NAMES[0] + "\"");
     return BUILTIN_PALETTES[0].make();
   }
 }
@@ -188,12 +190,6 @@ StageEnds stage_ends(const cv::Mat& img, const PanelLayout& layout, bool tints) 
   return {LOAD_END + trace * share, LOAD_END + (trace + colour) * share};
 }
 
-bool same_file(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  if (fs::equivalent(a, b, ec)) return true;
-  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec) && !ec;
-}
-
 // Refuses an output that cannot be written before any long work starts.
 void check_output(const std::string& path, const char* option, const Options& o) {
   fs::path p(path);
@@ -212,11 +208,11 @@ void check_output(const std::string& path, const char* option, const Options& o)
   } catch (const InvalidArgument& e) {
     throw UsageError(std::string(option) + ": " + e.what());
   }
-  if (same_file(p, o.photo)) throw UsageError(std::string(option) + " would overwrite the photo");
-  const fs::path settings =
-      o.settings.empty() ? paths::settings_path_unmade() : fs::path(o.settings);
-  if (same_file(p, settings))
-    throw UsageError(std::string(option) + " would overwrite the settings file");
+  const std::string settings =
+      o.settings.empty() ? paths::settings_path_unmade().string() : o.settings;
+  const std::vector<KeptFile> kept{{o.photo, "the photo"}, {settings, "the settings file"}};
+  if (const KeptFile* k = overwritten_file(path, kept))
+    throw UsageError(std::string(option) + " would overwrite " + k->role);
 }
 
 // Decoders print their own warnings on standard error ("libpng warning:
@@ -233,7 +229,7 @@ cv::Mat crop_image(const cv::Mat& img, const std::optional<CropRect>& crop) {
 int run(const Options& o, Progress& progress) {
   std::vector<std::string> notes;
   const Settings s = load_settings(o, notes);
-  for (const std::string& n : notes) progress.line("tessaro-cli: warning: settings " + n);
+  for (const std::string& n : notes) progress.warning("tessaro-cli: warning: settings " + n);
   check_output(o.pdf, "--pdf", o);
   if (!o.svg.empty()) {
     check_output(o.svg, "--svg", o);
@@ -260,7 +256,7 @@ int run(const Options& o, Progress& progress) {
   } catch (const InvalidArgument& e) {
     throw UsageError(e.what());
   }
-  if (!damage.empty()) progress.line("tessaro-cli: warning: the photo is damaged: " + damage);
+  if (!damage.empty()) progress.warning("tessaro-cli: warning: the photo is damaged: " + damage);
   cv::Mat img = crop_image(source, o.crop);
   if (tints && img.total() < size_t(s.color.n_colors)) {
     throw UsageError(std::string(o.crop ? "the crop" : "the photo") +
@@ -307,7 +303,7 @@ int run(const Options& o, Progress& progress) {
   const std::string ink =
       ink_warning(outline_ink(svg, mask.cols, mask.rows, layout.target_w_mm, s.solid_as_outline_mm),
                   o.outline_tone.value_or(s.look.outline_tone), s.solid_as_outline_mm, s.pipeline);
-  if (!ink.empty()) progress.line("tessaro-cli: warning: " + ink);
+  if (!ink.empty()) progress.warning("tessaro-cli: warning: " + ink);
 
   std::shared_ptr<const ColorResult> colour;
   if (tints) {

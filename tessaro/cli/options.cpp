@@ -173,7 +173,7 @@ std::string help_text() {
          "  --zone-tone N         grey of the zone boundaries when tints are on, from\n"
          "                        0 to 255. Default: \"zone_tone\" in the settings'\n"
          "                        \"look\" section, else 40.\n"
-         "  -q, --quiet           print nothing but errors.\n"
+         "  -q, --quiet           print nothing but errors and warnings.\n"
          "  -h, --help            show this help.\n"
          "  --version             show the version.\n"
          "\n"

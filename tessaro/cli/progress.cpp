@@ -48,6 +48,12 @@ void Progress::line(const std::string& text) {
   std::fflush(out_);
 }
 
+void Progress::warning(const std::string& text) {
+  finish_line();
+  std::fprintf(out_, "%s\n", escape_for_terminal(text).c_str());
+  std::fflush(out_);
+}
+
 void Progress::finish_line() {
   if (!bar_open_) return;
   std::fputc('\n', out_);

@@ -1,5 +1,5 @@
 // Progress of one tessaro-cli run on standard error: a bar redrawn in place on
-// a terminal, plain lines in a log, nothing when quiet. The run is split into
+// a terminal, plain lines in a log, only the warnings when quiet. The run is split into
 // stages, each owning a share of the bar. Main thread only.
 #pragma once
 
@@ -25,8 +25,11 @@ class Progress {
   void stage(double begin, double end, const std::string& message);
   // Progress inside the current stage: fraction 0-1 of the stage.
   void update(double fraction, const std::string& message);
-  // A line of its own below the bar (a result or a warning); none when quiet.
+  // A line of its own below the bar (a result); none when quiet.
   void line(const std::string& text);
+  // A warning on a line of its own, also when quiet: it tells of a guide
+  // made otherwise than asked (a damaged photo, another palette).
+  void warning(const std::string& text);
   // Ends a bar's line so that what follows starts on a fresh line.
   void finish_line();
 

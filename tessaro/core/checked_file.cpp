@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -119,11 +120,42 @@ void check_output_target(const std::string& path) {
   if (!st.regular) throw InvalidArgument(path + " is not a regular file");
 }
 
+bool same_file(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  if (a.empty() || b.empty()) return false;
+  std::error_code ec;
+  if (fs::equivalent(fs::path(a), fs::path(b), ec) && !ec) return true;
+  const auto normal = [](const std::string& p) {
+    std::error_code e;
+    const fs::path absolute = fs::absolute(fs::path(p), e);
+    if (e) return fs::path();
+    const fs::path resolved = fs::weakly_canonical(absolute, e);
+    return e ? absolute.lexically_normal() : resolved;
+  };
+  const fs::path na = normal(a);
+  return !na.empty() && na == normal(b);
+}
+
+const KeptFile* overwritten_file(const std::string& path, const std::vector<KeptFile>& kept) {
+  for (const KeptFile& k : kept) {
+    if (same_file(path, k.path)) return &k;
+  }
+  return nullptr;
+}
+
+void check_save_target(const std::string& path, const std::vector<KeptFile>& kept) {
+  check_output_target(path);
+  if (const KeptFile* k = overwritten_file(path, kept))
+    throw InvalidArgument(path + " is " + k->role + "; choose another file");
+}
+
 struct CheckedFile::Impl {
   std::string path;    // as given, for messages
   std::string target;  // the file renamed over
   std::string temp;
+  std::string temp_name;  // temp's name in its folder
   int fd = -1;
+  int folder_fd = -1;          // temp's folder, wherever it is moved meanwhile
   int slot = -1;               // where a signal handler finds temp
   std::vector<char> buffer;    // bytes for the file from file_pos on
   std::uint64_t file_pos = 0;  // the descriptor's offset
@@ -143,9 +175,21 @@ struct CheckedFile::Impl {
       platform::close_descriptor(fd);
       fd = -1;
     }
-    if (!temp.empty() && !committed) platform::remove_file_now(temp.c_str());
+    if (!temp.empty() && !committed) {
+      // Through the folder itself: one moved meanwhile keeps no temporary file.
+      if (folder_fd >= 0)
+        platform::remove_in_folder_now(folder_fd, temp_name.c_str());
+      else
+        platform::remove_file_now(temp.c_str());
+    }
+    close_folder();
     withdraw_temp(slot);
     slot = -1;
+  }
+
+  void close_folder() noexcept {
+    if (folder_fd >= 0) platform::close_descriptor(folder_fd);
+    folder_fd = -1;
   }
 
   void flush() {
@@ -225,6 +269,8 @@ CheckedFile::CheckedFile(const std::string& path) : impl_(std::make_unique<Impl>
     d.fd = fd;
     d.slot = slot;
     d.temp = temp;
+    d.temp_name = "." + stem + ".tessaro-" + tag + ".part";
+    platform::open_folder(dir, d.folder_fd);
     break;
   }
   if (d.fd < 0) fail(path, EEXIST);
@@ -283,6 +329,7 @@ void CheckedFile::commit() {
   if (!err) err = platform::rename_over(d.temp, d.target);
   if (err) d.fail_and_discard(err);
   d.committed = true;
+  d.close_folder();
   withdraw_temp(d.slot);
   d.slot = -1;
   // Make the rename itself durable; the new file is in place whatever this says.

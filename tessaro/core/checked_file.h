@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessaro {
 
@@ -77,6 +78,27 @@ void commit_together(CheckedFile& first, CheckedFile& second);
 // device such as /dev/null. A symbolic link to a regular file is accepted.
 // Throws InvalidArgument("{path} is a folder" | "{path} is not a regular file").
 void check_output_target(const std::string& path);
+
+// Whether a and b name the same file: once both exist, the same file (a hard
+// or symbolic link to it included); else the same path once each is made
+// absolute and normal, with the links of its existing folders followed
+// ("./guide.pdf", "guide.pdf" and "sub/../guide.pdf" alike).
+bool same_file(const std::string& a, const std::string& b);
+
+// A file a save must not replace, and how a message names it ("the photo").
+struct KeptFile {
+  std::string path;
+  std::string role;
+};
+
+// The first of kept that path names (same_file), or null.
+const KeptFile* overwritten_file(const std::string& path, const std::vector<KeptFile>& kept);
+
+// The check of every save before it writes: check_output_target(path), then
+// refuses path when it names one of kept: the photo being worked on, the
+// settings file read, another file of the same action. Throws
+// InvalidArgument("{path} is {role}; choose another file").
+void check_save_target(const std::string& path, const std::vector<KeptFile>& kept);
 
 // Removes the temporary files of every CheckedFile still open in the process.
 // Async-signal-safe: for a signal handler about to end the program at once.

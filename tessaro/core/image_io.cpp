@@ -502,6 +502,8 @@ cv::Mat read_image_file(const std::string& path, std::string* damage,
   std::string warnings;
   try {
     decoded = decoding::decode_photo(*photo_format(bytes), bytes, warnings);
+  } catch (const decoding::NotAPhoto& e) {
+    unreadable(path, e.what());
   } catch (const decoding::DecodeFailed&) {
     // The decoder's own text names its internal checks, not the file's fault.
     unreadable(path, "the image data is damaged or incomplete");

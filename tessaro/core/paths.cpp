@@ -110,6 +110,8 @@ fs::path palette_dir() {
   return dir;
 }
 
+fs::path palette_dir_unmade() { return user_data_dir_unmade() / "palettes"; }
+
 fs::path resources_dir() { return resources_dir_at(executable_dir()); }
 
 fs::path help_dir() { return help_dir_at(executable_dir()); }

@@ -41,6 +41,8 @@ fs::path settings_path();
 fs::path settings_path_unmade();
 // user_data_dir() / "palettes", created on every call.
 fs::path palette_dir();
+// The same folder, creating nothing: for readers of the stored palettes.
+fs::path palette_dir_unmade();
 // Read-only icon and banner directory; not created.
 fs::path resources_dir();
 // Read-only help pages directory; not created.

@@ -205,7 +205,10 @@ cv::Mat decode_webp(const std::vector<uint8_t>& bytes) {
   WebPBitstreamFeatures& features = config.input;
   if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK)
     throw DecodeFailed("no WebP picture");
-  if (features.has_animation) throw DecodeFailed("an animation, not a picture");
+  if (features.has_animation)
+    throw NotAPhoto(
+        "it is an animated WebP; only still pictures can be loaded (save the frame you want as "
+        "a picture of its own)");
   check_pixels(uint64_t(features.width), uint64_t(features.height));
   const int channels = features.has_alpha ? 4 : 3;
   cv::Mat out(features.height, features.width, CV_8UC(channels));
@@ -280,14 +283,32 @@ struct TiffCloser {
   }
 };
 
-// Grey or RGB samples of 8 or 16 bits, interleaved in strips: copied as they
-// are (RGB turned to BGR), so 16-bit samples keep every bit.
+// The depth of grey or RGB samples that are copied as they are: unsigned 8
+// or 16 bits, signed or unsigned 32 bits, 32- or 64-bit floating point; -1
+// for any other.
+int plain_tiff_depth(uint16_t bits, uint16_t format) {
+  if (format == SAMPLEFORMAT_UINT)
+    return bits == 8 ? CV_8U : bits == 16 ? CV_16U : bits == 32 ? CV_32S : -1;
+  if (format == SAMPLEFORMAT_INT) return bits == 32 ? CV_32S : -1;
+  if (format == SAMPLEFORMAT_IEEEFP) return bits == 32 ? CV_32F : bits == 64 ? CV_64F : -1;
+  return -1;
+}
+
+// Grey or RGB samples of a plain depth, interleaved in strips: copied as they
+// are (RGB turned to BGR), so deep samples keep every bit.
 bool plain_tiff(TIFF* t, uint16_t photometric, uint16_t samples, uint16_t bits, uint16_t format,
                 uint16_t planar) {
-  if (TIFFIsTiled(t) || planar != PLANARCONFIG_CONTIG || format != SAMPLEFORMAT_UINT) return false;
-  if (bits != 8 && bits != 16) return false;
+  if (TIFFIsTiled(t) || planar != PLANARCONFIG_CONTIG) return false;
+  if (plain_tiff_depth(bits, format) < 0) return false;
   return (photometric == PHOTOMETRIC_MINISBLACK && samples == 1) ||
          (photometric == PHOTOMETRIC_RGB && (samples == 3 || samples == 4));
+}
+
+// Swaps the first and third of every pixel's samples of T.
+template <class T>
+void rgb_to_bgr(uint8_t* row, uint32_t width, uint16_t samples) {
+  auto* r = reinterpret_cast<T*>(row);
+  for (uint32_t x = 0; x < width; ++x) std::swap(r[x * samples], r[x * samples + 2]);
 }
 
 cv::Mat decode_tiff(const std::vector<uint8_t>& bytes, std::string& warnings) {
@@ -320,19 +341,33 @@ cv::Mat decode_tiff(const std::vector<uint8_t>& bytes, std::string& warnings) {
   TIFFGetField(tiff.t, TIFFTAG_PHOTOMETRIC, &photometric);
 
   if (plain_tiff(tiff.t, photometric, samples, bits, format, planar)) {
-    const int depth = bits == 16 ? CV_16U : CV_8U;
+    const int depth = plain_tiff_depth(bits, format);
     cv::Mat out(int(height), int(width), CV_MAKETYPE(depth, samples));
     const size_t row_bytes = size_t(width) * samples * (bits / 8);
     if (size_t(TIFFScanlineSize64(tiff.t)) != row_bytes) throw failed("unexpected row layout");
+    bool top_bit = false;  // an unsigned 32-bit sample beyond CV_32S
     for (uint32_t y = 0; y < height; ++y) {
       uint8_t* row = out.ptr<uint8_t>(int(y));
       if (TIFFReadScanline(tiff.t, row, y, 0) < 0) throw failed("the image data is damaged");
+      if (depth == CV_32S && format == SAMPLEFORMAT_UINT) {
+        const auto* u = reinterpret_cast<const uint32_t*>(row);
+        for (size_t i = 0; i < size_t(width) * samples; ++i) top_bit |= (u[i] >> 31) != 0;
+      }
       if (samples < 3) continue;
-      if (bits == 8) {
-        for (uint32_t x = 0; x < width; ++x) std::swap(row[x * samples], row[x * samples + 2]);
-      } else {
-        auto* r16 = reinterpret_cast<uint16_t*>(row);
-        for (uint32_t x = 0; x < width; ++x) std::swap(r16[x * samples], r16[x * samples + 2]);
+      if (bits == 8)
+        rgb_to_bgr<uint8_t>(row, width, samples);
+      else if (bits == 16)
+        rgb_to_bgr<uint16_t>(row, width, samples);
+      else if (bits == 32)
+        rgb_to_bgr<uint32_t>(row, width, samples);
+      else
+        rgb_to_bgr<uint64_t>(row, width, samples);
+    }
+    if (top_bit) {
+      // Halved, they keep their top bits and fit the signed samples.
+      for (int y = 0; y < out.rows; ++y) {
+        auto* u = out.ptr<uint32_t>(y);
+        for (size_t i = 0; i < size_t(out.cols) * samples; ++i) u[i] >>= 1;
       }
     }
     return out;

@@ -18,13 +18,21 @@ struct DecodeFailed : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A sound file of a kind the program does not take (an animation); what()
+// says so in words for the user.
+struct NotAPhoto : DecodeFailed {
+  using DecodeFailed::DecodeFailed;
+};
+
 // Decodes a whole photo of the given format. Result: 8- or 16-bit samples
 // with 1 (grey), 3 (BGR) or 4 (BGRA) channels, as the file keeps them:
 //   JPEG  grey or BGR (CMYK brought to BGR);
 //   PNG   grey, BGR, or BGRA when it has alpha or a transparent colour; 16-bit
 //         samples stay 16-bit;
-//   WebP  BGR, or BGRA when it has alpha;
-//   TIFF  grey, BGR or BGRA; 16-bit grey and RGB samples stay 16-bit;
+//   WebP  BGR, or BGRA when it has alpha; an animation is refused (NotAPhoto);
+//   TIFF  grey, BGR or BGRA; 16- and 32-bit grey and RGB samples (integer or
+//         floating point) stay as they are, unsigned 32-bit ones halved when
+//         they use the top bit, so they fit CV_32S;
 //   BMP   grey when its colour table is grey, BGR, or BGRA when 32-bit pixels
 //         have an alpha mask.
 // EXIF orientation is not applied. Damage the decoder works around (a JPEG cut

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -116,10 +117,18 @@ std::string join_command(const std::string& program, const std::vector<std::stri
 }
 
 // The program's last words on standard error, on one line, cut to a length a
-// message box can show.
+// message box can show. Only the end of the file is read: a program that
+// talks without end (hundreds of megabytes) costs no memory.
 std::string last_words(const fs::path& err_file) {
-  std::ifstream in(err_file, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  constexpr std::streamoff TAIL_BYTES = 4096;
+  std::ifstream in(err_file, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? std::streamoff(in.tellg()) : 0;
+  if (size <= 0) return {};
+  const std::streamoff from = std::max<std::streamoff>(0, size - TAIL_BYTES);
+  in.seekg(from);
+  std::string text(size_t(size - from), '\0');
+  in.read(text.data(), std::streamsize(text.size()));
+  text.resize(size_t(std::max<std::streamsize>(0, in.gcount())));
   for (char& c : text) {
     if (c == '\n' || c == '\r' || c == '\t') c = ' ';
   }
@@ -129,6 +138,49 @@ std::string last_words(const fs::path& err_file) {
   constexpr size_t MAX_CHARS = 400;
   if (text.size() > MAX_CHARS) text = text.substr(text.size() - MAX_CHARS);
   return text;
+}
+
+// The folder the trace works in, as a user finds it: the system's temporary
+// folder (TMPDIR).
+std::string temp_folder_named(const fs::path& work_dir) {
+  const char* env = std::getenv("TMPDIR");
+  return work_dir.parent_path().string() + (env && *env ? " (TMPDIR)" : "");
+}
+
+// Whether the folder has almost no room left: a write there that failed or
+// came out short did so for want of room.
+bool nearly_full(const fs::path& dir) {
+  std::error_code ec;
+  const fs::space_info room = fs::space(dir, ec);
+  return !ec && room.available < (std::uintmax_t(64) << 10);
+}
+
+std::string full_folder(const fs::path& work_dir) {
+  return "the temporary folder " + temp_folder_named(work_dir) +
+         " is full; make room there or set TMPDIR to a folder with room";
+}
+
+// potrace's end, when it did not end well, in words a user can act on.
+std::string potrace_failure(const std::string& command, int status, const std::string& why) {
+  std::string message;
+  if (status > 128) {
+    const int sig = status - 128;
+    if (sig == SIGXFSZ) {
+      message = command +
+                " could not write its outlines: the file size limit (ulimit -f) is "
+                "too small";
+    } else if (sig == SIGKILL) {
+      message = command + " was killed (by the system, perhaps for want of memory)";
+    } else {
+      const char* name = ::strsignal(sig);
+      message = command + " crashed (" + (name ? name : "signal") + ", signal " +
+                std::to_string(sig) + ")";
+    }
+  } else {
+    message = command + " exited with status " + std::to_string(status);
+  }
+  if (!why.empty()) message += ": " + why;
+  return message;
 }
 
 }  // namespace
@@ -186,20 +238,41 @@ std::string vectorize(const cv::Mat& binary_img, const PipelineParams& p,
   const fs::path out_svg = dir.path() / "out.svg";
   const fs::path err_txt = dir.path() / "err.txt";
   // In the PBM, bit 1 is black: the ink of the mask.
-  write_pbm(binary_img, in_pbm);
+  try {
+    write_pbm(binary_img, in_pbm);
+  } catch (const IoError& e) {
+    // The temporary file's own name would tell the user nothing.
+    std::string reason = e.what();
+    const std::string prefix = "cannot write " + in_pbm.string() + ": ";
+    if (reason.rfind(prefix, 0) == 0) reason.erase(0, prefix.size());
+    if (nearly_full(dir.path()))
+      throw IoError("cannot hand the outlines to potrace: " + full_folder(dir.path()));
+    throw IoError("cannot hand the outlines to potrace in the temporary folder " +
+                  temp_folder_named(dir.path()) + ": " + reason);
+  }
 
   const std::string program = paths::potrace_binary();
   const std::vector<std::string> args = potrace_arguments(p, out_svg.string(), in_pbm.string());
   const int status = platform::run_program(program, args, err_txt.string(), cancel);
+  const bool full = nearly_full(dir.path());
   if (status != 0) {
-    std::string message =
-        join_command(program, args) + " exited with status " + std::to_string(status);
+    if (full)
+      throw ToolFailed(program + " could not write its outlines: " + full_folder(dir.path()));
+    throw ToolFailed(potrace_failure(join_command(program, args), status, last_words(err_txt)));
+  }
+  std::ifstream in(out_svg, std::ios::binary);
+  std::string svg(std::istreambuf_iterator<char>(in), (std::istreambuf_iterator<char>()));
+  // potrace ends its SVG with the closing tag: without it, and with no room
+  // left, the file was cut short for want of room. Any other text goes on to
+  // the SVG reader, which says what is wrong with it.
+  if (in.is_open() && svg.find("</svg>") == std::string::npos && full)
+    throw ToolFailed(program + " could not write its outlines: " + full_folder(dir.path()));
+  if (!in.is_open()) {
+    std::string message = program + " ended without writing its outlines";
     if (const std::string why = last_words(err_txt); !why.empty()) message += ": " + why;
     throw ToolFailed(message);
   }
-  std::ifstream in(out_svg, std::ios::binary);
-  if (!in) throw FileNotFound(out_svg.string());
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return svg;
 }
 
 TracedOutlines trace_outlines(const cv::Mat& img, const PipelineParams& p,

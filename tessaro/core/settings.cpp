@@ -76,9 +76,14 @@ class SectionReader {
   void integer(const ControlSpec& c, int& out) const {
     const json* v = find(c.key);
     if (!v) return;
-    const double d = std::trunc(number_of(*v, c.key));
+    const double x = number_of(*v, c.key);
+    const double d = std::trunc(x);
     out = static_cast<int>(std::clamp(d, c.lo, c.hi));
-    if (d < c.lo || d > c.hi) note_clamped(c.key, d, c.lo, c.hi, out);
+    if (d < c.lo || d > c.hi)
+      note_clamped(c.key, d, c.lo, c.hi, out);
+    else if (d != x)
+      note("\"" + name(c.key) + "\": " + number_text(x) + " is not a whole number; kept " +
+           std::to_string(out));
   }
 
   // Float key shown by a control in units of per_unit file units: clamped to
@@ -116,9 +121,11 @@ class SectionReader {
     if (!v) return;
     if (v->is_boolean())
       out = v->get<bool>();
-    else if (v->is_number())
+    else if (v->is_number()) {
       out = v->get<double>() != 0.0;
-    else
+      note("\"" + name(key) + "\": " + number_text(v->get<double>()) +
+           " is not true or false; taken as " + (out ? "true" : "false"));
+    } else
       throw InvalidArgument("\"" + name(key) + "\" must be true or false, not " + kind_name(*v));
   }
 
@@ -303,13 +310,53 @@ Overloaded(Fs...) -> Overloaded<Fs...>;
 
 std::string strip_json_prefix(const std::string& what) { return json_error_text(what); }
 
+// Parses text as JSON as json::parse does (a key given twice keeps its last
+// value), noting every key given twice in an object: "\"color\": given twice;
+// the last is used".
+json parse_noting_repeats(const std::string& text, std::vector<std::string>& notes) {
+  struct Object {
+    std::string name;  // "" at the top, else "section" or "section.key"
+    std::set<std::string> keys;
+  };
+  std::vector<Object> open;
+  std::string last_key;
+  const json::parser_callback_t note_repeats = [&](int, json::parse_event_t event, json& parsed) {
+    switch (event) {
+      case json::parse_event_t::object_start: {
+        std::string name;
+        if (!open.empty())
+          name = open.back().name.empty() ? last_key : open.back().name + "." + last_key;
+        open.push_back({name, {}});
+        break;
+      }
+      case json::parse_event_t::object_end:
+        if (!open.empty()) open.pop_back();
+        break;
+      case json::parse_event_t::key: {
+        last_key = parsed.get<std::string>();
+        if (!open.empty() && !open.back().keys.insert(last_key).second) {
+          const std::string& in = open.back().name;
+          notes.push_back("\"" + (in.empty() ? last_key : in + "." + last_key) +
+                          "\": given twice; the last is used");
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    return true;
+  };
+  return json::parse(text, note_repeats);
+}
+
 }  // namespace
 
 Settings parse_settings(const std::string& json_text, const Settings& base,
                         std::vector<std::string>* notes, LengthReading lengths) {
   json root;
+  std::vector<std::string> local_notes;
   try {
-    root = json::parse(json_text);
+    root = parse_noting_repeats(json_text, local_notes);
   } catch (const json::exception& e) {
     throw InvalidArgument("invalid JSON: " + strip_json_prefix(e.what()));
   }
@@ -318,7 +365,6 @@ Settings parse_settings(const std::string& json_text, const Settings& base,
   }
 
   Settings s = base;
-  std::vector<std::string> local_notes;
   // One reader per section, made when its first key is read, so the first
   // fault in the file's order is the one reported.
   std::deque<SectionReader> readers;

@@ -85,7 +85,10 @@ enum class LengthReading { metric, imperial, as_saved };
 // control's range and decimal values are rounded to the control's decimals
 // (lengths: see LengthReading); a value outside the range adds a note with
 // the range and the value kept ("\"color.n_colors\": 40 is outside 2-16;
-// kept 16").
+// kept 16"); so do an integer key given a fraction ("\"color.n_colors\": 8.9
+// is not a whole number; kept 8"), a boolean key given a number ("\"color.enable\":
+// 1 is not true or false; taken as true") and a key or section given twice,
+// of which the last is used ("\"color\": given twice; the last is used").
 // A text key with an unknown value ("mode", "orientation") keeps the base
 // value, and a "grid_color_rgb" that is not three numbers is ignored; each such
 // case adds a one-line note to *notes when notes is given. Components of the

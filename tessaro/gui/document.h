@@ -46,6 +46,9 @@ class Document {
   // A new photo: the next photo key, the crop the whole photo. The results of
   // the photo before stay, with their keys, until replaced.
   void set_photo(cv::Mat img);
+  // The file the photo was read from ("" before), which no save replaces.
+  const std::string& photo_file() const { return photo_file_; }
+  void set_photo_file(std::string path) { photo_file_ = std::move(path); }
 
   // The crop in whole image pixels; absent until a photo is loaded.
   const std::optional<QRect>& crop() const { return crop_; }
@@ -69,6 +72,7 @@ class Document {
 
  private:
   cv::Mat photo_;
+  std::string photo_file_;
   int photo_serial_ = 0;
   std::optional<QRect> crop_;
   Outlines outlines_;

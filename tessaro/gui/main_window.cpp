@@ -121,8 +121,8 @@ void MainWindow::build_presenters() {
   photo_runner_ = new StageRunner(this);
   paneling_presenter_ = new PanelingPresenter(*paneling, *view_grid, *doc_, this);
   line_art = new LineArtPresenter(
-      {*outline, *view_vec, *view_grid, *sld_outline_grey, *paneling, *status_msg}, *doc_,
-      *dialogs_, this);
+      {*outline, *view_vec, *view_grid, *sld_outline_grey, *paneling, *status_msg, *btn_stop_trace},
+      *doc_, *dialogs_, this);
   colors = new ColorPresenter(
       {*tints, *tints_tab, *view_zones, *sld_zone_grey, *paneling, *progress}, *doc_, *dialogs_,
       // From the moment an export is asked for until it ends, the bar is the
@@ -321,6 +321,7 @@ void MainWindow::build_status_bar() {
   progress->setValue(0);
   progress->setTextVisible(true);
   status_msg = new QLabel(QStringLiteral("Ready."));
+  status_msg->setTextFormat(Qt::PlainText);  // shows file names and messages from outside
   statusBar()->addWidget(status_msg);
   // Stays beside the messages as long as the damaged photo is the one open.
   lbl_photo_warning = new QLabel;
@@ -328,6 +329,10 @@ void MainWindow::build_status_bar() {
   lbl_photo_warning->setStyleSheet(QStringLiteral("color: #b34700;"));
   lbl_photo_warning->hide();
   statusBar()->addWidget(lbl_photo_warning, 1);
+  btn_stop_trace = new QPushButton(QStringLiteral("Stop"));
+  btn_stop_trace->setToolTip(QStringLiteral("Stop tracing the outlines"));
+  btn_stop_trace->hide();
+  statusBar()->addPermanentWidget(btn_stop_trace);
   statusBar()->addPermanentWidget(progress);
 }
 

@@ -108,6 +108,8 @@ class MainWindow : public QMainWindow {
   QLabel* lbl_outline_grey = nullptr;
   QProgressBar* progress = nullptr;
   QLabel* status_msg = nullptr;
+  // "Stop" on the status bar, shown while a line-art run is going on.
+  QPushButton* btn_stop_trace = nullptr;
   // "Warning: the photo is damaged: {reason}" while such a photo is open;
   // hidden otherwise.
   QLabel* lbl_photo_warning = nullptr;
@@ -226,11 +228,15 @@ class MainWindow : public QMainWindow {
   SettingsRow* build_settings_row();
   void save_settings();
   void load_settings();
-  // The standard settings file, silently: applied as the last step of
-  // building the window, written when it closes.
+  // The standard settings file: applied as the last step of building the
+  // window (a refused file or a note on it said in a box), written when it
+  // closes.
   void auto_load_settings();
   void save_settings_on_close();
   bool closing_for_signal_ = false;
+  // The standard settings file could not be read, nor moved aside: closing
+  // does not write over it.
+  bool settings_file_kept_ = false;
 
   std::shared_ptr<Dialogs> dialogs_;
 

@@ -11,8 +11,10 @@
 #include <QTimer>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "tessaro/core/checked_file.h"
 #include "tessaro/core/errors.h"
@@ -25,6 +27,7 @@
 #include "tessaro/gui/groups/settings_row.h"
 #include "tessaro/gui/groups/tints_group.h"
 #include "tessaro/gui/main_window.h"
+#include "tessaro/gui/presenters/export_presenter.h"
 #include "tessaro/gui/presenters/line_art_presenter.h"
 #include "tessaro/gui/user_files.h"
 
@@ -72,6 +75,22 @@ std::string read_settings_text(const fs::path& path) {
         QStringLiteral("cannot read %1: %2").arg(name, file.errorString()).toStdString());
   }
   return bytes.toStdString();
+}
+
+// Moves a file the window could not read to "{name}.bad" beside it (or
+// "{name}.bad2", ... when that is taken); the new name, or absent when it
+// cannot be moved.
+std::optional<fs::path> keep_unreadable_file(const fs::path& path) {
+  for (int n = 1; n < 100; ++n) {
+    fs::path kept = path;
+    kept += n == 1 ? std::string(".bad") : ".bad" + std::to_string(n);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(kept, ec))) continue;
+    fs::rename(path, kept, ec);
+    if (ec) return std::nullopt;
+    return kept;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -122,7 +141,7 @@ void MainWindow::save_settings() {
   if (chosen.isEmpty()) return;
   try {
     const fs::path target = to_path(chosen);
-    check_output_target(target.string());
+    check_save_target(target.string(), exports->kept_files(true));
     write_settings_file(target, collect_settings());
   } catch (const std::exception& e) {
     dialogs_->critical(this, QStringLiteral("Error"),
@@ -167,16 +186,39 @@ void MainWindow::load_settings() {
 }
 
 // The same file tessaro-cli reads without --settings. Looking for it creates
-// nothing; a missing, unreadable or refused file leaves the initial values.
+// nothing; a missing file leaves the initial values. A file that is there but
+// refused is said at once, and moved aside first so that closing, which writes
+// the settings, keeps it; when it cannot be moved, closing does not replace it.
 void MainWindow::auto_load_settings() {
+  const fs::path path = paths::settings_path_unmade();
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec))) return;
+  std::vector<std::string> notes;
+  QString text;
   try {
-    const fs::path path = paths::settings_path_unmade();
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return;
-    apply_settings(read_settings_for_window(path));
-  } catch (const std::exception&) {
-    // Silently: the window opens with the values it has.
+    apply_settings(read_settings_for_window(path, &notes));
+    if (notes.empty()) return;
+    text = QStringLiteral("%1 was read, but not everything as written:").arg(path_text(path));
+    for (const std::string& n : notes)
+      text += QStringLiteral("\n\u2022 ") + QString::fromStdString(n);
+  } catch (const std::exception& e) {
+    text = QStringLiteral("%1 could not be read: %2\n\nThe initial values are used.")
+               .arg(path_text(path), QString::fromStdString(e.what()));
+    if (fs::is_regular_file(path, ec)) {
+      const std::optional<fs::path> kept = keep_unreadable_file(path);
+      if (kept) {
+        text += QStringLiteral(" Your file is kept as %1.").arg(path_text(*kept));
+      } else {
+        settings_file_kept_ = true;
+        text += QStringLiteral(
+            " Your file could not be moved aside, so it is left as it is and "
+            "the settings are not saved over it.");
+      }
+    }
   }
+  // Once the window is up, so that the box shows over it.
+  QTimer::singleShot(0, this,
+                     [this, text] { dialogs_->warning(this, QStringLiteral("Settings"), text); });
 }
 
 void MainWindow::close_for_signal() {
@@ -193,6 +235,8 @@ void MainWindow::save_settings_on_close() {
   QString where = path ? path_text(*path) : QStringLiteral("your user data folder");
   if (!path) {
     why = QStringLiteral("the user data folder cannot be created");
+  } else if (settings_file_kept_) {
+    why = QStringLiteral("the file there could not be read when the window opened, and is kept");
   } else {
     try {
       write_settings_file(*path, s);
@@ -217,7 +261,7 @@ void MainWindow::save_settings_on_close() {
         path ? path_text(*path) : QStringLiteral("settings.json"), QStringLiteral("JSON (*.json)"));
     if (chosen.isEmpty()) return;
     try {
-      check_output_target(to_path(chosen).string());
+      check_save_target(to_path(chosen).string(), exports->kept_files(true));
       write_settings_file(to_path(chosen), s);
       return;
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 // file label, the crop row and the Source view's crop signals.
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@
 #include "tessaro/gui/presenters/paneling_presenter.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/help_icon.h"
+#include "tessaro/gui/views/swatch.h"
 #include "tessaro/gui/views/zoom_view.h"
 #include "tessaro/gui/workers/photo_job.h"
 #include "tessaro/gui/workers/stage_runner.h"
@@ -59,6 +61,7 @@ void MainWindow::build_source_group(QGroupBox* group) {
   addAction(open_action);
 
   lbl_file = new QLabel(QStringLiteral("Drag & drop an image into the preview \u2192"));
+  lbl_file->setTextFormat(Qt::PlainText);  // shows a file name
   lbl_file->setWordWrap(true);
   lbl_file->setStyleSheet(QStringLiteral("color: #888;"));
   box->addWidget(lbl_file);
@@ -182,9 +185,10 @@ void MainWindow::on_image_loaded(const QString& path, const LoadedPhoto& photo) 
   lbl_photo_warning->setText(
       photo.damage.isEmpty() ? QString()
                              : QStringLiteral("Warning: the photo is damaged: ") + photo.damage);
-  lbl_photo_warning->setToolTip(lbl_photo_warning->text());
+  lbl_photo_warning->setToolTip(plain_tooltip(lbl_photo_warning->text()));
   lbl_photo_warning->setVisible(!photo.damage.isEmpty());
   doc_->set_photo(img);
+  doc_->set_photo_file(QFile::encodeName(path).toStdString());
   last_image_dir_ = QFileInfo(path).absolutePath();
   lbl_file->setText(QStringLiteral("%1  (%2\u00d7%3 px)")
                         .arg(QFileInfo(path).fileName())

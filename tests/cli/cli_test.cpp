@@ -287,6 +287,10 @@ TEST_F(CliTest, BadArgumentsAreRefusedWithOneLine) {
       {{(out_dir() / "none.png").string(), "--pdf", pdf}, "cannot read the photo"},
       {{photo, "--pdf", (out_dir() / "no" / "g.pdf").string()}, "--pdf: no folder"},
       {{photo, "--pdf", pdf, "--svg", pdf}, "the same file"},
+      // Other spellings of a file that does not exist yet.
+      {{photo, "--pdf", pdf, "--svg", "./" + fs::relative(pdf).string()}, "the same file"},
+      {{photo, "--pdf", fs::relative(pdf).string(), "--svg", (out_dir() / "." / "g.pdf").string()},
+       "the same file"},
       {{photo, "--pdf", pdf, "--settings", (out_dir() / "none.json").string()},
        "cannot read settings file"},
       {{photo, "--pdf", pdf, "--settings", tints, "--crop", "0,0,2,2"},
@@ -832,6 +836,52 @@ TEST_F(CliTest, NeitherOutputIsReplacedUnlessBothAreWritten) {
   EXPECT_EQ(files_in(out_dir()), (std::vector<std::string>{"g.pdf", "small"}));
 }
 
+// A temporary folder too small for the trace is named as full.
+TEST_F(CliTest, AFullTemporaryFolderIsNamed) {
+  const fs::path small = out_dir() / "small";
+  fs::create_directory(small);
+  Launch launch;
+  launch.small_disk = small.string();
+  launch.env = {"TMPDIR=" + small.string()};
+  cli_ = std::make_unique<Cli>(std::vector<std::string>{test::testdata("coffee.png"), "--pdf",
+                                                        (out_dir() / "g.pdf").string()},
+                               config_.path(), launch);
+  cli_->finish();
+  if (cli_->exited_with(Launch::NO_SMALL_DISK)) GTEST_SKIP() << "no tmpfs can be mounted here";
+  EXPECT_TRUE(cli_->exited_with(1)) << cli_->status << cli_->err;
+  EXPECT_NE(cli_->err.find("the temporary folder " + small.string() + " (TMPDIR) is full"),
+            std::string::npos)
+      << cli_->err;
+  EXPECT_EQ(files_in(out_dir()), std::vector<std::string>{"small"});
+}
+
+// Warnings that tell of a guide made otherwise than asked are printed also
+// with --quiet; a per-user settings file that is no file is refused, not
+// passed over.
+TEST_F(CliTest, QuietKeepsWarningsAndAStrangeSettingsFileIsRefused) {
+  const fs::path settings = settings_file(
+      R"({"color": {"enable": true, "n_colors": 4, "palette": "\ud83d\udcc1 Mine"}})", "mine.json");
+  Cli& quiet = run({test::testdata("coffee.png"), "--pdf", (out_dir() / "g.pdf").string(),
+                    "--settings", settings.string(), "--quiet"});
+  EXPECT_TRUE(quiet.exited_with(0)) << quiet.err;
+  EXPECT_EQ(quiet.err, "tessaro-cli: warning: no palette \"\U0001F4C1 Mine\"; using \"" +
+                           std::string(BUILTIN_DISPLAY_NAMES[0]) + "\"\n");
+  fs::remove(out_dir() / "g.pdf");
+  const fs::path standard = config_.path() / "TessaroStudio" / "settings.json";
+  fs::create_directories(standard);  // a folder in the file's place
+  Cli& folder = run({test::testdata("coffee.png"), "--pdf", (out_dir() / "g.pdf").string()});
+  EXPECT_TRUE(folder.exited_with(2)) << folder.err;
+  EXPECT_EQ(
+      folder.err.rfind("tessaro-cli: cannot read settings file " + standard.string() + ": ", 0), 0u)
+      << folder.err;
+  fs::remove(standard);
+  ASSERT_EQ(::mkfifo(standard.c_str(), 0600), 0);
+  Cli& fifo = run({test::testdata("coffee.png"), "--pdf", (out_dir() / "g.pdf").string()});
+  EXPECT_TRUE(fifo.exited_with(2)) << fifo.err;
+  EXPECT_NE(fifo.err.find("not a regular file"), std::string::npos) << fifo.err;
+  EXPECT_TRUE(files_in(out_dir()).empty());
+}
+
 // A file over the size limit fails as a write, with a message and no
 // temporary file; progress into a pipe nobody reads any more is no reason to
 // stop.
@@ -844,8 +894,23 @@ TEST_F(CliTest, FileSizeLimitAndClosedPipeLeaveNoTemporaryFile) {
   cli_ = std::make_unique<Cli>(args, config_.path(), limited);
   cli_->finish();
   EXPECT_TRUE(cli_->exited_with(1)) << cli_->status << cli_->err;
-  EXPECT_NE(cli_->err.find("File too large"), std::string::npos) << cli_->err;
+  // The target's line, and no word from the PDF library before it.
+  const std::string said = "tessaro-cli: cannot write " + pdf.string() + ": File too large\n";
+  EXPECT_EQ(cli_->err.substr(cli_->err.size() - std::min(cli_->err.size(), said.size())), said)
+      << cli_->err;
+  EXPECT_EQ(cli_->err.find("PdfPainter"), std::string::npos) << cli_->err;
   EXPECT_TRUE(files_in(out_dir()).empty());
+  // Too small even for the outlines handed to potrace: said without the
+  // temporary file's name.
+  limited.file_size = 8 * 1024;
+  cli_ = std::make_unique<Cli>(args, config_.path(), limited);
+  cli_->finish();
+  EXPECT_TRUE(cli_->exited_with(1)) << cli_->status << cli_->err;
+  EXPECT_NE(cli_->err.find("cannot hand the outlines to potrace in the temporary folder "),
+            std::string::npos)
+      << cli_->err;
+  EXPECT_NE(cli_->err.find(": File too large\n"), std::string::npos) << cli_->err;
+  EXPECT_EQ(cli_->err.find("in.pbm"), std::string::npos) << cli_->err;
 
   cli_ = std::make_unique<Cli>(args, config_.path());
   ASSERT_TRUE(cli_->wait_for_stderr("Loading")) << cli_->err;
@@ -919,6 +984,92 @@ TEST_F(CliTest, TwoSignalsWhileTracingLeaveNoPotraceAndNoFolder) {
   EXPECT_TRUE(processes_naming(tmp.path().string()).empty());
   EXPECT_TRUE(files_in(tmp.path()).empty());
   EXPECT_TRUE(files_in(out_dir()).empty());
+}
+
+// "./g.pdf" is "g.pdf" before it exists; once it exists, a link to it is it
+// too, and it stays as it was.
+TEST_F(CliTest, EverySpellingOfTheGuideIsTheGuide) {
+  const fs::path cwd = fs::current_path();
+  fs::current_path(out_dir());
+  Cli& bare = run({test::testdata("coffee.png"), "--pdf", "g.pdf", "--svg", "./g.pdf"});
+  fs::current_path(cwd);
+  EXPECT_TRUE(bare.exited_with(2)) << bare.err;
+  EXPECT_NE(bare.err.find("--svg and --pdf name the same file"), std::string::npos) << bare.err;
+  EXPECT_TRUE(files_in(out_dir()).empty());
+  const fs::path pdf = out_dir() / "g.pdf";
+  test::spit(pdf, "the user's old guide");
+  fs::create_symlink(pdf, out_dir() / "soft.svg");
+  fs::create_hard_link(pdf, out_dir() / "hard.svg");
+  for (const char* svg : {"soft.svg", "hard.svg"}) {
+    Cli& c = run(
+        {test::testdata("coffee.png"), "--pdf", pdf.string(), "--svg", (out_dir() / svg).string()});
+    EXPECT_TRUE(c.exited_with(2)) << svg << c.err;
+    EXPECT_NE(c.err.find("--svg and --pdf name the same file"), std::string::npos) << c.err;
+    EXPECT_EQ(test::slurp(pdf), "the user's old guide");
+  }
+}
+
+// A stored palette that is not there is looked for without creating the
+// per-user folder, also where none can be made: the guide is made with the
+// first built-in and a warning.
+TEST_F(CliTest, LookingForAPaletteCreatesNothing) {
+  const fs::path settings = settings_file(
+      R"({"color": {"enable": true, "n_colors": 4, "palette": "\ud83d\udcc1 Mine"}})", "mine.json");
+  test::TempDir fresh;
+  test::spit(fresh.path() / "a-file", "");
+  for (const fs::path& home : {fresh.path(), fresh.path() / "a-file" / "config"}) {
+    cli_ = std::make_unique<Cli>(
+        std::vector<std::string>{test::testdata("coffee.png"), "--pdf",
+                                 (out_dir() / "g.pdf").string(), "--settings", settings.string()},
+        home);
+    cli_->finish();
+    EXPECT_TRUE(cli_->exited_with(0)) << home << cli_->err;
+    EXPECT_NE(cli_->err.find("warning: no palette \"\U0001F4C1 Mine\"; using \"Maimeri Polycolor"),
+              std::string::npos)
+        << cli_->err;
+    EXPECT_EQ(files_in(fresh.path()), std::vector<std::string>{"a-file"});
+    fs::remove(out_dir() / "g.pdf");
+  }
+}
+
+// Whether pid names a process that runs (not one ended and not yet reaped).
+bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// tessaro-cli killed outright (kill -9) while potrace runs: potrace ends with
+// it instead of running on alone. The stand-in potrace would sleep ten minutes.
+TEST_F(CliTest, PotraceEndsWithAKilledProgram) {
+  test::TempDir bin;
+  const fs::path pid_file = bin.path() / "potrace.pid";
+  test::spit(bin.path() / "potrace",
+             "#!/bin/sh\necho $$ > '" + pid_file.string() + "'\nexec sleep 600\n");
+  fs::permissions(bin.path() / "potrace", fs::perms::owner_all);
+  Launch launch;
+  launch.env = {"PATH=" + bin.path().string() + ":/usr/bin:/bin"};
+  cli_ = std::make_unique<Cli>(std::vector<std::string>{test::testdata("coffee.png"), "--pdf",
+                                                        (out_dir() / "g.pdf").string()},
+                               config_.path(), launch);
+  pid_t potrace = 0;
+  while (potrace == 0) {
+    std::ifstream in(pid_file);
+    if (!(in >> potrace)) potrace = 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(running(potrace));
+  cli_->signal(SIGKILL);
+  cli_->finish();
+  EXPECT_TRUE(WIFSIGNALED(cli_->status) && WTERMSIG(cli_->status) == SIGKILL);
+  // The system ends it; ten seconds are only a bound for a machine that is
+  // very busy, it takes milliseconds.
+  for (int i = 0; i < 2000 && running(potrace); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(running(potrace));
+  if (running(potrace)) ::kill(potrace, SIGKILL);
 }
 
 // The settings file is read only when it is a regular file of a settings

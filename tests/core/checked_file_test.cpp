@@ -209,6 +209,61 @@ TEST(CheckedFile, SymlinkKeepsLinkAndNonUtf8NameIsKept) {
   EXPECT_EQ(names_in(dir.path()).count("caf\xe9.svg"), 1u);
 }
 
+// The folder moved while the file is written (the user tidies up during an
+// export): the write fails or is given up, and the moved folder keeps no
+// temporary file.
+TEST(CheckedFile, AFolderMovedMeanwhileKeepsNoTemporaryFile) {
+  TempDir dir;
+  for (const bool commit : {true, false}) {
+    fs::create_directory(dir.path() / "guides");
+    {
+      CheckedFile file((dir.path() / "guides" / "g.pdf").string());
+      file.write("%PDF-1.6 ...");
+      fs::rename(dir.path() / "guides", dir.path() / "moved");
+      if (commit) {
+        EXPECT_THROW(file.commit(), IoError);
+      }
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path() / "moved")) << commit;
+    fs::remove(dir.path() / "moved");
+  }
+}
+
+// Every spelling of one file is that file, before it exists and after, links
+// included; another name beside it is not.
+TEST(CheckedFile, SaveTargetsAreComparedAsFiles) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "sub");
+  fs::create_directory_symlink(dir.path() / "sub", dir.path() / "alias");
+  const std::string guide = (dir.path() / "sub" / "guide.pdf").string();
+  const std::string cwd = fs::current_path().string();
+  fs::current_path(dir.path() / "sub");
+  const std::vector<KeptFile> kept{{guide, "the guide"}};
+  const std::string same[] = {"guide.pdf", "./guide.pdf", "../sub/guide.pdf",
+                              (dir.path() / "alias" / "guide.pdf").string(),
+                              (dir.path() / "sub" / "." / "x" / ".." / "guide.pdf").string()};
+  for (bool exists : {false, true}) {
+    if (exists) {
+      spit(guide, "x");
+      fs::create_hard_link(guide, dir.path() / "hard.pdf");
+      fs::create_symlink(guide, dir.path() / "soft.pdf");
+    }
+    for (const std::string& p : same) EXPECT_EQ(overwritten_file(p, kept), &kept[0]) << p;
+    EXPECT_EQ(overwritten_file("guide.svg", kept), nullptr);
+    EXPECT_EQ(overwritten_file((dir.path() / "guide.pdf").string(), kept), nullptr);
+  }
+  for (const char* link : {"hard.pdf", "soft.pdf"}) {
+    try {
+      check_save_target((dir.path() / link).string(), kept);
+      ADD_FAILURE() << link;
+    } catch (const InvalidArgument& e) {
+      EXPECT_EQ(std::string(e.what()),
+                (dir.path() / link).string() + " is the guide; choose another file");
+    }
+  }
+  fs::current_path(cwd);
+}
+
 TEST(CheckedFile, OutputTargetMustBeRegularFile) {
   TempDir dir;
   const fs::path fifo = dir.path() / "pipe";

@@ -589,5 +589,138 @@ TEST(PhotoDecodingTest, TurnedPaletteAndTiledTiffsAreTurnedOnce) {
   }
 }
 
+// An uncompressed little-endian TIFF of one strip: samples per pixel of the
+// given bits and sample format (1 unsigned, 2 signed, 3 floating point).
+std::vector<uint8_t> deep_tiff(int w, int h, int samples, int bits, int format,
+                               const std::vector<uint8_t>& pixels) {
+  struct Entry {
+    uint16_t tag, type;
+    uint32_t count, value;
+  };
+  const uint16_t SHORT = 3, LONG = 4;
+  const int n = 10;
+  const uint32_t arrays_at = 8 + 2 + 12 * n + 4;  // BitsPerSample, then SampleFormat
+  const bool inline_arrays = samples == 1;
+  const uint32_t pixels_at = arrays_at + (inline_arrays ? 0 : 4 * uint32_t(samples));
+  const Entry entries[n] = {
+      {256, LONG, 1, uint32_t(w)},
+      {257, LONG, 1, uint32_t(h)},
+      {258, SHORT, uint32_t(samples), inline_arrays ? uint32_t(bits) : arrays_at},
+      {259, SHORT, 1, 1},
+      {262, SHORT, 1, samples == 1 ? 1u : 2u},
+      {273, LONG, 1, pixels_at},
+      {277, SHORT, 1, uint32_t(samples)},
+      {278, LONG, 1, uint32_t(h)},
+      {279, LONG, 1, uint32_t(pixels.size())},
+      {339, SHORT, uint32_t(samples),
+       inline_arrays ? uint32_t(format) : arrays_at + 2 * uint32_t(samples)},
+  };
+  std::vector<uint8_t> b(pixels_at, 0);
+  b[0] = b[1] = 'I';
+  put16(b, 2, 42);
+  put32(b, 4, 8);
+  put16(b, 8, n);
+  for (int i = 0; i < n; ++i) {
+    const size_t at = 10 + 12 * size_t(i);
+    put16(b, at, entries[i].tag);
+    put16(b, at + 2, entries[i].type);
+    put32(b, at + 4, entries[i].count);
+    if (entries[i].type == SHORT && entries[i].count == 1)
+      put16(b, at + 8, entries[i].value);
+    else
+      put32(b, at + 8, entries[i].value);
+  }
+  if (!inline_arrays) {
+    for (int k = 0; k < samples; ++k) {
+      put16(b, arrays_at + 2 * size_t(k), uint16_t(bits));
+      put16(b, arrays_at + 2 * size_t(samples + k), uint16_t(format));
+    }
+  }
+  b.insert(b.end(), pixels.begin(), pixels.end());
+  return b;
+}
+
+template <class T>
+std::vector<uint8_t> bytes_of(const std::vector<T>& values) {
+  std::vector<uint8_t> out(values.size() * sizeof(T));
+  std::memcpy(out.data(), values.data(), out.size());
+  return out;
+}
+
+// 32-bit integer and floating-point TIFFs are read, brought to 8 bits as
+// deeper samples are: a ramp of 256 greys comes back as 0-255.
+TEST(PhotoDecodingTest, DeepTiffsAreScaledToEightBits) {
+  std::vector<uint32_t> full_rgb, grey_u32;
+  std::vector<int32_t> grey_s32;
+  std::vector<float> rgb_float;
+  for (uint32_t k = 0; k < 256; ++k) {
+    for (uint32_t c : {k, 255 - k, k / 2}) {
+      full_rgb.push_back(c << 24);  // the whole range, top bit used
+      rgb_float.push_back((float(c) + 0.5f) / 255.0f);
+    }
+    grey_u32.push_back(k << 12);
+    grey_s32.push_back(int32_t(k << 23));
+  }
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> tiff;
+  };
+  const Case cases[] = {
+      {"unsigned RGB", deep_tiff(256, 1, 3, 32, 1, bytes_of(full_rgb))},
+      {"float RGB", deep_tiff(256, 1, 3, 32, 3, bytes_of(rgb_float))},
+      {"unsigned grey (20 bits used)", deep_tiff(256, 1, 1, 32, 1, bytes_of(grey_u32))},
+      {"signed grey", deep_tiff(256, 1, 1, 32, 2, bytes_of(grey_s32))},
+  };
+  for (const Case& c : cases) {
+    const cv::Mat img = read_bytes_as_photo(c.tiff, ".tif");
+    ASSERT_EQ(img.type(), std::string(c.what).find("grey") != std::string::npos ? CV_8UC1 : CV_8UC3)
+        << c.what;
+    ASSERT_EQ(img.cols, 256) << c.what;
+    for (int k = 0; k < 256; ++k) {
+      if (img.channels() == 1) {
+        ASSERT_EQ(img.at<uint8_t>(0, k), k) << c.what;
+      } else {
+        ASSERT_EQ(img.at<cv::Vec3b>(0, k), cv::Vec3b(uint8_t(k / 2), uint8_t(255 - k), uint8_t(k)))
+            << c.what << " " << k;
+      }
+    }
+  }
+}
+
+// An animated WebP is refused as what it is, not as damaged data.
+TEST(PhotoDecodingTest, AnimatedWebpIsRefusedAsAnAnimation) {
+  std::vector<uint8_t> still;
+  ASSERT_TRUE(cv::imencode(".webp", cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3)), still,
+                           {cv::IMWRITE_WEBP_QUALITY, 101}));
+  // Its image chunk ("VP8L" and its data), as one frame of an animation.
+  const std::vector<uint8_t> frame(still.begin() + 12, still.end());
+  auto chunk = [](const char* tag, std::vector<uint8_t> data) {
+    std::vector<uint8_t> c(tag, tag + 4);
+    c.resize(8);
+    put32(c, 4, uint32_t(data.size()));
+    if (data.size() % 2) data.push_back(0);
+    c.insert(c.end(), data.begin(), data.end());
+    return c;
+  };
+  std::vector<uint8_t> vp8x(10, 0), anim(6, 0), anmf(16, 0);
+  vp8x[0] = 0x02;            // animation
+  vp8x[4] = 3, vp8x[7] = 3;  // 4 x 4 canvas
+  anmf[6] = 3, anmf[9] = 3;  // 4 x 4 frame
+  anmf[12] = 100;            // 100 ms
+  anmf.insert(anmf.end(), frame.begin(), frame.end());
+  std::vector<uint8_t> body = {'W', 'E', 'B', 'P'};
+  for (const auto& c : {chunk("VP8X", vp8x), chunk("ANIM", anim), chunk("ANMF", anmf)})
+    body.insert(body.end(), c.begin(), c.end());
+  std::vector<uint8_t> webp = chunk("RIFF", body);
+  try {
+    read_bytes_as_photo(webp, ".webp");
+    ADD_FAILURE() << "read";
+  } catch (const FileNotFound& e) {
+    EXPECT_NE(std::string(e.what()).find("it is an animated WebP; only still pictures"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
 }  // namespace
 }  // namespace tessaro

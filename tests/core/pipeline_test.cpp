@@ -175,6 +175,7 @@ TEST(VectorizeTest, MissingPotraceFailsAndCleansUp) {
 
 // A stand-in for potrace: a shell script in dir.
 std::string fake_potrace(const fs::path& dir, const std::string& body) {
+  fs::create_directories(dir);
   const fs::path script = dir / "fake-potrace";
   test::spit(script, "#!/bin/sh\n" + body + "\n");
   fs::permissions(script, fs::perms::owner_all);
@@ -187,8 +188,15 @@ TEST(VectorizeTest, FailingPotraceNamesTheCommandAndItsReason) {
     std::string program, expected;
   };
   const std::string talking = fake_potrace(tmp.path(), "echo 'potrace: out of memory' >&2\nexit 3");
+  const std::string crashing = fake_potrace(tmp.path() / "crash", "kill -SEGV $$");
+  // Megabytes on standard error: only the last words are kept.
+  const std::string loud = fake_potrace(
+      tmp.path() / "loud",
+      "head -c 5000000 /dev/zero | tr '\\0' x >&2\necho ' potrace: the reason' >&2\nexit 2");
   const Case cases[] = {{"/bin/false", " exited with status 1"},
-                        {talking, " exited with status 3: potrace: out of memory"}};
+                        {talking, " exited with status 3: potrace: out of memory"},
+                        {crashing, " crashed (Segmentation fault, signal 11)"},
+                        {loud, "xxxx potrace: the reason"}};
   cv::Mat mask(8, 8, CV_8UC1, cv::Scalar(0));
   for (const Case& c : cases) {
     paths::set_potrace_override(c.program);
@@ -199,6 +207,26 @@ TEST(VectorizeTest, FailingPotraceNamesTheCommandAndItsReason) {
       const std::string what = e.what();
       EXPECT_EQ(what.rfind(c.program + " -s -t 4", 0), 0u) << what;
       EXPECT_EQ(what.substr(what.size() - c.expected.size()), c.expected) << what;
+      EXPECT_LT(what.size(), 1000u);
+    }
+  }
+  paths::set_potrace_override("");
+}
+
+// potrace that ends well but leaves no file: said so, without the temporary
+// file's name.
+TEST(VectorizeTest, MissingOrCutOutlinesAreSaid) {
+  test::TempDir tmp;
+  const std::pair<std::string, std::string> cases[] = {
+      {fake_potrace(tmp.path(), "exit 0"), " ended without writing its outlines"},
+  };
+  for (const auto& [program, expected] : cases) {
+    paths::set_potrace_override(program);
+    try {
+      vectorize(cv::Mat(8, 8, CV_8UC1, cv::Scalar(0)), PipelineParams{});
+      ADD_FAILURE() << "failure reported as success";
+    } catch (const ToolFailed& e) {
+      EXPECT_EQ(std::string(e.what()), program + expected);
     }
   }
   paths::set_potrace_override("");

@@ -103,6 +103,14 @@ TEST(SettingsTest, UnknownKeysAndClampedValuesAreNoted) {
       {R"({"paneling": {"grid_spacing_mm": 1}})",
        R"("paneling.grid_spacing_mm": 1 is outside 5-1000; kept 5)"},
       {R"({"look": {"zone_tone": 300}})", R"("look.zone_tone": 300 is outside 0-255; kept 255)"},
+      // Values a control could not show as written, and keys given twice.
+      {R"({"color": {"enable": 1}})", R"("color.enable": 1 is not true or false; taken as true)"},
+      {R"({"color": {"enable": 0.5}})",
+       R"("color.enable": 0.5 is not true or false; taken as true)"},
+      {R"({"color": {"n_colors": 8.9}})", R"("color.n_colors": 8.9 is not a whole number; kept 8)"},
+      {R"({"color": {"n_colors": 4, "n_colors": 5}})",
+       R"("color.n_colors": given twice; the last is used)"},
+      {R"({"color": {"n_colors": 4}, "color": {}})", R"("color": given twice; the last is used)"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> notes;
@@ -112,7 +120,7 @@ TEST(SettingsTest, UnknownKeysAndClampedValuesAreNoted) {
   }
   // Values in range, rounded to a control's decimals, and "version" say nothing.
   std::vector<std::string> notes;
-  parse_settings(R"({"version": 1, "pipeline": {"opttolerance": 0.123, "canny_low": 127.9},
+  parse_settings(R"({"version": 1, "pipeline": {"opttolerance": 0.123, "canny_low": 127},
                      "paneling": {"height_cm": 600, "margin_mm": 4.567}})",
                  Settings{}, &notes);
   EXPECT_TRUE(notes.empty()) << notes.front();

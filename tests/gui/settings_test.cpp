@@ -407,11 +407,12 @@ class SettingsTest : public QObject {
     QVERIFY(!w_->tints->chk_allow_modulator->isEnabled());  // mixes off: no modulator
     QVERIFY(w_->tints->spn_n_colors->isEnabled());          // tints on
 
-    // A broken standard file is ignored without a word.
+    // A broken standard file leaves the initial values, and is said.
     spit(standard_file(), R"({"color": {"n_colors": 3}, "pipeline": {"blur": "x"}})");
     open_window();
     QCOMPARE(text_of(w_->collect_settings()), text_of(Settings{}));
-    QVERIFY(dialogs_->calls.empty());
+    QTRY_COMPARE(dialogs_->calls.size(), size_t(1));
+    QVERIFY(dialogs_->calls.back().text.contains("\"pipeline.blur\" must be a number"));
   }
 
   void auto_reprocess_off_runs_once_after_loading() {

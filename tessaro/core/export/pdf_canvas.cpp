@@ -344,6 +344,10 @@ struct PdfCanvas::Impl {
 };
 
 PdfCanvas::PdfCanvas(const std::string& target_path) : impl_(std::make_unique<Impl>()) {
+  // PoDoFo's own log goes to standard error (a page abandoned on a failed
+  // write is "FinishPage() has to be called…"); its failures reach us as
+  // exceptions, which say what matters.
+  PoDoFo::PdfError::EnableLogging(false);
   Impl& d = *impl_;
   d.target = target_path;
   d.file = std::make_unique<CheckedFile>(target_path);

@@ -69,18 +69,61 @@ std::vector<fs::path> user_palette_files(const fs::path& dir) {
   return files;
 }
 
+namespace {
+
+// A readable stored file of dir, with the palette in it and the name it is
+// listed under.
+struct StoredEntry {
+  fs::path file;
+  Palette palette;
+  std::string shown;
+};
+
+// The readable stored files of dir, by path, each under a name of its own:
+// its palette's name, or for a second file holding a name already listed
+// (two files placed by hand) the first of "{name} (2)", "{name} (3)", ...
+// that no stored palette holds. The file the window would store a name in
+// (palette_slug) keeps the name itself.
+std::vector<StoredEntry> stored_entries(const fs::path& dir) {
+  std::vector<StoredEntry> out;
+  for (const fs::path& file : user_palette_files(dir)) {
+    try {
+      Palette pal = Palette::load(file);
+      out.push_back({file, std::move(pal), std::string()});
+    } catch (const std::exception&) {
+      // A stored file that cannot be read is simply not offered.
+    }
+  }
+  std::set<std::string> used;
+  for (const StoredEntry& e : out) used.insert(e.palette.name);
+  std::set<std::string> listed;
+  const auto own = [](const StoredEntry& e) {
+    return e.file.filename() == fs::u8path(palette_slug(e.palette.name) + ".json");
+  };
+  for (bool own_files : {true, false}) {
+    for (StoredEntry& e : out) {
+      if (own(e) != own_files) continue;
+      std::string shown = e.palette.name;
+      for (int n = 2; listed.count(shown) != 0; ++n) {
+        shown = e.palette.name + " (" + std::to_string(n) + ")";
+        if (used.count(shown) != 0) shown = e.palette.name;  // held by another palette
+      }
+      listed.insert(shown);
+      e.shown = shown;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<PaletteChoice> palette_choices(const fs::path& dir) {
   std::vector<PaletteChoice> out;
   for (size_t k = 0; k < BUILTIN_PALETTES.size(); ++k) {
     out.push_back({BUILTIN_DISPLAY_NAMES[k], BUILTIN_PALETTES[k].key});
   }
-  for (const fs::path& file : user_palette_files(dir)) {
-    try {
-      const Palette pal = Palette::load(file);
-      out.push_back({USER_PREFIX + pal.name, fs::absolute(file).string()});
-    } catch (const std::exception&) {
-      // A stored file that cannot be read is simply not offered.
-    }
+  for (const StoredEntry& e : stored_entries(dir)) {
+    out.push_back({USER_PREFIX + e.shown, fs::absolute(e.file).string()});
   }
   return out;
 }
@@ -152,14 +195,10 @@ Palette palette_by_display_name(const std::string& display_name, const fs::path&
       Palette pal = Palette::load(own);
       if (pal.name == name) return pal;
     }
-    // A file placed by hand under another name.
-    for (const fs::path& file : user_palette_files(dir)) {
-      if (file == own) continue;
-      try {
-        Palette pal = Palette::load(file);
-        if (pal.name == name) return pal;
-      } catch (const std::exception&) {
-      }
+    // A file placed by hand under another name, or one listed under a name
+    // of its own beside another of the same name.
+    for (StoredEntry& e : stored_entries(dir)) {
+      if (e.shown == name) return std::move(e.palette);
     }
   }
   throw InvalidArgument("unknown palette: " + display_name);
@@ -169,7 +208,8 @@ Palette palette_by_display_name(const std::string& display_name) {
   for (size_t k = 0; k < BUILTIN_PALETTES.size(); ++k) {
     if (display_name == BUILTIN_DISPLAY_NAMES[k]) return BUILTIN_PALETTES[k].make();
   }
-  return palette_by_display_name(display_name, paths::palette_dir());
+  // Looking for a stored palette creates no folder.
+  return palette_by_display_name(display_name, paths::palette_dir_unmade());
 }
 
 }  // namespace tessaro

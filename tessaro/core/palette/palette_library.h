@@ -74,7 +74,7 @@ void finish_palette_import(const PaletteImport& import);
 void delete_user_palette(const std::filesystem::path& file, const std::filesystem::path& dir);
 
 // The palette a caption names: a fresh built-in for a built-in caption, else
-// the stored palette of that name in dir (or paths::palette_dir()): the file
+// the stored palette of that name in dir (or paths::palette_dir_unmade()): the file
 // palette_slug(name) + ".json" when it holds that name, else the first other
 // stored file that does. Throws InvalidArgument("unknown palette: {text}"),
 // and Palette::load's errors when the file of that name cannot be read or is

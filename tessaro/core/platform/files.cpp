@@ -175,6 +175,15 @@ int rename_over(const std::string& from, const std::string& to) {
 
 void remove_file_now(const char* path) noexcept { ::unlink(path); }
 
+int open_folder(const std::string& path, int& fd) {
+  fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return fd < 0 ? errno : 0;
+}
+
+void remove_in_folder_now(int folder_fd, const char* name) noexcept {
+  ::unlinkat(folder_fd, name, 0);
+}
+
 void sync_folder(const std::string& folder) noexcept {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;

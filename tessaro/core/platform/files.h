@@ -71,6 +71,11 @@ void set_permissions(int fd, unsigned mode) noexcept;
 int rename_over(const std::string& from, const std::string& to);
 // Removes a file; async-signal-safe.
 void remove_file_now(const char* path) noexcept;
+// Opens a folder to remove files in it later by name, wherever it is moved
+// meanwhile. Returns 0 or the error number.
+int open_folder(const std::string& path, int& fd);
+// Removes the file name in the folder open as folder_fd. Async-signal-safe.
+void remove_in_folder_now(int folder_fd, const char* name) noexcept;
 // Makes the folder's entries durable (after a rename); failures are ignored.
 void sync_folder(const std::string& folder) noexcept;
 

@@ -1,8 +1,10 @@
 #include "tessaro/core/platform/process.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +30,8 @@ namespace {
 // complete before it is marked ready.
 constexpr int SLOTS = 16;
 constexpr int FREE = 0, BUSY = 1, READY = 2;
+// A child slot whose process is being started: its number is not known yet.
+constexpr int SPAWNING = 3;
 static_assert(std::atomic<int>::is_always_lock_free, "signal handlers read the slots");
 
 struct ChildSlot {
@@ -138,6 +142,12 @@ void forget_temp_folder(int slot) noexcept { release(g_folders, slot); }
 void end_children_and_temp_folders_now() noexcept {
   const int saved_errno = errno;
   for (ChildSlot& c : g_children) {
+    // A child being started is waited for (its starter blocks these signals,
+    // so it runs on), then ended like the others.
+    for (int waited_ms = 0; c.state.load() == SPAWNING && waited_ms < 10000; ++waited_ms) {
+      const timespec ms{0, 1000000};
+      ::nanosleep(&ms, nullptr);
+    }
     if (c.state.load() != READY) continue;
     ::kill(c.pid, SIGKILL);
     while (::waitpid(c.pid, nullptr, 0) < 0 && errno == EINTR) {
@@ -248,40 +258,140 @@ void end_by_signal(int sig) noexcept {
   ::_exit(128 + sig);
 }
 
+namespace {
+
+// What the child of run_program does between its start and exec, prepared
+// beforehand: the child shares this process's memory until it execs, so it
+// only makes system calls.
+struct SpawnPlan {
+  const char* path = nullptr;
+  char* const* argv = nullptr;
+  const char* err_path = nullptr;
+  sigset_t mask{};  // the starting thread's, for the program
+  pid_t parent = 0;
+  volatile int exec_errno = 0;  // set by a child whose exec failed
+};
+
+// The full path of program as execvp would find it on PATH, or "" with err.
+std::string find_program(const std::string& program, int& err) {
+  err = 0;
+  if (program.find('/') != std::string::npos) return program;
+  const char* env = std::getenv("PATH");
+  const std::string search = env ? env : "/bin:/usr/bin";
+  err = ENOENT;
+  for (size_t start = 0; start <= search.size();) {
+    size_t end = search.find(':', start);
+    if (end == std::string::npos) end = search.size();
+    const std::string dir = end > start ? search.substr(start, end - start) : ".";
+    const std::string path = dir + "/" + program;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      if (::access(path.c_str(), X_OK) == 0) return path;
+      err = EACCES;
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
+void put_on(int target, int fd) noexcept {
+  if (fd < 0 || fd == target) return;
+  ::dup2(fd, target);
+  ::close(fd);
+}
+
+[[noreturn]] void exec_child(SpawnPlan* plan) noexcept {
+#if defined(__linux__)
+  // Ended with this process, even by kill -9: no potrace runs on as an orphan.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != plan->parent) ::_exit(127);
+#endif
+  // Handlers go (they are this process's); signals ignored stay ignored, but
+  // for the two ignored for this program's own writes.
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction sa {};
+    if (sig == SIGKILL || sig == SIGSTOP || ::sigaction(sig, nullptr, &sa) != 0) continue;
+    if (sa.sa_handler == SIG_IGN && sig != SIGPIPE && sig != SIGXFSZ) continue;
+    if (sa.sa_handler == SIG_DFL) continue;
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(sig, &dfl, nullptr);
+  }
+  put_on(STDIN_FILENO, ::open("/dev/null", O_RDONLY));
+  put_on(STDOUT_FILENO, ::open("/dev/null", O_WRONLY));
+  const int err = ::open(plan->err_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (err < 0) {
+    plan->exec_errno = errno;
+    ::_exit(127);
+  }
+  put_on(STDERR_FILENO, err);
+  ::sigprocmask(SIG_SETMASK, &plan->mask, nullptr);
+  ::execve(plan->path, plan->argv, environ);
+  plan->exec_errno = errno;
+  ::_exit(127);
+}
+
+// The parent waits, as vfork has it, until the child has exec'd or ended.
+pid_t start_child(SpawnPlan& plan) noexcept {
+  const pid_t pid = ::vfork();
+  if (pid == 0) exec_child(&plan);
+  return pid;
+}
+
+}  // namespace
+
 int run_program(const std::string& program, const std::vector<std::string>& args,
                 const std::string& err_path, const std::atomic<bool>* cancel) {
+  int find_err = 0;
+  const std::string path = find_program(program, find_err);
+  if (path.empty()) throw FileNotFound("cannot start " + program + ": " + std::strerror(find_err));
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  // The program gets the signals this one ignores for its own writes back.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t own;
-  sigemptyset(&own);
-  sigaddset(&own, SIGPIPE);
-  sigaddset(&own, SIGXFSZ);
-  posix_spawnattr_setsigdefault(&attr, &own);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = 0;
-  const int rc = ::posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) {
+  SpawnPlan plan;
+  plan.path = path.c_str();
+  plan.argv = argv.data();
+  plan.err_path = err_path.c_str();
+  plan.parent = ::getpid();
+  // From the start of the child until its number is remembered, a signal
+  // handler that ends this program at once waits for it rather than missing
+  // it; this thread takes no signal meanwhile, so the handler never waits
+  // for itself.
+  sigset_t all;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &plan.mask);
+  const int slot = claim(g_children);
+  if (slot >= 0) g_children[slot].state.store(SPAWNING);
+  pid_t pid = start_child(plan);
+  int rc = pid < 0 ? errno : plan.exec_errno;
+  if (pid > 0 && rc != 0) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    pid = -1;
+  }
+  if (slot >= 0) {
+    if (pid > 0) {
+      g_children[slot].pid = pid;
+      g_children[slot].state.store(READY);
+    } else {
+      g_children[slot].state.store(FREE);
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &plan.mask, nullptr);
+  if (pid < 0) {
     throw FileNotFound("cannot start " + program + ": " + std::strerror(rc));
   }
   // Until it is reaped, a signal handler that ends this program at once ends
-  // the child too. It is forgotten before it is reaped, so the handler never
-  // kills a process that has taken over its number.
-  const int slot = remember_child(pid);
+  // the child too. It is forgotten once it has ended and before it is reaped,
+  // so the handler never misses a child still running nor kills a process
+  // that has taken over its number.
   const auto reap = [pid, slot](int* status) {
+    siginfo_t ended{};
+    while (::waitid(P_PID, id_t(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
     forget_child(slot);
     while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
     }

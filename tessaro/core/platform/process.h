@@ -69,6 +69,10 @@ void route_signals_to_flag(std::initializer_list<int> sigs, std::atomic<bool>* f
 // file err_path, and returns its exit status (128 + the signal's number when a
 // signal ended it). The program gets back the signals this one ignores. With
 // cancel given and set, the program is ended at once and Cancelled thrown.
+// On Linux the program is ended (SIGKILL) when the thread that started it
+// ends first, as when this program is killed outright. A signal handler that
+// ends this program at once (end_children_and_temp_folders_now) ends and
+// reaps it from the moment it starts until it is reaped here.
 // Throws FileNotFound when it can't start, ToolFailed when it can't be waited
 // for.
 int run_program(const std::string& program, const std::vector<std::string>& args,

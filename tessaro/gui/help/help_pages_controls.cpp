@@ -134,7 +134,9 @@ const char* const CTRL_AUTORUN = R"html(
 <p>With <b>auto-reprocess on changes</b> ticked (the default), the outlines are
 traced again shortly after you change any control of “2. Outline extraction”:
 the program waits 350&nbsp;ms after the last change, so dragging a slider gives one
-new trace, not dozens. The status line reads “Processing…” while it works.</p>
+new trace, not dozens. The status line reads “Processing…” while it works,
+with a <b>Stop</b> button beside it that ends the trace; a trace that makes no
+progress for a minute says so.</p>
 <p>On a big photo you may prefer to switch it off, set several controls, and then
 click <b>Reprocess now</b>. A new photo, a finished crop and <b>Reprocess now</b>
 always trace at once.</p>

@@ -51,6 +51,16 @@ ExportPresenter::ExportPresenter(ExportGroup& group, const Document& doc, Dialog
   connect(runner_, &StageRunner::ended, this, &ExportPresenter::on_ended);
 }
 
+std::vector<KeptFile> ExportPresenter::kept_files(bool saving_settings) const {
+  std::vector<KeptFile> kept;
+  if (!doc_.photo_file().empty())
+    kept.push_back({doc_.photo_file(), "the photo you are working on"});
+  if (!saving_settings)
+    kept.push_back({paths::settings_path_unmade().string(), "the window's settings file"});
+  if (path_) kept.push_back({path_->toStdString(), "the PDF being exported"});
+  return kept;
+}
+
 void ExportPresenter::stop() {
   path_.reset();
   runner_->shut_down();
@@ -72,7 +82,7 @@ void ExportPresenter::export_pdf() {
                               preset_path("tessaro.pdf"), QStringLiteral("PDF (*.pdf)"));
   if (path.isEmpty()) return;
   try {
-    check_output_target(path.toStdString());
+    check_save_target(path.toStdString(), kept_files(false));
   } catch (const std::exception& e) {
     status_.setText(QStringLiteral("Export failed"));
     dialogs_.critical(dialog_parent_, QStringLiteral("Export error"),
@@ -208,7 +218,7 @@ void ExportPresenter::save_svg() {
                               preset_path("tessaro.svg"), QStringLiteral("SVG (*.svg)"));
   if (path.isEmpty()) return;
   try {
-    check_output_target(path.toStdString());
+    check_save_target(path.toStdString(), kept_files(false));
     write_file_whole(path.toStdString(), svg);
   } catch (const std::exception& e) {
     status_.setText(QStringLiteral("SVG not saved"));

@@ -10,7 +10,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "tessaro/core/checked_file.h"
 #include "tessaro/core/settings.h"
 
 class QLabel;
@@ -62,6 +64,11 @@ class ExportPresenter : public QObject {
   void try_start();
   // Stops the export at once, leaving no file, and waits for it (closing).
   void stop();
+
+  // The files a save from the window must not replace: the photo open, the
+  // standard settings file (but for a save of the settings) and the PDF an
+  // export is writing.
+  std::vector<KeptFile> kept_files(bool saving_settings) const;
 
   // An export runs or waits (from the chosen file until its end is handled).
   bool busy() const { return path_.has_value(); }

@@ -50,13 +50,27 @@ LineArtPresenter::LineArtPresenter(Views views, Document& doc, Dialogs& dialogs,
       dialogs_(dialogs),
       dialog_parent_(dialog_parent),
       runner_(new StageRunner(this)),
-      debounce_(new QTimer(this)) {
+      debounce_(new QTimer(this)),
+      stall_(new QTimer(this)) {
   debounce_->setSingleShot(true);
   debounce_->setInterval(LINE_ART_DEBOUNCE_MS);
   connect(debounce_, &QTimer::timeout, this, &LineArtPresenter::run);
+  stall_->setSingleShot(true);
+  stall_->setInterval(LINE_ART_STALL_MS);
+  connect(stall_, &QTimer::timeout, this, [this] {
+    v_.status.setText(
+        QStringLiteral("Tracing has made no progress for a long time; \u201cStop\u201d ends it."));
+  });
+  connect(runner_, &StageRunner::started, stall_, qOverload<>(&QTimer::start));
+  connect(runner_, &StageRunner::progress, stall_, qOverload<>(&QTimer::start));
+  connect(&v_.stop, &QPushButton::clicked, this, &LineArtPresenter::stop);
   connect(runner_, &StageRunner::failed, this, &LineArtPresenter::on_fail);
   connect(runner_, &StageRunner::ended, this, [this] {
-    if (!runner_->busy()) v_.group.btn_process->setEnabled(true);
+    if (!runner_->busy()) {
+      v_.group.btn_process->setEnabled(true);
+      v_.stop.hide();
+      stall_->stop();
+    }
     emit ended();
   });
 
@@ -88,6 +102,14 @@ void LineArtPresenter::shut_down() {
   runner_->shut_down();
 }
 
+void LineArtPresenter::stop() {
+  if (!runner_->running()) return;
+  debounce_->stop();
+  runner_->cancel();
+  v_.stop.setEnabled(false);
+  v_.status.setText(QStringLiteral("Tracing stopped."));
+}
+
 void LineArtPresenter::run() {
   if (!doc_.has_photo()) return;
   // One run at a time; the latest photo, crop and parameters get theirs as
@@ -97,6 +119,8 @@ void LineArtPresenter::run() {
     if (!img) return {};
     v_.status.setText(QStringLiteral("Processing\u2026"));
     v_.group.btn_process->setEnabled(false);
+    v_.stop.setEnabled(true);
+    v_.stop.show();
     const PipelineParams params = v_.group.params();
     const InputKey key = doc_.key();
     emit started();

@@ -13,6 +13,7 @@
 #include "tessaro/core/outline_ink.h"
 
 class QLabel;
+class QPushButton;
 class QSlider;
 class QTimer;
 class QWidget;
@@ -31,6 +32,8 @@ struct LineArt;
 
 // Line-art debounce and the longer side of the outline preview.
 inline constexpr int LINE_ART_DEBOUNCE_MS = 350;
+// A run that reports no progress for this long is said to be stuck.
+inline constexpr int LINE_ART_STALL_MS = 60000;
 inline constexpr int PREVIEW_MAX_SIDE_PX = 1600;
 
 class LineArtPresenter : public QObject {
@@ -44,6 +47,7 @@ class LineArtPresenter : public QObject {
     QSlider& outline_grey;    // the Vector tab's tone
     PanelingGroup& paneling;  // the subject's size and the reference grid
     QLabel& status;
+    QPushButton& stop;  // shown while a run goes on; stops it
   };
 
   // Every reference must outlive the presenter; dialog_parent parents the
@@ -66,6 +70,10 @@ class LineArtPresenter : public QObject {
 
   StageRunner* runner() const { return runner_; }
   QTimer* debounce_timer() const { return debounce_; }
+  // Fires when a run has reported no progress for LINE_ART_STALL_MS.
+  QTimer* stall_timer() const { return stall_; }
+  // "Stop": ends the run going on (potrace with it) and drops the next.
+  void stop();
   // Shares of the subject the outlines shown cover with ink (outline_ink),
   // and the warning they earn (ink_warning), empty when none.
   const OutlineInk& ink_shown() const { return ink_shown_; }
@@ -92,6 +100,7 @@ class LineArtPresenter : public QObject {
   QWidget* const dialog_parent_;
   StageRunner* runner_;
   QTimer* debounce_;
+  QTimer* stall_;
   QPixmap preview_px_;
   double shown_band_px_ = 0.0;  // the band of the outlines shown, preview px
   OutlineInk ink_shown_;

@@ -329,6 +329,38 @@ TEST(PaletteLibraryTest, StoredPaletteIsReadFromItsOwnFile) {
   EXPECT_EQ(unused_palette_name("Blues", tmp.path(), tmp.path() / "Blues.json"), "Blues");
 }
 
+// Two files placed by hand with one name are listed apart, and each caption
+// finds its own file again; a name a palette holds is never used for another.
+TEST(PaletteLibraryTest, StoredPalettesOfOneNameAreToldApart) {
+  test::TempDir tmp;
+  Palette one;
+  one.name = "One";
+  one.paints = {{"Rosso", "", "", {200, 0, 0}}};
+  one.save(tmp.path() / "a.json");
+  Palette again = one;
+  again.paints[0].rgb = {0, 0, 200};
+  again.save(tmp.path() / "b.json");
+  Palette real = one;
+  real.name = "One (2)";
+  real.paints[0].rgb = {0, 200, 0};
+  real.save(tmp.path() / "c.json");
+  std::vector<std::string> shown;
+  for (const PaletteChoice& c : palette_choices(tmp.path())) shown.push_back(c.display_name);
+  shown.erase(shown.begin(), shown.begin() + 4);  // the built-ins
+  EXPECT_EQ(shown, (std::vector<std::string>{"\U0001F4C1 One", "\U0001F4C1 One (3)",
+                                             "\U0001F4C1 One (2)"}));
+  EXPECT_EQ(palette_by_display_name(shown[0], tmp.path()), one);
+  EXPECT_EQ(palette_by_display_name(shown[1], tmp.path()), again);
+  EXPECT_EQ(palette_by_display_name(shown[2], tmp.path()), real);
+  // The file a name is stored in keeps that name.
+  Palette own = one;
+  own.paints[0].rgb = {9, 9, 9};
+  own.save(tmp.path() / "One.json");
+  EXPECT_EQ(palette_by_display_name("\U0001F4C1 One", tmp.path()), own);
+  EXPECT_EQ(palette_by_display_name("\U0001F4C1 One (3)", tmp.path()), one);
+  EXPECT_EQ(palette_by_display_name("\U0001F4C1 One (4)", tmp.path()), again);
+}
+
 // Keeping a palette file among the stored ones: one from elsewhere is copied
 // under a name of its own, one already there stays; deleting takes only a
 // stored file.
