@@ -150,11 +150,10 @@ PhotoColour colour_of(const heif_image_handle* handle, const heif_image* image) 
   }
   if (!nclx.p || nclx.p->color_primaries == heif_color_primaries_unspecified) return colour;
   const heif_color_profile_nclx& n = *nclx.p;
-  const RgbPrimaries p{n.color_primary_red_x,   n.color_primary_red_y,
-                       n.color_primary_green_x, n.color_primary_green_y,
-                       n.color_primary_blue_x,  n.color_primary_blue_y,
-                       n.color_primary_white_x, n.color_primary_white_y,
-                       curve_of(n.transfer_characteristics)};
+  const RgbPrimaries p{
+      n.color_primary_red_x,   n.color_primary_red_y,   n.color_primary_green_x,
+      n.color_primary_green_y, n.color_primary_blue_x,  n.color_primary_blue_y,
+      n.color_primary_white_x, n.color_primary_white_y, curve_of(n.transfer_characteristics)};
   if (is_srgb(p)) return colour;
   colour.icc = profile_for_primaries(p);
   colour.damaged = colour.icc.empty();
@@ -211,8 +210,7 @@ std::vector<uint8_t> heif_exif_tiff(const std::vector<uint8_t>& bytes) {
   heif_item_id id = 0;
   if (heif_image_handle_get_list_of_metadata_block_IDs(handle.h, "Exif", &id, 1) < 1) return {};
   std::vector<uint8_t> exif(heif_image_handle_get_metadata_size(handle.h, id));
-  if (exif.size() < 4 || heif_image_handle_get_metadata(handle.h, id, exif.data()).code)
-    return {};
+  if (exif.size() < 4 || heif_image_handle_get_metadata(handle.h, id, exif.data()).code) return {};
   // The block starts with the offset of the TIFF header after those 4 bytes.
   const size_t offset = be32(exif, 0);
   if (offset > exif.size() - 4) return {};
@@ -231,10 +229,9 @@ cv::Mat decode_heif(const std::vector<uint8_t>& bytes, PhotoColour* colour,
   if (w * h > MAX_PHOTO_PIXELS) throw DecodeFailed("the picture is larger than its header says");
   const bool alpha = heif_image_handle_has_alpha_channel(handle.h) != 0;
   const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle.h) > 8;
-  const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE
-                                           : heif_chroma_interleaved_RRGGBB_LE)
-                                  : (alpha ? heif_chroma_interleaved_RGBA
-                                           : heif_chroma_interleaved_RGB);
+  const heif_chroma chroma =
+      deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+           : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
   Options options;
   if (!options.o) throw std::bad_alloc();
   Image image;
@@ -252,10 +249,9 @@ cv::Mat decode_heif(const std::vector<uint8_t>& bytes, PhotoColour* colour,
   const int sample = deep ? 2 : 1;
   if (stride < iw * cn * sample) throw DecodeFailed("unexpected row layout");
   // 10- and 12-bit samples keep their top 8 bits, as 16-bit PNGs do.
-  const int shift = deep ? std::max(0, heif_image_get_bits_per_pixel_range(
-                                           image.i, heif_channel_interleaved) -
-                                           8)
-                         : 0;
+  const int shift =
+      deep ? std::max(0, heif_image_get_bits_per_pixel_range(image.i, heif_channel_interleaved) - 8)
+           : 0;
   const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(handle.h);
   cv::Mat out(ih, iw, CV_8UC(cn));
   for (int y = 0; y < ih; ++y) {

@@ -504,6 +504,10 @@ cv::Mat read_image_file(const std::string& path, std::string* damage,
   const std::vector<uint8_t> bytes = read_bytes(path, cancel);
   // The size is known before the decoder allocates anything for it.
   const std::optional<cv::Size> size = declared_size(bytes);
+  // A HEIF file's boxes are read whole: where they fail the file is cut short
+  // or is no HEIF.
+  if (!size && *photo_format(bytes) == PhotoFormat::heif)
+    unreadable(path, "the image data is damaged or incomplete");
   if (!size) unreadable(path, "its header gives no picture size");
   check_photo_size(path, size->width, size->height);
   if (cancel && cancel->load()) throw Cancelled("cancelled");
