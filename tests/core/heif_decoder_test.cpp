@@ -112,9 +112,9 @@ std::vector<uint8_t> heic(const cv::Mat& rgb, heif_orientation orientation, int 
   heif_image_handle* handle = nullptr;
   EXPECT_EQ(heif_context_encode_image(ctx, image, encoder, options, &handle).code, heif_error_Ok);
   if (exif_orientation > 0) {
-    const uint8_t tiff[] = {'M', 'M', 0, 42, 0, 0,    0,    8, 0, 1, 0x01, 0x12, 0, 3,
-                            0,   0,   0, 1,  0, uint8_t(exif_orientation), 0,    0, 0,
-                            0,   0,   0};
+    const uint8_t tiff[] = {'M',  'M',  0, 42, 0, 0, 0, 8, 0, 1,
+                            0x01, 0x12, 0, 3,  0, 0, 0, 1, 0, uint8_t(exif_orientation),
+                            0,    0,    0, 0,  0, 0};
     heif_context_add_exif_metadata(ctx, handle, tiff, int(sizeof tiff));
   }
   std::vector<uint8_t> bytes;
@@ -197,13 +197,15 @@ TEST(HeifDecoderTest, BadFilesAreRefusedClearly) {
     for (const size_t size : {whole.size() * 6 / 10, size_t(200)}) {
       const fs::path cut = enc.dir.path() / ("cut" + ext);
       test::spit(cut, whole.substr(0, size));
-      EXPECT_EQ(read_failure(cut.string()),
-                "cannot read the photo " + cut.string() + ": the image data is damaged or incomplete");
+      EXPECT_EQ(read_failure(cut.string()), "cannot read the photo " + cut.string() +
+                                                ": the image data is damaged or incomplete");
     }
   }
   test::TempDir tmp;
   const fs::path fake = tmp.path() / "fake.heic";
-  test::spit(fake, std::string("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24) +
+  test::spit(fake, std::string("\0\0\0\x18"
+                               "ftypheic\0\0\0\0mif1heic",
+                               24) +
                        std::string(300, '\x42'));
   EXPECT_EQ(read_failure(fake.string()),
             "cannot read the photo " + fake.string() + ": the image data is damaged or incomplete");

@@ -418,6 +418,25 @@ class LineArtTest : public QObject {
 
     load_and_settle("coffee.png");
     QVERIFY(w_->lbl_photo_warning->isHidden());
+
+    // A damaged colour profile: the photo is read as sRGB, with its warning.
+    const QByteArray junk(300, 'j');
+    const int len = 2 + 14 + junk.size();
+    QByteArray app2("\xFF\xE2", 2);
+    app2 += char(len >> 8);
+    app2 += char(len & 0xFF);
+    app2 += QByteArray("ICC_PROFILE\0\x01\x01", 14) + junk;
+    const QString bad = dir.filePath("profile.jpg");
+    QFile bad_file(bad);
+    QVERIFY(bad_file.open(QIODevice::WriteOnly));
+    bad_file.write(bytes.left(2) + app2 + bytes.mid(2));
+    bad_file.close();
+    emit w_->view_src->file_dropped(bad);
+    QVERIFY(test::wait_idle(*w_));
+    QVERIFY(dialogs_->calls.empty());
+    QCOMPARE(w_->lbl_photo_warning->text(),
+             QString("Warning: the photo's colour profile is damaged; its colours are read as "
+                     "sRGB"));
   }
 
   void file_that_is_not_an_image_changes_nothing_data() {
