@@ -5,6 +5,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <tiffio.h>
+
 #include "photo_tools.h"
 #include "tessaro/core/colorize/color_run.h"
 #include "tessaro/core/image_io.h"
@@ -56,6 +58,38 @@ std::string png_with_iccp(const std::string& png, const std::string& compressed)
   return png.substr(0, 33) + chunk + png.substr(33);
 }
 
+// The WebP (lossless, one VP8L chunk) in the extended format with an ICCP
+// chunk.
+std::string webp_with_profile(const std::string& webp, const std::string& icc, int w, int h) {
+  const auto le = [](uint32_t v, int n) {
+    std::string out;
+    for (int k = 0; k < n; ++k) out += char((v >> (8 * k)) & 0xFF);
+    return out;
+  };
+  std::string body = "WEBP";
+  body += "VP8X" + le(10, 4) + le(0x20, 4) + le(uint32_t(w - 1), 3) + le(uint32_t(h - 1), 3);
+  body += "ICCP" + le(uint32_t(icc.size()), 4) + icc + (icc.size() % 2 ? std::string(1, '\0') : "");
+  body += webp.substr(12);
+  return "RIFF" + le(uint32_t(body.size()), 4) + body;
+}
+
+// An 8-bit RGB TIFF of img (BGR) with the profile in its ICC tag.
+std::string tiff_with_profile(const cv::Mat& img, const std::string& icc, const fs::path& p) {
+  TIFF* t = TIFFOpen(p.c_str(), "w");
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(img.cols));
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(img.rows));
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+  if (!icc.empty()) TIFFSetField(t, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.data());
+  cv::Mat rgb;
+  cv::cvtColor(img, rgb, cv::COLOR_BGR2RGB);
+  for (int y = 0; y < rgb.rows; ++y) TIFFWriteScanline(t, rgb.ptr(y), uint32_t(y), 0);
+  TIFFClose(t);
+  return test::slurp(p);
+}
+
 cv::Mat read(const fs::path& p, std::string* colour_warning = nullptr) {
   return load_image(p.string(), nullptr, nullptr, colour_warning);
 }
@@ -82,10 +116,11 @@ TEST(ColourProfileTest, AdobeRgbPhotoGivesItsOriginalTints) {
   EXPECT_GT(test::tint_distance(ignored.qr, original.qr), 3.0f);
 }
 
-// An sRGB profile leaves the pixels exactly as stored, and so does any
-// profile on a grey photo; a profile that cannot be read is set aside with
-// the warning, the colours read as sRGB.
-TEST(ColourProfileTest, SrgbGreyAndDamagedProfiles) {
+// Each format's profile is found: the pixels are those of the same picture
+// without it, brought to sRGB by that profile. An sRGB profile leaves them
+// exactly as stored, and so does any profile on a grey photo; a profile that
+// cannot be read is set aside with the warning, the colours read as sRGB.
+TEST(ColourProfileTest, EachFormatsProfileIsHonouredOrSetAside) {
   test::TempDir tmp;
   const cv::Mat coffee = load_image(test::testdata("coffee.png"));
   cv::Mat grey;
@@ -94,23 +129,32 @@ TEST(ColourProfileTest, SrgbGreyAndDamagedProfiles) {
   cv::imencode(".jpg", coffee, jpeg_bgr, {cv::IMWRITE_JPEG_QUALITY, 95});
   cv::imencode(".jpg", grey, jpeg_grey, {cv::IMWRITE_JPEG_QUALITY, 95});
   cv::imencode(".png", coffee, png);
+  std::vector<uint8_t> webp;
+  cv::imencode(".webp", coffee, webp, {cv::IMWRITE_WEBP_QUALITY, 101});
   const std::string colour(jpeg_bgr.begin(), jpeg_bgr.end()),
-      grey_jpeg(jpeg_grey.begin(), jpeg_grey.end()), png_bytes(png.begin(), png.end());
+      grey_jpeg(jpeg_grey.begin(), jpeg_grey.end()), png_bytes(png.begin(), png.end()),
+      webp_bytes(webp.begin(), webp.end());
+  const std::string adobe = profile_bytes("AdobeRGB1998.icc");
+  const std::string plain_tiff = tiff_with_profile(coffee, "", tmp.path() / "plain.tif");
   std::string junk(600, '\x5a');
   junk.replace(36, 4, "acsp");  // a profile's signature over bytes that make none
   struct Case {
     const char* what;
     std::string bytes, plain;  // plain: the same picture without a profile
     bool warned;
+    std::string converted_by;  // the profile the pixels are brought to sRGB from
   };
   const Case cases[] = {
-      {"sRGB", jpeg_with_profile(colour, profile_bytes("sRGB.icc")), colour, false},
-      {"grey with Adobe RGB", jpeg_with_profile(grey_jpeg, profile_bytes("AdobeRGB1998.icc")),
-       grey_jpeg, false},
-      {"junk in APP2", jpeg_with_profile(colour, junk), colour, true},
-      {"cut profile", jpeg_with_profile(colour, profile_bytes("AdobeRGB1998.icc").substr(0, 300)),
-       colour, true},
-      {"junk in iCCP", png_with_iccp(png_bytes, junk), png_bytes, true},
+      {"JPEG Adobe RGB", jpeg_with_profile(colour, adobe), colour, false, adobe},
+      {"WebP Adobe RGB", webp_with_profile(webp_bytes, adobe, coffee.cols, coffee.rows), webp_bytes,
+       false, adobe},
+      {"TIFF Adobe RGB", tiff_with_profile(coffee, adobe, tmp.path() / "adobe.tif"), plain_tiff,
+       false, adobe},
+      {"sRGB", jpeg_with_profile(colour, profile_bytes("sRGB.icc")), colour, false, ""},
+      {"grey with Adobe RGB", jpeg_with_profile(grey_jpeg, adobe), grey_jpeg, false, ""},
+      {"junk in APP2", jpeg_with_profile(colour, junk), colour, true, ""},
+      {"cut profile", jpeg_with_profile(colour, adobe.substr(0, 300)), colour, true, ""},
+      {"junk in iCCP", png_with_iccp(png_bytes, junk), png_bytes, true, ""},
   };
   for (const Case& c : cases) {
     const fs::path with = tmp.path() / "with", without = tmp.path() / "without";
@@ -120,7 +164,13 @@ TEST(ColourProfileTest, SrgbGreyAndDamagedProfiles) {
     const cv::Mat img = load_image(with.string(), &damage, nullptr, &colour_warning);
     EXPECT_EQ(colour_warning, c.warned ? DAMAGED_PROFILE_WARNING : "") << c.what;
     EXPECT_EQ(damage, "") << c.what;
-    EXPECT_EQ(cv::norm(img, read(without), cv::NORM_INF), 0.0) << c.what;
+    cv::Mat expected = read(without);
+    const cv::Mat stored = expected.clone();
+    EXPECT_TRUE(convert_to_srgb(expected, {c.converted_by.begin(), c.converted_by.end()}));
+    EXPECT_EQ(cv::norm(img, expected, cv::NORM_INF), 0.0) << c.what;
+    if (!c.converted_by.empty()) {
+      EXPECT_GT(cv::norm(img, stored, cv::NORM_INF), 10.0) << c.what;
+    }
   }
 }
 
