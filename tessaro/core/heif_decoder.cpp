@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
+#include "tessaro/core/abandonable.h"
 #include "tessaro/core/errors.h"
 #include "tessaro/core/image_io.h"
 #include "tessaro/core/photo_decoders.h"
@@ -160,8 +162,59 @@ PhotoColour colour_of(const heif_image_handle* handle, const heif_image* image) 
   return colour;
 }
 
-void check_cancel(const std::atomic<bool>* cancel) {
-  if (cancel && cancel->load()) throw Cancelled("cancelled");
+// The decoding itself.
+cv::Mat decode_now(const std::vector<uint8_t>& bytes, PhotoColour* colour) {
+  Context ctx;
+  Handle handle;
+  open_primary(bytes, ctx, handle);
+  const long long w = heif_image_handle_get_width(handle.h),
+                  h = heif_image_handle_get_height(handle.h);
+  if (w <= 0 || h <= 0) throw DecodeFailed("the picture has no pixels");
+  if (w * h > MAX_PHOTO_PIXELS) throw DecodeFailed("the picture is larger than its header says");
+  const bool alpha = heif_image_handle_has_alpha_channel(handle.h) != 0;
+  const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle.h) > 8;
+  const heif_chroma chroma =
+      deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+           : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+  Options options;
+  if (!options.o) throw std::bad_alloc();
+  Image image;
+  heif_error e = heif_decode_image(handle.h, &image.i, heif_colorspace_RGB, chroma, options.o);
+  if (e.code != heif_error_Ok) fail(e);
+  int stride = 0;
+  const uint8_t* data = heif_image_get_plane_readonly(image.i, heif_channel_interleaved, &stride);
+  const int iw = heif_image_get_width(image.i, heif_channel_interleaved),
+            ih = heif_image_get_height(image.i, heif_channel_interleaved);
+  if (!data || iw <= 0 || ih <= 0 || (long long)iw * ih > MAX_PHOTO_PIXELS)
+    throw DecodeFailed("the picture has no pixels");
+  const int cn = alpha ? 4 : 3;
+  const int sample = deep ? 2 : 1;
+  if (stride < iw * cn * sample) throw DecodeFailed("unexpected row layout");
+  // 10- and 12-bit samples keep their top 8 bits, as 16-bit PNGs do.
+  const int shift =
+      deep ? std::max(0, heif_image_get_bits_per_pixel_range(image.i, heif_channel_interleaved) - 8)
+           : 0;
+  const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(handle.h);
+  cv::Mat out(ih, iw, CV_8UC(cn));
+  for (int y = 0; y < ih; ++y) {
+    const uint8_t* s = data + size_t(y) * size_t(stride);
+    uint8_t* d = out.ptr<uint8_t>(y);
+    for (int x = 0; x < iw; ++x, d += cn, s += cn * sample) {
+      uint8_t v[4];
+      for (int c = 0; c < cn; ++c) {
+        v[c] = deep ? uint8_t(std::min(255, (s[2 * c] | (s[2 * c + 1] << 8)) >> shift)) : s[c];
+      }
+      d[0] = v[2], d[1] = v[1], d[2] = v[0];
+      if (alpha) {
+        d[3] = v[3];
+        if (premultiplied && v[3] < 255) {
+          for (int c = 0; c < 3; ++c) d[c] = v[3] ? uint8_t(std::min(255, d[c] * 255 / v[3])) : 0;
+        }
+      }
+    }
+  }
+  if (colour) *colour = colour_of(handle.h, image.i);
+  return out;
 }
 
 }  // namespace
@@ -219,60 +272,20 @@ std::vector<uint8_t> heif_exif_tiff(const std::vector<uint8_t>& bytes) {
 
 cv::Mat decode_heif(const std::vector<uint8_t>& bytes, PhotoColour* colour,
                     const std::atomic<bool>* cancel) {
-  check_cancel(cancel);
-  Context ctx;
-  Handle handle;
-  open_primary(bytes, ctx, handle);
-  const long long w = heif_image_handle_get_width(handle.h),
-                  h = heif_image_handle_get_height(handle.h);
-  if (w <= 0 || h <= 0) throw DecodeFailed("the picture has no pixels");
-  if (w * h > MAX_PHOTO_PIXELS) throw DecodeFailed("the picture is larger than its header says");
-  const bool alpha = heif_image_handle_has_alpha_channel(handle.h) != 0;
-  const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle.h) > 8;
-  const heif_chroma chroma =
-      deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
-           : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
-  Options options;
-  if (!options.o) throw std::bad_alloc();
-  Image image;
-  heif_error e = heif_decode_image(handle.h, &image.i, heif_colorspace_RGB, chroma, options.o);
-  if (e.code != heif_error_Ok) fail(e);
-  check_cancel(cancel);
-
-  int stride = 0;
-  const uint8_t* data = heif_image_get_plane_readonly(image.i, heif_channel_interleaved, &stride);
-  const int iw = heif_image_get_width(image.i, heif_channel_interleaved),
-            ih = heif_image_get_height(image.i, heif_channel_interleaved);
-  if (!data || iw <= 0 || ih <= 0 || (long long)iw * ih > MAX_PHOTO_PIXELS)
-    throw DecodeFailed("the picture has no pixels");
-  const int cn = alpha ? 4 : 3;
-  const int sample = deep ? 2 : 1;
-  if (stride < iw * cn * sample) throw DecodeFailed("unexpected row layout");
-  // 10- and 12-bit samples keep their top 8 bits, as 16-bit PNGs do.
-  const int shift =
-      deep ? std::max(0, heif_image_get_bits_per_pixel_range(image.i, heif_channel_interleaved) - 8)
-           : 0;
-  const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(handle.h);
-  cv::Mat out(ih, iw, CV_8UC(cn));
-  for (int y = 0; y < ih; ++y) {
-    const uint8_t* s = data + size_t(y) * size_t(stride);
-    uint8_t* d = out.ptr<uint8_t>(y);
-    for (int x = 0; x < iw; ++x, d += cn, s += cn * sample) {
-      uint8_t v[4];
-      for (int c = 0; c < cn; ++c) {
-        v[c] = deep ? uint8_t(std::min(255, (s[2 * c] | (s[2 * c + 1] << 8)) >> shift)) : s[c];
-      }
-      d[0] = v[2], d[1] = v[1], d[2] = v[0];
-      if (alpha) {
-        d[3] = v[3];
-        if (premultiplied && v[3] < 255) {
-          for (int c = 0; c < 3; ++c) d[c] = v[3] ? uint8_t(std::min(255, d[c] * 255 / v[3])) : 0;
-        }
-      }
-    }
-  }
-  if (colour) *colour = colour_of(handle.h, image.i);
-  return out;
+  // libheif cannot be stopped within a picture: the decoding runs on a thread
+  // of its own, with a copy of the bytes, and is left to end by itself when
+  // the caller cancels.
+  struct Decoding {
+    std::vector<uint8_t> bytes;
+    cv::Mat out;
+    PhotoColour colour;
+  };
+  if (cancel && cancel->load()) throw Cancelled("cancelled");
+  auto d = std::make_shared<Decoding>();
+  d->bytes = bytes;
+  run_abandonable([d] { d->out = decode_now(d->bytes, &d->colour); }, cancel);
+  if (colour) *colour = std::move(d->colour);
+  return d->out;
 }
 
 }  // namespace tessaro::decoding

@@ -35,8 +35,8 @@ std::vector<uint8_t> heif_exif_tiff(const std::vector<uint8_t>& bytes);
 // given, receives the embedded ICC profile, or one made from the file's
 // primaries (nclx) when they are not sRGB's.
 // Throws DecodeFailed (photo_decoders.h) with libheif's reason, and
-// Cancelled("cancelled") once *cancel is set before or after the decoding
-// itself.
+// Cancelled("cancelled") within about 20 ms once *cancel is set, even while
+// libheif decodes (run_abandonable: the decoding then ends on its own).
 cv::Mat decode_heif(const std::vector<uint8_t>& bytes, PhotoColour* colour,
                     const std::atomic<bool>* cancel);
 

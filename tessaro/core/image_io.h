@@ -44,8 +44,8 @@ std::optional<PhotoFormat> photo_format(const std::vector<uint8_t>& leading_byte
 // have", "the file is empty", "only PNG, JPEG, BMP, TIFF, WebP, HEIC and AVIF
 // images can be loaded", "its header gives no picture size", "the image data
 // is damaged or incomplete"), InvalidArgument from check_photo_size, and
-// Cancelled("cancelled") once *cancel is set while the file is read or
-// (HEIC, AVIF) before and after the decoding.
+// Cancelled("cancelled") once *cancel is set while the file is read or, for
+// HEIC and AVIF, decoded.
 cv::Mat read_image_file(const std::string& path, std::string* damage = nullptr,
                         const std::atomic<bool>* cancel = nullptr,
                         std::string* colour_warning = nullptr);
