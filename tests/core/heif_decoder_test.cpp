@@ -215,6 +215,18 @@ TEST(HeifDecoderTest, BadFilesAreRefusedClearly) {
                Cancelled);
 }
 
+// Of a file holding several pictures, the primary one is read: the first
+// heif-enc was given.
+TEST(HeifDecoderTest, PrimaryPictureOfSeveral) {
+  test::TempDir tmp;
+  const fs::path both = tmp.path() / "both.heic";
+  ASSERT_TRUE(test::run_tool("heif-enc -q 80 " + test::testdata("horse.png") + " " +
+                             test::testdata("coffee.png") + " -o " + both.string()));
+  const cv::Mat img = load_image(both.string());
+  EXPECT_EQ(img.size(), cv::Size(400, 328));
+  EXPECT_EQ(img.channels(), 4);
+}
+
 // Leading bytes: HEIC, AVIF and the generic brand among the compatible ones;
 // other ISO media files (an MP4 video) are not photos.
 TEST(HeifDecoderTest, RecognisedByTheirBrands) {
