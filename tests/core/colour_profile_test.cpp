@@ -8,9 +8,7 @@
 #include <tiffio.h>
 
 #include "photo_tools.h"
-#include "tessaro/core/colorize/color_run.h"
 #include "tessaro/core/image_io.h"
-#include "tessaro/core/palette/builtin_palettes.h"
 #include "tessaro/core/pipeline.h"
 #include "test_util.h"
 
@@ -105,15 +103,12 @@ TEST(ColourProfileTest, AdobeRgbPhotoGivesItsOriginalTints) {
   ASSERT_TRUE(test::run_tool(to_adobe + "-e " + srgb.string() + " " + adobe.string()))
       << "jpgicc (liblcms2-utils) and colord-data are needed";
   ASSERT_TRUE(test::run_tool(to_adobe + srgb.string() + " " + stripped.string()));
-  ColorRunParams p;
-  p.n_colors = 6;
-  const ColorResult original = run_color(read(srgb), p, builtin_generic());
+  const cv::Mat original = read(srgb);
   std::string colour_warning = "unset";
-  const ColorResult honoured = run_color(read(adobe, &colour_warning), p, builtin_generic());
+  const cv::Mat honoured = read(adobe, &colour_warning);
   EXPECT_EQ(colour_warning, "");
-  EXPECT_LE(test::tint_distance(honoured.qr, original.qr), 3.0f);
-  const ColorResult ignored = run_color(read(stripped), p, builtin_generic());
-  EXPECT_GT(test::tint_distance(ignored.qr, original.qr), 3.0f);
+  EXPECT_LE(test::tint_distance(honoured, original, 6), 3.0f);
+  EXPECT_GT(test::tint_distance(read(stripped), original, 6), 3.0f);
 }
 
 // Each format's profile is found: the pixels are those of the same picture

@@ -32,24 +32,36 @@ std::string read_failure(const std::string& path) {
 }
 
 // HEIC and AVIF of a test photo, made at high quality by libheif's and
-// libavif's own encoders.
+// libavif's own encoders, with 8 and with 10 bits per sample.
 struct Encoded {
   test::TempDir dir;
-  fs::path heic, avif;
+  fs::path heic, avif, deep_heic, deep_avif;
   explicit Encoded(const std::string& photo) {
     heic = dir.path() / "photo.heic";
     avif = dir.path() / "photo.avif";
+    deep_heic = dir.path() / "deep.heic";
+    deep_avif = dir.path() / "deep.avif";
     EXPECT_TRUE(test::run_tool("heif-enc -q 95 " + photo + " -o " + heic.string()))
         << "heif-enc (libheif-examples) is needed";
     EXPECT_TRUE(test::run_tool("avifenc -s 8 --min 0 --max 8 " + photo + " " + avif.string()))
         << "avifenc (libavif-bin) is needed";
+    // heif-enc makes 10 bits of 16-bit input only.
+    cv::Mat wide;
+    cv::imread(photo, cv::IMREAD_UNCHANGED).convertTo(wide, CV_16U, 257);
+    const fs::path png16 = dir.path() / "photo16.png";
+    EXPECT_TRUE(cv::imwrite(png16.string(), wide));
+    EXPECT_TRUE(
+        test::run_tool("heif-enc -q 95 -b 10 " + png16.string() + " -o " + deep_heic.string()));
+    EXPECT_TRUE(
+        test::run_tool("avifenc -s 8 --min 0 --max 8 -d 10 " + photo + " " + deep_avif.string()));
   }
 };
 
-// The same photo as PNG, HEIC and AVIF gives the same guide: size, alpha,
-// outlines, and for the colour photo tints within ΔE 3 and about as many
-// numbered regions. (Six tints: with more, k-means itself lands on other
-// tints for pictures a level apart.)
+// The same photo as PNG, HEIC and AVIF (8 and 10 bits) gives the same
+// guide: size, alpha, outlines, and for the colour photo its places painted
+// in tints within ΔE 3 and about as many numbered regions. (Six tints: with
+// eight, k-means itself settles on other tints for this photo a level apart,
+// whatever its format.)
 TEST(HeifDecoderTest, SameGuideAsThePng) {
   struct Case {
     const char* name;
@@ -65,8 +77,8 @@ TEST(HeifDecoderTest, SameGuideAsThePng) {
     ColorRunParams colour;
     colour.n_colors = std::max(2, c.n_colors);
     const ColorResult ref_tints = run_color(ref, colour, builtin_generic());
-    for (const fs::path& p : {enc.heic, enc.avif}) {
-      const std::string what = std::string(c.name) + " as " + p.extension().string();
+    for (const fs::path& p : {enc.heic, enc.avif, enc.deep_heic, enc.deep_avif}) {
+      const std::string what = std::string(c.name) + " as " + p.filename().string();
       std::string damage = "unset", colour_warning = "unset";
       const cv::Mat img = load_image(p.string(), &damage, nullptr, &colour_warning);
       EXPECT_EQ(damage, "") << what;
@@ -77,8 +89,8 @@ TEST(HeifDecoderTest, SameGuideAsThePng) {
       cv::compare(preprocess(img, line), ref_mask, differ, cv::CMP_NE);
       EXPECT_LT(cv::countNonZero(differ), int(ref_mask.total() / 50)) << what;
       if (c.n_colors == 0) continue;
+      EXPECT_LE(test::tint_distance(img, ref, c.n_colors), 3.0f) << what;
       const ColorResult tints = run_color(img, colour, builtin_generic());
-      EXPECT_LE(test::tint_distance(tints.qr, ref_tints.qr), 3.0f) << what;
       EXPECT_NEAR(double(tints.regions.size()), double(ref_tints.regions.size()),
                   std::max(2.0, 0.2 * double(ref_tints.regions.size())))
           << what;

@@ -28,23 +28,24 @@ inline void write_jpeg(const cv::Mat& img, const std::filesystem::path& path) {
   ASSERT_TRUE(cv::imwrite(path.string(), img, {cv::IMWRITE_JPEG_QUALITY, 97}));
 }
 
-// The largest distance, in the system's ΔE76, from a tint of a to the nearest
-// tint of b, and from b's to a's: 0 when both photos give the same tints.
-inline float tint_distance(const QuantizeResult& a, const QuantizeResult& b) {
-  float worst = 0;
-  for (const QuantizeResult* one : {&a, &b}) {
-    const QuantizeResult* other = one == &a ? &b : &a;
-    for (int i = 0; i < one->n_colors(); ++i) {
-      float nearest = 1e9f;
-      for (int j = 0; j < other->n_colors(); ++j) {
-        const float* p = one->centers_lab.ptr<float>(i);
-        const float* q = other->centers_lab.ptr<float>(j);
-        nearest = std::min(nearest, delta_e76(Lab{p[0], p[1], p[2]}, Lab{q[0], q[1], q[2]}));
-      }
-      worst = std::max(worst, nearest);
+// How far apart the tints of two photos of the same picture paint it: both
+// reduced to n_colors tints as the guide reduces them, the distance in the
+// system's ΔE76 between the tint each pixel gets in a and the one it gets in
+// b, averaged over the pixels. (Tint by tint the two can differ more: k-means
+// may settle on other centres for a picture a level apart.)
+inline float tint_distance(const cv::Mat& photo_a, const cv::Mat& photo_b, int n_colors) {
+  EXPECT_EQ(photo_a.size(), photo_b.size());
+  if (photo_a.size() != photo_b.size()) return 1e9f;
+  const QuantizeResult a = quantize(photo_a, n_colors), b = quantize(photo_b, n_colors);
+  double sum = 0;
+  for (int y = 0; y < a.labels.rows; ++y) {
+    for (int x = 0; x < a.labels.cols; ++x) {
+      const float* p = a.centers_lab.ptr<float>(a.labels.at<int>(y, x));
+      const float* q = b.centers_lab.ptr<float>(b.labels.at<int>(y, x));
+      sum += double(delta_e76(Lab{p[0], p[1], p[2]}, Lab{q[0], q[1], q[2]}));
     }
   }
-  return worst;
+  return float(sum / double(a.labels.total()));
 }
 
 }  // namespace tessaro::test
