@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -437,6 +438,17 @@ class LineArtTest : public QObject {
     QCOMPARE(w_->lbl_photo_warning->text(),
              QString("Warning: the photo's colour profile is damaged; its colours are read as "
                      "sRGB"));
+
+    // A phone's HEIC loads as any photo, and the warning goes.
+    const QString heic = dir.filePath("phone.heic");
+    QCOMPARE(QProcess::execute("heif-enc", {"-q", "90", test::testdata("coffee.png"), "-o", heic}),
+             0);
+    emit w_->view_src->file_dropped(heic);
+    QVERIFY(test::wait_idle(*w_));
+    QVERIFY(dialogs_->calls.empty());
+    QCOMPARE(w_->lbl_file->text(), QString::fromUtf8("phone.heic  (600\u00d7400 px)"));
+    QVERIFY(w_->lbl_photo_warning->isHidden());
+    QVERIFY(!w_->document().outlines().svg.empty());
   }
 
   void file_that_is_not_an_image_changes_nothing_data() {
