@@ -247,16 +247,17 @@ int run(const Options& o, Progress& progress) {
 
   progress.stage(0.0, LOAD_END, "Loading photo\u2026");
   cv::Mat source;
-  std::string damage;
+  std::string damage, colour_warning;
   try {
     StderrMuted muted;
-    source = load_image(o.photo, &damage, &g_cancel);
+    source = load_image(o.photo, &damage, &g_cancel, &colour_warning);
   } catch (const FileNotFound& e) {
     throw UsageError(e.what());
   } catch (const InvalidArgument& e) {
     throw UsageError(e.what());
   }
   if (!damage.empty()) progress.warning("tessaro-cli: warning: the photo is damaged: " + damage);
+  if (!colour_warning.empty()) progress.warning("tessaro-cli: warning: " + colour_warning);
   cv::Mat img = crop_image(source, o.crop);
   if (tints && img.total() < size_t(s.color.n_colors)) {
     throw UsageError(std::string(o.crop ? "the crop" : "the photo") +

@@ -9,7 +9,9 @@
 #include <opencv2/imgproc.hpp>
 #include <optional>
 
+#include "tessaro/core/colour_profile.h"
 #include "tessaro/core/errors.h"
+#include "tessaro/core/heif_decoder.h"
 #include "tessaro/core/photo_decoders.h"
 #include "tessaro/core/platform/files.h"
 
@@ -124,6 +126,10 @@ int exif_orientation(const std::vector<uint8_t>& b) {
   if (b.size() >= 8 &&
       (std::memcmp(b.data(), "II", 2) == 0 || std::memcmp(b.data(), "MM", 2) == 0)) {
     return tiff_orientation(b.data(), b.size());
+  }
+  if (decoding::heif_brand(b)) {
+    const std::vector<uint8_t> tiff = decoding::heif_exif_tiff(b);
+    return tiff_orientation(tiff.data(), tiff.size());
   }
   return 1;
 }
@@ -331,6 +337,7 @@ std::optional<cv::Size> declared_size(const std::vector<uint8_t>& b) {
   if (b.size() >= 8 && ((b[0] == 'I' && b[1] == 'I') || (b[0] == 'M' && b[1] == 'M'))) {
     return tiff_size(b.data(), b.size());
   }
+  if (decoding::heif_brand(b)) return decoding::heif_declared_size(b);
   if (b.size() >= 26 && b[0] == 'B' && b[1] == 'M') {
     const Reader r{b.data(), b.size(), true};
     const uint32_t header = r.u32(14);
@@ -357,6 +364,7 @@ std::optional<PhotoFormat> photo_format(const std::vector<uint8_t>& b) {
     return PhotoFormat::tiff;
   if (b.size() >= 16 && starts("RIFF", 4) && std::memcmp(&b[8], "WEBP", 4) == 0)
     return PhotoFormat::webp;
+  if (decoding::heif_brand(b)) return PhotoFormat::heif;
   return std::nullopt;
 }
 
@@ -392,7 +400,8 @@ bool jpeg_cut_short(const std::vector<uint8_t>& b) {
   return true;
 }
 
-const char* const UNSUPPORTED = "only PNG, JPEG, BMP, TIFF and WebP images can be loaded";
+const char* const UNSUPPORTED =
+    "only PNG, JPEG, BMP, TIFF, WebP, HEIC and AVIF images can be loaded";
 
 [[noreturn]] void unreadable(const std::string& path, const std::string& reason) {
   throw FileNotFound("cannot read the photo " + path + ": " + reason);
@@ -491,17 +500,22 @@ void check_photo_size(const std::string& path, long long width_px, long long hei
 }
 
 cv::Mat read_image_file(const std::string& path, std::string* damage,
-                        const std::atomic<bool>* cancel) {
+                        const std::atomic<bool>* cancel, std::string* colour_warning) {
   const std::vector<uint8_t> bytes = read_bytes(path, cancel);
   // The size is known before the decoder allocates anything for it.
   const std::optional<cv::Size> size = declared_size(bytes);
+  // A HEIF file's boxes are read whole: where they fail the file is cut short
+  // or is no HEIF.
+  if (!size && *photo_format(bytes) == PhotoFormat::heif)
+    unreadable(path, "the image data is damaged or incomplete");
   if (!size) unreadable(path, "its header gives no picture size");
   check_photo_size(path, size->width, size->height);
   if (cancel && cancel->load()) throw Cancelled("cancelled");
   cv::Mat decoded;
   std::string warnings;
+  PhotoColour colour;
   try {
-    decoded = decoding::decode_photo(*photo_format(bytes), bytes, warnings);
+    decoded = decoding::decode_photo(*photo_format(bytes), bytes, warnings, &colour, cancel);
   } catch (const decoding::NotAPhoto& e) {
     unreadable(path, e.what());
   } catch (const decoding::DecodeFailed&) {
@@ -518,6 +532,11 @@ cv::Mat read_image_file(const std::string& path, std::string* damage,
     if (damage->empty() && jpeg_cut_short(bytes)) *damage = "Premature end of JPEG file";
   }
   cv::Mat img = to_8bit(decoded);
+  decoded.release();
+  // Grey photos keep their values, whatever profile they carry.
+  const bool profile_used =
+      img.channels() < 3 || (convert_to_srgb(img, colour.icc) && !colour.damaged);
+  if (colour_warning) *colour_warning = profile_used ? "" : DAMAGED_PROFILE_WARNING;
   return apply_orientation(img, exif_orientation(bytes));
 }
 

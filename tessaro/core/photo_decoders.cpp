@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <opencv2/imgproc.hpp>
@@ -12,6 +13,9 @@
 #include <png.h>
 #include <tiffio.h>
 #include <webp/decode.h>
+#include <webp/demux.h>
+
+#include "tessaro/core/heif_decoder.h"
 
 namespace tessaro::decoding {
 
@@ -41,6 +45,7 @@ struct JpegErrors {
   std::jmp_buf jump;
   std::string* warnings;
   char message[JMSG_LENGTH_MAX];
+  PhotoColour* colour;
 };
 
 [[noreturn]] void jpeg_fail(j_common_ptr c) {
@@ -60,6 +65,29 @@ void jpeg_note(j_common_ptr c, int level) {
   add_warning(*e->warnings, text);
 }
 
+void jpeg_quiet(j_common_ptr, int) {}
+
+// The ICC profile of the APP2 markers; damaged when they hold one that
+// cannot be put together. A bad profile is no damage of the pixels, so the
+// library's warning about it is not kept.
+void jpeg_icc(j_decompress_ptr cinfo, PhotoColour& colour) {
+  bool present = false;
+  for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {
+    present = present || (m->marker == JPEG_APP0 + 2 && m->data_length >= 14 &&
+                          std::memcmp(m->data, "ICC_PROFILE", 12) == 0);
+  }
+  if (!present) return;
+  JOCTET* data = nullptr;
+  unsigned int size = 0;
+  const auto emit = cinfo->err->emit_message;
+  cinfo->err->emit_message = jpeg_quiet;
+  const bool whole = jpeg_read_icc_profile(cinfo, &data, &size) && data;
+  cinfo->err->emit_message = emit;
+  if (whole) colour.icc.assign(data, data + size);
+  colour.damaged = !whole;
+  std::free(data);
+}
+
 // Only plain data lives in this function's frame: the decoder's errors jump
 // back to its start. The pixels go to out, which the caller owns.
 bool jpeg_read(const std::vector<uint8_t>& bytes, cv::Mat& out, JpegErrors& errors) {
@@ -73,7 +101,9 @@ bool jpeg_read(const std::vector<uint8_t>& bytes, cv::Mat& out, JpegErrors& erro
   }
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  if (errors.colour) jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);
+  if (errors.colour) jpeg_icc(&cinfo, *errors.colour);
   const bool cmyk = cinfo.num_components == 4;
   const bool colour = cinfo.num_components > 1;
   cinfo.out_color_space = cmyk ? JCS_CMYK : colour ? JCS_EXT_BGR : JCS_GRAYSCALE;
@@ -106,9 +136,10 @@ bool jpeg_read(const std::vector<uint8_t>& bytes, cv::Mat& out, JpegErrors& erro
   return true;
 }
 
-cv::Mat decode_jpeg(const std::vector<uint8_t>& bytes, std::string& warnings) {
+cv::Mat decode_jpeg(const std::vector<uint8_t>& bytes, std::string& warnings, PhotoColour* colour) {
   JpegErrors errors{};
   errors.warnings = &warnings;
+  errors.colour = colour;
   cv::Mat out;
   if (!jpeg_read(bytes, out, errors)) throw DecodeFailed(errors.message);
   return out;
@@ -121,7 +152,22 @@ struct PngState {
   size_t size, pos;
   std::string* warnings;
   char message[256];
+  PhotoColour* colour;
 };
+
+// The iCCP chunk's profile; damaged when libpng set aside the chunk with a
+// warning about it.
+void png_icc(png_structp png, png_infop info, const PngState& state) {
+  png_charp name = nullptr;
+  int compression = 0;
+  png_bytep profile = nullptr;
+  png_uint_32 size = 0;
+  if (png_get_iCCP(png, info, &name, &compression, &profile, &size) && profile && size > 0) {
+    state.colour->icc.assign(profile, profile + size);
+  } else {
+    state.colour->damaged = state.warnings->find("iCCP") != std::string::npos;
+  }
+}
 
 void png_take(png_structp png, png_bytep out, size_t n) {
   auto* s = static_cast<PngState*>(png_get_io_ptr(png));
@@ -155,6 +201,7 @@ bool png_read(PngState& state, cv::Mat& out, std::vector<png_bytep>& rows) {
   }
   png_set_read_fn(png, &state, png_take);
   png_read_info(png, info);
+  if (state.colour) png_icc(png, info, state);
   png_uint_32 width = 0, height = 0;
   int depth = 0, type = 0;
   png_get_IHDR(png, info, &width, &height, &depth, &type, nullptr, nullptr, nullptr);
@@ -189,8 +236,8 @@ bool png_read(PngState& state, cv::Mat& out, std::vector<png_bytep>& rows) {
   return true;
 }
 
-cv::Mat decode_png(const std::vector<uint8_t>& bytes, std::string& warnings) {
-  PngState state{bytes.data(), bytes.size(), 0, &warnings, {}};
+cv::Mat decode_png(const std::vector<uint8_t>& bytes, std::string& warnings, PhotoColour* colour) {
+  PngState state{bytes.data(), bytes.size(), 0, &warnings, {}, colour};
   cv::Mat out;
   std::vector<png_bytep> rows;
   if (!png_read(state, out, rows)) throw DecodeFailed(state.message);
@@ -224,6 +271,24 @@ cv::Mat decode_webp(const std::vector<uint8_t>& bytes) {
   WebPFreeDecBuffer(&config.output);  // frees nothing of ours: the memory is external
   if (status != VP8_STATUS_OK) throw DecodeFailed("the WebP data is damaged");
   return out;
+}
+
+// The ICCP chunk of the extended format; damaged when its flag announces
+// one that is not there.
+PhotoColour webp_colour(const std::vector<uint8_t>& bytes) {
+  PhotoColour colour;
+  const WebPData data{bytes.data(), bytes.size()};
+  WebPDemuxer* demux = WebPDemux(&data);
+  if (!demux) return colour;
+  WebPChunkIterator chunk;
+  if (WebPDemuxGetChunk(demux, "ICCP", 1, &chunk)) {
+    colour.icc.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+    WebPDemuxReleaseChunkIterator(&chunk);
+  } else {
+    colour.damaged = (WebPDemuxGetI(demux, WEBP_FF_FORMAT_FLAGS) & ICCP_FLAG) != 0;
+  }
+  WebPDemuxDelete(demux);
+  return colour;
 }
 
 // ---- TIFF -----------------------------------------------------------------
@@ -311,7 +376,7 @@ void rgb_to_bgr(uint8_t* row, uint32_t width, uint16_t samples) {
   for (uint32_t x = 0; x < width; ++x) std::swap(r[x * samples], r[x * samples + 2]);
 }
 
-cv::Mat decode_tiff(const std::vector<uint8_t>& bytes, std::string& warnings) {
+cv::Mat decode_tiff(const std::vector<uint8_t>& bytes, std::string& warnings, PhotoColour* colour) {
   TiffState state{bytes.data(), toff_t(bytes.size()), 0, &warnings, {}};
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (!options) throw std::bad_alloc();
@@ -339,6 +404,10 @@ cv::Mat decode_tiff(const std::vector<uint8_t>& bytes, std::string& warnings) {
   TIFFGetFieldDefaulted(tiff.t, TIFFTAG_SAMPLEFORMAT, &format);
   TIFFGetFieldDefaulted(tiff.t, TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetField(tiff.t, TIFFTAG_PHOTOMETRIC, &photometric);
+  uint32_t icc_size = 0;
+  const uint8_t* icc = nullptr;
+  if (colour && TIFFGetField(tiff.t, TIFFTAG_ICCPROFILE, &icc_size, &icc) && icc)
+    colour->icc.assign(icc, icc + icc_size);
 
   if (plain_tiff(tiff.t, photometric, samples, bits, format, planar)) {
     const int depth = plain_tiff_depth(bits, format);
@@ -591,18 +660,22 @@ cv::Mat decode_bmp(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-cv::Mat decode_photo(PhotoFormat format, const std::vector<uint8_t>& bytes, std::string& warnings) {
+cv::Mat decode_photo(PhotoFormat format, const std::vector<uint8_t>& bytes, std::string& warnings,
+                     PhotoColour* colour, const std::atomic<bool>* cancel) {
   switch (format) {
     case PhotoFormat::jpeg:
-      return decode_jpeg(bytes, warnings);
+      return decode_jpeg(bytes, warnings, colour);
     case PhotoFormat::png:
-      return decode_png(bytes, warnings);
+      return decode_png(bytes, warnings, colour);
     case PhotoFormat::webp:
+      if (colour) *colour = webp_colour(bytes);
       return decode_webp(bytes);
     case PhotoFormat::tiff:
-      return decode_tiff(bytes, warnings);
+      return decode_tiff(bytes, warnings, colour);
     case PhotoFormat::bmp:
       return decode_bmp(bytes);
+    case PhotoFormat::heif:
+      return decode_heif(bytes, colour, cancel);
   }
   throw DecodeFailed("unknown format");
 }

@@ -1,14 +1,16 @@
-// Decoding the five photo formats through their own libraries (libjpeg-turbo,
-// libpng, libwebp, libtiff) and, for BMP, through code of ours. Used by
-// image_io; plain functions, safe on any thread.
+// Decoding the photo formats through their own libraries (libjpeg-turbo,
+// libpng, libwebp, libtiff, libheif) and, for BMP, through code of ours. Used
+// by image_io; plain functions, safe on any thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <opencv2/core.hpp>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tessaro/core/colour_profile.h"
 #include "tessaro/core/image_io.h"
 
 namespace tessaro::decoding {
@@ -34,10 +36,15 @@ struct NotAPhoto : DecodeFailed {
 //         floating point) stay as they are, unsigned 32-bit ones halved when
 //         they use the top bit, so they fit CV_32S;
 //   BMP   grey when its colour table is grey, BGR, or BGRA when 32-bit pixels
-//         have an alpha mask.
+//         have an alpha mask;
+//   HEIF  BGR or BGRA, 8-bit (heif_decoder.h).
 // EXIF orientation is not applied. Damage the decoder works around (a JPEG cut
 // short, whose missing rows it fills) is appended to warnings, one line each.
-// Throws DecodeFailed.
-cv::Mat decode_photo(PhotoFormat format, const std::vector<uint8_t>& bytes, std::string& warnings);
+// colour, when given, receives the embedded colour profile (JPEG APP2, PNG
+// iCCP, WebP ICCP, TIFF, HEIF), the pixels staying as stored. cancel: as
+// decode_heif says; the other formats decode whole.
+// Throws DecodeFailed, Cancelled.
+cv::Mat decode_photo(PhotoFormat format, const std::vector<uint8_t>& bytes, std::string& warnings,
+                     PhotoColour* colour = nullptr, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace tessaro::decoding

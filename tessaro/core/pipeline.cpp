@@ -207,8 +207,9 @@ std::vector<std::string> potrace_arguments(const PipelineParams& p, const std::s
           in_pbm};
 }
 
-cv::Mat load_image(const std::string& path, std::string* damage, const std::atomic<bool>* cancel) {
-  return read_image_file(path, damage, cancel);
+cv::Mat load_image(const std::string& path, std::string* damage, const std::atomic<bool>* cancel,
+                   std::string* colour_warning) {
+  return read_image_file(path, damage, cancel, colour_warning);
 }
 
 cv::Mat preprocess(const cv::Mat& img_bgr, const PipelineParams& p, int* threshold_used) {

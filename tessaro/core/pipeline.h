@@ -16,14 +16,16 @@ namespace tessaro {
 
 // Reads an image file (bytes read whole, decoded by each format's own library)
 // with every channel, alpha included. Samples deeper than 8 bits are scaled to
-// 8 bits; an EXIF orientation tag is applied. Result: 1, 3 or 4 channels of
-// CV_8U, BGR(A) order.
-// damage: as read_image_file says (image_io.h). Throws FileNotFound("cannot
-// read the photo {path}: {reason}") when the file cannot be read or decoded,
-// InvalidArgument above MAX_PHOTO_PIXELS.
+// 8 bits; an embedded colour profile brings the colours to sRGB; an EXIF
+// orientation tag is applied. Result: 1, 3 or 4 channels of CV_8U, BGR(A)
+// order.
+// damage, colour_warning: as read_image_file says (image_io.h). Throws
+// FileNotFound("cannot read the photo {path}: {reason}") when the file cannot
+// be read or decoded, InvalidArgument above MAX_PHOTO_PIXELS.
 // cancel: as read_image_file says.
 cv::Mat load_image(const std::string& path, std::string* damage = nullptr,
-                   const std::atomic<bool>* cancel = nullptr);
+                   const std::atomic<bool>* cancel = nullptr,
+                   std::string* colour_warning = nullptr);
 
 // Ink mask of the same size as img_bgr: CV_8UC1, 255 = ink, 0 = paper.
 // img_bgr: 1, 3 or 4 channels of CV_8U. Alpha 0 counts as white paper.

@@ -181,12 +181,15 @@ void MainWindow::on_image_loaded(const QString& path, const LoadedPhoto& photo) 
   if (photo_runner_->waiting()) return;  // a newer photo is on its way
   const cv::Mat& img = photo.img;
   // A damaged photo that still decodes is worked on, with a warning that
-  // stays while it is open.
-  lbl_photo_warning->setText(
-      photo.damage.isEmpty() ? QString()
-                             : QStringLiteral("Warning: the photo is damaged: ") + photo.damage);
+  // stays while it is open; so is one whose colour profile was set aside.
+  QStringList warnings;
+  if (!photo.damage.isEmpty()) warnings << QStringLiteral("the photo is damaged: ") + photo.damage;
+  if (!photo.colour_warning.isEmpty()) warnings << photo.colour_warning;
+  lbl_photo_warning->setText(warnings.isEmpty() ? QString()
+                                                : QStringLiteral("Warning: ") +
+                                                      warnings.join(QStringLiteral("; ")));
   lbl_photo_warning->setToolTip(plain_tooltip(lbl_photo_warning->text()));
-  lbl_photo_warning->setVisible(!photo.damage.isEmpty());
+  lbl_photo_warning->setVisible(!warnings.isEmpty());
   doc_->set_photo(img);
   doc_->set_photo_file(QFile::encodeName(path).toStdString());
   last_image_dir_ = QFileInfo(path).absolutePath();

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -674,6 +675,35 @@ TEST_F(CliTest, DamagedPhotoIsWorkedOnWithAWarning) {
   EXPECT_NE(r.err.find("tessaro-cli: warning: the photo is damaged: Premature end of JPEG file"),
             std::string::npos)
       << r.err;
+}
+
+// A phone's HEIC is read like any photo; a damaged colour profile is set
+// aside with a warning, the guide written all the same.
+TEST_F(CliTest, ReadsHeicAndWarnsOfADamagedProfile) {
+  const fs::path heic = config_.path() / "phone.heic";
+  ASSERT_EQ(std::system(("heif-enc -q 90 '" + test::testdata("coffee.png") + "' -o '" +
+                         heic.string() + "' >/dev/null 2>&1")
+                            .c_str()),
+            0)
+      << "heif-enc (libheif-examples) is needed";
+  Cli& h = run({heic.string(), "--pdf", (out_dir() / "h.pdf").string()});
+  EXPECT_TRUE(h.exited_with(0)) << h.err;
+  EXPECT_EQ(h.err.find("warning"), std::string::npos) << h.err;
+
+  const std::string jpeg = test::slurp(test::testdata("TwoWings.jpg"));
+  const std::string junk(300, 'j');
+  const size_t len = 2 + 14 + junk.size();
+  const std::string app2 = std::string("\xFF\xE2") + char(len >> 8) + char(len & 0xFF) +
+                           std::string("ICC_PROFILE\0\x01\x01", 14) + junk;
+  const fs::path bad = config_.path() / "bad-profile.jpg";
+  test::spit(bad, jpeg.substr(0, 2) + app2 + jpeg.substr(2));
+  Cli& r = run({bad.string(), "--pdf", (out_dir() / "g.pdf").string()});
+  EXPECT_TRUE(r.exited_with(0)) << r.err;
+  EXPECT_NE(r.err.find("tessaro-cli: warning: the photo's colour profile is damaged; its colours "
+                       "are read as sRGB"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("the photo is damaged:"), std::string::npos) << r.err;
 }
 
 // The same warnings as the window's status line, after the trace; the guide

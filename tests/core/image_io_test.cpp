@@ -260,10 +260,10 @@ TEST(ImageIoTest, OnlyRegularFilesOfBoundedSizeAreRead) {
   EXPECT_EQ(read_failure(test::testdata("coffee.png"), &cancel), "cancelled");
 }
 
-// Formats beyond the five are refused by their first bytes, whatever their
+// Formats beyond the seven are refused by their first bytes, whatever their
 // name says, before any decoder sees them; a decoder's failure is told in the
 // user's words.
-TEST(ImageIoTest, OnlyTheFivePhotoFormatsReachTheDecoder) {
+TEST(ImageIoTest, OnlyTheSevenPhotoFormatsReachTheDecoder) {
   test::TempDir tmp;
   const std::string pad(64, '\0');
   const std::pair<const char*, std::string> others[] = {
@@ -281,7 +281,7 @@ TEST(ImageIoTest, OnlyTheFivePhotoFormatsReachTheDecoder) {
     test::spit(p, bytes);
     EXPECT_EQ(read_failure(p.string()),
               "cannot read the photo " + p.string() +
-                  ": only PNG, JPEG, BMP, TIFF and WebP images can be loaded");
+                  ": only PNG, JPEG, BMP, TIFF, WebP, HEIC and AVIF images can be loaded");
   }
   // A PNG whose header is sound and whose data is not.
   std::vector<uint8_t> png;

@@ -291,7 +291,8 @@ class CropTest : public QObject {
     QCOMPARE(dialogs->calls[0].text, w->open_image_start_dir());
     QVERIFY(!dialogs->calls[0].text.isEmpty());
     for (const char* pattern :
-         {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tif", "*.tiff", "*.webp", "*.JPG", "*.WEBP"}) {
+         {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tif", "*.tiff", "*.webp", "*.heic", "*.heif",
+          "*.hif", "*.avif", "*.JPG", "*.WEBP", "*.HEIC"}) {
       QVERIFY2(dialogs->last_filter.contains(pattern), pattern);
     }
     QVERIFY(!dialogs->last_filter.contains("gif"));
@@ -327,8 +328,8 @@ class CropTest : public QObject {
     const size_t calls_before = dialogs->calls.size();
     QVERIFY(!test::drop_on(w->view_src, {QUrl::fromLocalFile("/photos/anim.gif")}));
     QCOMPARE(w->status_msg->text(),
-             QString("Cannot open anim.gif: only PNG, JPEG, BMP, TIFF and WebP images can be "
-                     "loaded."));
+             QString("Cannot open anim.gif: only PNG, JPEG, BMP, TIFF, WebP, HEIC and AVIF images "
+                     "can be loaded."));
     QCOMPARE(w->document().photo().cols, 512);
     QCOMPARE(dialogs->calls.size(), calls_before);
   }

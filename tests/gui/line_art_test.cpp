@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -418,6 +419,36 @@ class LineArtTest : public QObject {
 
     load_and_settle("coffee.png");
     QVERIFY(w_->lbl_photo_warning->isHidden());
+
+    // A damaged colour profile: the photo is read as sRGB, with its warning.
+    const QByteArray junk(300, 'j');
+    const int len = 2 + 14 + junk.size();
+    QByteArray app2("\xFF\xE2", 2);
+    app2 += char(len >> 8);
+    app2 += char(len & 0xFF);
+    app2 += QByteArray("ICC_PROFILE\0\x01\x01", 14) + junk;
+    const QString bad = dir.filePath("profile.jpg");
+    QFile bad_file(bad);
+    QVERIFY(bad_file.open(QIODevice::WriteOnly));
+    bad_file.write(bytes.left(2) + app2 + bytes.mid(2));
+    bad_file.close();
+    emit w_->view_src->file_dropped(bad);
+    QVERIFY(test::wait_idle(*w_));
+    QVERIFY(dialogs_->calls.empty());
+    QCOMPARE(w_->lbl_photo_warning->text(),
+             QString("Warning: the photo's colour profile is damaged; its colours are read as "
+                     "sRGB"));
+
+    // A phone's HEIC loads as any photo, and the warning goes.
+    const QString heic = dir.filePath("phone.heic");
+    QCOMPARE(QProcess::execute("heif-enc", {"-q", "90", test::testdata("coffee.png"), "-o", heic}),
+             0);
+    emit w_->view_src->file_dropped(heic);
+    QVERIFY(test::wait_idle(*w_));
+    QVERIFY(dialogs_->calls.empty());
+    QCOMPARE(w_->lbl_file->text(), QString::fromUtf8("phone.heic  (600\u00d7400 px)"));
+    QVERIFY(w_->lbl_photo_warning->isHidden());
+    QVERIFY(!w_->document().outlines().svg.empty());
   }
 
   void file_that_is_not_an_image_changes_nothing_data() {

@@ -40,6 +40,12 @@ class ZoomViewTest : public QObject {
     const QUrl photo = QUrl::fromLocalFile("/photos/PHOTO.JPG");
     QTest::newRow("upper-case .JPG") << QList<QUrl>{photo} << true << "/photos/PHOTO.JPG"
                                      << "";
+    QTest::newRow("phone's .HEIC") << QList<QUrl>{QUrl::fromLocalFile("/photos/IMG_0001.HEIC")}
+                                   << true << "/photos/IMG_0001.HEIC"
+                                   << "";
+    QTest::newRow(".avif") << QList<QUrl>{QUrl::fromLocalFile("/photos/web.avif")} << true
+                           << "/photos/web.avif"
+                           << "";
     QTest::newRow(".gif refused, reported")
         << QList<QUrl>{QUrl::fromLocalFile("/photos/anim.gif")} << true << ""
         << "/photos/anim.gif";

@@ -14,7 +14,7 @@ simple mix.</p>
 
 <h2>The workflow in six steps</h2>
 <ol>
-<li><b>Load a photo</b> — drop a PNG, JPEG, BMP, TIFF or WebP file on any
+<li><b>Load a photo</b> — drop a PNG, JPEG, BMP, TIFF, WebP, HEIC or AVIF file on any
 preview, or use <b>Open image…</b> (Ctrl+O).</li>
 <li><b>Crop</b> — drag the yellow frame on the <i>Source</i> tab so only your
 subject is left.</li>

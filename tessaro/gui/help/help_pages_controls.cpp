@@ -7,10 +7,15 @@ const char* const CTRL_SOURCE = R"html(
 <h1>Source image &amp; crop</h1>
 <h2>Loading a photo</h2>
 <p>Drop a photo file on any of the previews, or click <b>Open image…</b> in
-“1. Source image” (or press <b>Ctrl+O</b>) and choose it. PNG, JPEG, BMP, TIFF and
-WebP files can be opened; a file of another kind is refused with a note in the
-status line. The file name and the photo's size in pixels appear above the crop
-row, and the outlines are traced at once.</p>
+“1. Source image” (or press <b>Ctrl+O</b>) and choose it. PNG, JPEG, BMP, TIFF,
+WebP, HEIC (HEIF, as iPhones save their photos) and AVIF files can be opened; a
+file of another kind is refused with a note in the status line. The file name
+and the photo's size in pixels appear above the crop row, and the outlines are
+traced at once.</p>
+<p>A photo saved with a colour profile (Adobe RGB from a camera, Display P3 from
+a phone) is shown and painted in its own colours: the program converts it to
+ordinary screen colours (sRGB) as it loads. If the profile is damaged the status
+bar says so, and the colours are read as they are stored.</p>
 <h2>Cropping</h2>
 <p>The <i>Source</i> tab shows the photo with a yellow frame. Drag any of its
 <b>sides or corners</b> to keep only your subject: everything outside the frame is

@@ -6,7 +6,7 @@ namespace tessaro::help_pages {
 const char* const GUIDE_STEP1 = R"html(
 <h1>Step 1 — Load and crop your photo</h1>
 <ol>
-<li>Drop your photo (PNG, JPEG, BMP, TIFF or WebP) on the large preview, or click
+<li>Drop your photo (PNG, JPEG, BMP, TIFF, WebP, HEIC or AVIF) on the large preview, or click
 <b>Open image…</b> in “1. Source image” (Ctrl+O) and choose it.</li>
 <li>The photo appears on the <i>Source</i> tab inside a yellow frame, and its
 outlines are traced at once.</li>

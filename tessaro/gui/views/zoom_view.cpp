@@ -41,7 +41,9 @@ std::optional<QString> first_dropped_file(const QMimeData* mime) {
   return std::nullopt;
 }
 
-QString accepted_image_kinds() { return QStringLiteral("PNG, JPEG, BMP, TIFF and WebP"); }
+QString accepted_image_kinds() {
+  return QStringLiteral("PNG, JPEG, BMP, TIFF, WebP, HEIC and AVIF");
+}
 
 ZoomView::ZoomView(QWidget* parent)
     : QGraphicsView(parent), scene_(new QGraphicsScene(this)), item_(new QGraphicsPixmapItem) {

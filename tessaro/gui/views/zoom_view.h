@@ -17,7 +17,8 @@ class QMimeData;
 namespace tessaro {
 
 // File name endings accepted for dropping, lower case.
-inline const QStringList DROP_EXTS = {".png", ".jpg", ".jpeg", ".bmp", ".tif", ".tiff", ".webp"};
+inline const QStringList DROP_EXTS = {".png",  ".jpg",  ".jpeg", ".bmp", ".tif", ".tiff",
+                                      ".webp", ".heic", ".heif", ".hif", ".avif"};
 
 // The first URL of the drag data that is a local file whose name ends in one
 // of DROP_EXTS (any letter case); absent when there is none. Only the name is
@@ -27,7 +28,7 @@ std::optional<QString> first_dropped_image(const QMimeData* mime);
 // data carries none (only web addresses, or text).
 std::optional<QString> first_dropped_file(const QMimeData* mime);
 // The kinds of photo a drop or "Open image…" accepts, for messages:
-// "PNG, JPEG, BMP, TIFF and WebP".
+// "PNG, JPEG, BMP, TIFF, WebP, HEIC and AVIF".
 QString accepted_image_kinds();
 
 class ZoomView : public QGraphicsView {

@@ -45,11 +45,12 @@ QImage display_image(const cv::Mat& img) {
 
 LoadedPhoto load_photo(const QString& path, const WorkControl& work) {
   LoadedPhoto photo;
-  std::string damage;
-  photo.img = load_image(path.toStdString(), &damage, work.cancel);
+  std::string damage, colour_warning;
+  photo.img = load_image(path.toStdString(), &damage, work.cancel, &colour_warning);
   work.check("cancelled");
   photo.shown = display_image(photo.img);
   photo.damage = QString::fromStdString(damage);
+  photo.colour_warning = QString::fromStdString(colour_warning);
   return photo;
 }
 

@@ -19,9 +19,10 @@ namespace tessaro {
 QImage display_image(const cv::Mat& img);
 
 struct LoadedPhoto {
-  cv::Mat img;     // as load_image reads it
-  QImage shown;    // display_image(img)
-  QString damage;  // why a damaged photo that still decodes is damaged; empty if whole
+  cv::Mat img;             // as load_image reads it
+  QImage shown;            // display_image(img)
+  QString damage;          // why a damaged photo that still decodes is damaged; empty if whole
+  QString colour_warning;  // DAMAGED_PROFILE_WARNING when its profile was set aside; else empty
 };
 
 // Reads and decodes the photo at path and makes its display picture.
