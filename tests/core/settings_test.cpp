@@ -55,7 +55,9 @@ TEST(SettingsTest, DefaultsAreTheControlsInitialValues) {
     "allow_modulator": false,
     "pdf_numbers": true,
     "pdf_legend": true,
-    "pdf_preview": true
+    "pdf_preview": true,
+    "mixing": "paint",
+    "paint_ml_per_10cm2": 0.1
   },
   "look": {
     "outline_tone": 0,

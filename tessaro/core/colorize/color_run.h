@@ -20,6 +20,7 @@ struct ColorRunParams {
   int min_area_px = 800;  // smallest region that keeps its own number, px
   bool allow_mix = true;
   bool allow_modulator = false;  // counts only with allow_mix
+  MixingModel mixing = MixingModel::paint;
   // Regions sized for a brush: every region keeps a disc of this diameter at
   // the subject's printed height print_height_mm (absorb_narrow_parts).
   // A height of 0 leaves the rule out.
