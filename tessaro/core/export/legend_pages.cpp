@@ -69,49 +69,82 @@ void fitted(PdfCanvas& c, double x, double y, const std::string& text, PdfFontFa
   c.text(x, y, f.text);
 }
 
+// The head that every name shares up to a blank, when each goes on after
+// it: the range of paints of one maker ("Maimeri Polycolor ").
+std::string common_range(const std::vector<std::string>& names) {
+  std::string head = names.empty() ? "" : names[0];
+  for (const std::string& name : names) {
+    size_t n = 0;
+    while (n < head.size() && n < name.size() && head[n] == name[n]) ++n;
+    head.resize(n);
+  }
+  const size_t blank = head.rfind(' ');
+  head.resize(blank == std::string::npos ? 0 : blank + 1);
+  for (const std::string& name : names) {
+    if (name.size() <= head.size()) return "";
+  }
+  return names.size() < 2 ? "" : head;
+}
+
+// "Mix: 2 parts … + 1 part …"; paints of one range are named once, so a
+// recipe of three long labels still fits its line:
+// "Mix of Maimeri Polycolor: 5 parts 161 · Terra di Siena Bruciata + …".
+std::string parts_line(std::vector<RecipePaint> paints) {
+  std::vector<std::string> names;
+  for (const RecipePaint& p : paints) names.push_back(p.name);
+  std::string head = common_range(names);
+  if (head.empty()) return "Mix: " + parts_text(paints);
+  for (RecipePaint& p : paints) p.name.erase(0, head.size());
+  head.pop_back();
+  return "Mix of " + head + ": " + parts_text(paints);
+}
+
 constexpr double MIXED_W = 9.0;    // the mixed colour's square
 constexpr double MIXED_GAP = 2.0;  // between it and the dabs
 constexpr double FOOT_TOP = 44.0;  // the first page's totals and notes: below ten A4 rows
 
 // The first page's foot: the paint every tube must give, and what a painter
 // should know before mixing. Fits the space below a full page of rows.
-void draw_totals_and_notes(PdfCanvas& c, double page_w, const std::vector<PaintTotal>& totals,
+void draw_totals_and_notes(PdfCanvas& c, double page_w, std::vector<PaintTotal> totals,
                            double ml_per_10cm2) {
   const double width = page_w - 2 * MARGIN;
   double y = FOOT_TOP - 3.5;
+  std::vector<std::string> names;
+  for (const PaintTotal& t : totals) names.push_back(t.name);
+  std::string range = common_range(names);
+  for (PaintTotal& t : totals) t.name.erase(0, range.size());
+  if (!range.empty()) range = " of " + range.substr(0, range.size() - 1);
   c.set_fill_grey(0.0);
   fitted(c, MARGIN, y,
-         "Paint to have at hand, at " + format_fixed(ml_per_10cm2, 2) +
+         "Paint to have at hand" + range + ", at " + format_fixed(ml_per_10cm2, 2) +
              " ml per 10 cm² (about two coats):",
          PdfFontFace::HelveticaBold, 8, width);
-  constexpr int ROWS = 4, MAX_COLS = 6;
+  constexpr int ROWS = 6, MAX_COLS = 5;
+  constexpr double STEP = 3.0, SIZE = 7;
   const int n = static_cast<int>(totals.size());
   const int cols = std::clamp((n + ROWS - 1) / ROWS, 3, MAX_COLS);
   const int shown = std::min(n, ROWS * cols);
   const double col_w = width / cols;
-  c.set_font(PdfFontFace::Helvetica, 7);
   for (int p = 0; p < shown; ++p) {
-    const double x = MARGIN + (p / ROWS) * col_w, ty = y - 3.6 - (p % ROWS) * 3.2;
+    const double x = MARGIN + (p / ROWS) * col_w, ty = y - 3.5 - (p % ROWS) * STEP;
     if (p == shown - 1 && shown < n) {
-      fitted(c, x, ty, "+ " + std::to_string(n - p) + " more paints", PdfFontFace::Helvetica, 7,
+      fitted(c, x, ty, "+ " + std::to_string(n - p) + " more paints", PdfFontFace::Helvetica, SIZE,
              col_w - 2);
       break;
     }
     // The amount is never cut: a long name gives way.
     const std::string amount = ": " + millilitres_text(totals[p].ml);
-    const double name_w = col_w - 2 - width_mm(amount, PdfFontFace::Helvetica, 7);
-    const FittedText name = fit_text(totals[p].name, PdfFontFace::Helvetica, 7, name_w);
+    const double name_w = col_w - 2 - width_mm(amount, PdfFontFace::Helvetica, SIZE);
+    const FittedText name = fit_text(totals[p].name, PdfFontFace::Helvetica, SIZE, name_w);
     c.set_font(PdfFontFace::Helvetica, name.size_pt);
     c.text(x, ty, name.text);
-    c.set_font(PdfFontFace::Helvetica, 7);
+    c.set_font(PdfFontFace::Helvetica, SIZE);
     c.text(x + width_mm(name.text, PdfFontFace::Helvetica, name.size_pt), ty, amount);
   }
   c.set_fill_grey(0.35);
-  y -= 3.6 + ROWS * 3.2 + 1.0;
-  fitted(c, MARGIN, y, "Light tints painted over a printed line may need two coats to cover it.",
-         PdfFontFace::HelveticaOblique, 7.5, width);
-  fitted(c, MARGIN, y - 3.4,
-         "Acrylic dries a little darker than it is wet: mix a shade lighter than the swatch.",
+  fitted(c, MARGIN, y - 3.5 - ROWS * STEP - 0.5,
+         "Light tints painted over a printed line may need two coats to cover it.  Acrylic dries "
+         "a little darker than it is wet: mix a shade lighter than the swatch.",
          PdfFontFace::HelveticaOblique, 7.5, width);
   c.set_fill_grey(0.0);
 }
@@ -250,7 +283,8 @@ void draw_legend_pages(PdfCanvas& c, const QuantizeResult& qr,
     }
     const double cell_x = page_w - MARGIN - cell_w;
     // The mixed colour beside the dabs, for a recipe in parts or with amounts.
-    const bool show_mixed = !blobs.empty() && (in_parts || amount);
+    // (A single tube's dab is its colour already.)
+    const bool show_mixed = paints.size() > 1 && (in_parts || amount);
     const double mixed_x = cell_x - MIXED_GAP - MIXED_W;
     const double text_end =
         blobs.empty() ? page_w - MARGIN : (show_mixed ? mixed_x : cell_x) - TEXT_GAP;
@@ -280,26 +314,25 @@ void draw_legend_pages(PdfCanvas& c, const QuantizeResult& qr,
       mixed_dE = m.mix3->dE;
       mixed_rgb = m.mix3->rgb_mix;
       if (in_parts) {
-        mix_line = "Mix: " + parts_text(paints);
+        mix_line = parts_line(paints);  // its dE is under the mixed colour
       } else {
         const std::vector<int> p =
             largest_remainder_percentages({m.mix3->frac_i, m.mix3->frac_j, m.mix3->frac_m});
         mix_line = "Mix: " + std::to_string(p[0]) + "% " + m.mix3->name_i + "  +  " +
                    std::to_string(p[1]) + "% " + m.mix3->name_j + "  +  " + std::to_string(p[2]) +
-                   "% " + m.mix3->name_m;
+                   "% " + m.mix3->name_m + "   (dE " + format_fixed(m.mix3->dE, 1) + ")";
       }
-      mix_line += "   (dE " + format_fixed(m.mix3->dE, 1) + ")";
     } else if (m.mix) {
       mixed_dE = m.mix->dE;
       mixed_rgb = m.mix->rgb_mix;
       if (in_parts) {
-        mix_line = "Mix: " + parts_text(paints);
+        mix_line = parts_line(paints);
       } else {
         const int p = static_cast<int>(std::nearbyint(m.mix->frac_i * 100.0));
         mix_line = "Mix: " + std::to_string(p) + "% " + m.mix->name_i + "  +  " +
-                   std::to_string(100 - p) + "% " + m.mix->name_j;
+                   std::to_string(100 - p) + "% " + m.mix->name_j + "   (dE " +
+                   format_fixed(m.mix->dE, 1) + ")";
       }
-      mix_line += "   (dE " + format_fixed(m.mix->dE, 1) + ")";
     }
     if (!mix_line.empty()) {
       c.set_fill_rgb(0.2, 0.2, 0.6);
@@ -326,8 +359,10 @@ void draw_legend_pages(PdfCanvas& c, const QuantizeResult& qr,
     if (amount) {
       c.set_fill_grey(0.3);
       c.set_font(PdfFontFace::Helvetica, 7);
-      c.text_centred(cell_x + cell_w / 2, y - 5,
-                     format_fixed(amount->area_cm2, 0) + " cm² · " + millilitres_text(amount->ml));
+      const std::string text =
+          format_fixed(amount->area_cm2, 0) + " cm² · " + millilitres_text(amount->ml);
+      const double half = width_mm(text, PdfFontFace::Helvetica, 7) / 2;
+      c.text_centred(std::min(cell_x + cell_w / 2, page_w - MARGIN - half), y - 5, text);
       c.set_fill_grey(0.0);
     }
     draw_mix_blobs(c, cell_x, y - 20, cell_w, 18, blobs);
