@@ -73,6 +73,7 @@ ColorResult run_color(const cv::Mat& img, const ColorRunParams& p, const Palette
   work.report(0.95);
   res.matches = match_clusters(res.qr.centers_rgb, palette, p.allow_mix,
                                p.allow_mix && p.allow_modulator, p.mixing);
+  res.mixing = p.mixing;
   res.source_w_px = img.cols;
   res.source_h_px = img.rows;
   work.report(1.0);
