@@ -114,11 +114,6 @@ float cube_root(float t) {
 
 float lab_f(float t) { return t > 0.008856f ? cube_root(t) : 7.787f * t + 16.0f / 116.0f; }
 
-// L in the 8-bit encoding of a linear luminance y.
-float lightness_of(float y) {
-  return (y > 0.008856f ? 116.0f * cube_root(y) - 16.0f : 903.3f * y) * 255.0f / 100.0f;
-}
-
 Lab lab_of_linear(float r, float g, float b) {
   const float x = (0.412453f * r + 0.357580f * g + 0.180423f * b) / 0.950456f;
   const float y = 0.212671f * r + 0.715160f * g + 0.072169f * b;
@@ -222,7 +217,15 @@ std::array<float, 3> linear_of_ks(const float* ks) {
 class Best {
  public:
   explicit Best(const std::vector<Lab>& targets)
-      : n_(targets.size()), l_(n_), a_(n_), b_(n_), d_(n_), sq_(n_), recipes_(n_) {
+      : n_(targets.size()),
+        l_(n_),
+        a_(n_),
+        b_(n_),
+        d_(n_),
+        sq_(n_),
+        y_lo_(n_, -1.0f),
+        y_hi_(n_, 2.0f),
+        recipes_(n_) {
     for (size_t t = 0; t < n_; ++t) {
       l_[t] = targets[t][0];
       a_[t] = targets[t][1];
@@ -230,16 +233,14 @@ class Best {
     }
   }
 
-  // Whether a mix of lightness l (linear sRGB lin) can come closer to some
-  // target than its best so far: never when its lightness alone differs by
-  // more, since the distance is at least that.
-  bool may_improve(const std::array<float, 3>& lin) {
-    const float l = lightness_of(0.212671f * lin[0] + 0.715160f * lin[1] + 0.072169f * lin[2]);
+  // Whether a mix of linear sRGB lin can come closer to some target than
+  // its best so far: never when its lightness alone differs by more, since
+  // the distance is at least that. Lightness grows with luminance, so the
+  // test is on the luminance, without a cube root.
+  bool may_improve(const std::array<float, 3>& lin) const {
+    const float y = 0.212671f * lin[0] + 0.715160f * lin[1] + 0.072169f * lin[2];
     bool any = false;
-    for (size_t t = 0; t < n_; ++t) {
-      const float d = l - l_[t];
-      any |= d * d <= sq_[t] || !recipes_[t];
-    }
+    for (size_t t = 0; t < n_; ++t) any |= y >= y_lo_[t] && y <= y_hi_[t];
     return any;
   }
 
@@ -249,10 +250,7 @@ class Best {
       d_[t] = d0 * d0 + d1 * d1 + d2 * d2;
     }
     for (size_t t = 0; t < n_; ++t) {
-      if (d_[t] < sq_[t] || !recipes_[t]) {
-        sq_[t] = d_[t];
-        recipes_[t] = r;
-      }
+      if (d_[t] < sq_[t] || !recipes_[t]) take(t, d_[t], r);
     }
   }
 
@@ -260,8 +258,7 @@ class Best {
   void merge(const Best& later) {
     for (size_t t = 0; t < n_; ++t) {
       if (later.recipes_[t] && (!recipes_[t] || later.sq_[t] < sq_[t])) {
-        sq_[t] = later.sq_[t];
-        recipes_[t] = later.recipes_[t];
+        take(t, later.sq_[t], *later.recipes_[t]);
       }
     }
   }
@@ -274,8 +271,29 @@ class Best {
   }
 
  private:
+  // Luminance of a lightness in the 8-bit encoding, the inverse of
+  // lightness_of; 0 below black.
+  static float luminance_of(float l8) {
+    const float l = l8 * 100.0f / 255.0f;
+    if (l <= 0.0f) return 0.0f;
+    if (l <= 903.3f * 0.008856f) return l / 903.3f;
+    const float f = (l + 16.0f) / 116.0f;
+    return f * f * f;
+  }
+
+  void take(size_t t, float sq, const PartsRecipe& r) {
+    sq_[t] = sq;
+    recipes_[t] = r;
+    // The luminances whose lightness is within the distance, widened a
+    // little for the rounding of both conversions.
+    const float d = std::sqrt(sq);
+    y_lo_[t] = luminance_of(l_[t] - d) * (1.0f - 1e-4f) - 1e-6f;
+    y_hi_[t] = luminance_of(l_[t] + d) * (1.0f + 1e-4f) + 1e-6f;
+  }
+
   size_t n_;
   std::vector<float> l_, a_, b_, d_, sq_;
+  std::vector<float> y_lo_, y_hi_;  // luminances that may still come closer
   std::vector<std::optional<PartsRecipe>> recipes_;
 };
 
