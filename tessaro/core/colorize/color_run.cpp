@@ -72,7 +72,7 @@ ColorResult run_color(const cv::Mat& img, const ColorRunParams& p, const Palette
   work.check("colour run cancelled");
   work.report(0.95);
   res.matches = match_clusters(res.qr.centers_rgb, palette, p.allow_mix,
-                               p.allow_mix && p.allow_modulator, p.mixing);
+                               p.allow_mix && p.allow_modulator, p.mixing, work.part(0.95, 1.0));
   res.mixing = p.mixing;
   res.source_w_px = img.cols;
   res.source_h_px = img.rows;

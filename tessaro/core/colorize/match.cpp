@@ -22,11 +22,11 @@ Rgb screen_mix_rgb(const std::vector<AcrylicPaint>& paints, const std::vector<in
 // The paint model's recipes for every target, with the same margins as the
 // screen model's: a recipe of more paints must come clearly closer.
 void match_paint(const std::vector<Lab>& targets, const Palette& palette, bool allow_modulator,
-                 MatchList& out) {
+                 const WorkControl& work, MatchList& out) {
   const PigmentPalette pigments(palette);
   const auto& paints = palette.paints;
-  const auto two = pigments.best_two(targets);
-  const auto three = allow_modulator ? pigments.best_three(targets)
+  const auto two = pigments.best_two(targets, work);
+  const auto three = allow_modulator ? pigments.best_three(targets, 0.6, work)
                                      : std::vector<std::optional<PartsRecipe>>(targets.size());
   for (size_t c = 0; c < targets.size(); ++c) {
     MatchRecord& rec = out[c];
@@ -78,7 +78,7 @@ const char* mixing_model_name(MixingModel model) {
 }
 
 MatchList match_clusters(const cv::Mat& centers_rgb, const Palette& palette, bool allow_mix,
-                         bool allow_modulator, MixingModel model) {
+                         bool allow_modulator, MixingModel model, const WorkControl& work) {
   const int k = centers_rgb.rows;
   MatchList out(static_cast<size_t>(k));
   if (palette.paints.empty() || k == 0) return out;
@@ -96,7 +96,7 @@ MatchList match_clusters(const cv::Mat& centers_rgb, const Palette& palette, boo
       out[c].single =
           SingleMatch{near.index, paints[near.index].label(), near.dE, paints[near.index].rgb};
     }
-    if (allow_mix) match_paint(lab_targets, palette, allow_modulator, out);
+    if (allow_mix) match_paint(lab_targets, palette, allow_modulator, work, out);
     return out;
   }
   for (int c = 0; c < k; ++c) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tessaro/core/palette/palette.h"
+#include "tessaro/core/work_control.h"
 
 namespace tessaro {
 
@@ -69,8 +70,11 @@ inline constexpr double MIX3_MARGIN = 0.7;
 // targets are their Lab values. Returns K records in tint order.
 // allow_modulator counts only together with allow_mix. The single paint is
 // the same in both models (a paint alone keeps its colour); the margins too.
+// The paint model's searches look at work's cancel flag (Cancelled("colour
+// run cancelled")) and keep to one thread with work.one_thread.
 MatchList match_clusters(const cv::Mat& centers_rgb, const Palette& palette, bool allow_mix = true,
-                         bool allow_modulator = false, MixingModel model = MixingModel::screen);
+                         bool allow_modulator = false, MixingModel model = MixingModel::screen,
+                         const WorkControl& work = {});
 
 // The mixing model's name in the settings file: "paint" or "screen".
 const char* mixing_model_name(MixingModel model);

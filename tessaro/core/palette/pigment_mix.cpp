@@ -12,6 +12,7 @@
 #include "tessaro/core/palette/pigment_mix.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -430,12 +431,13 @@ MixedColour PigmentPalette::mix(const std::vector<int>& paints,
   return mixed_colour_of_linear(reflectance_linear_rgb(r));
 }
 
-std::vector<std::optional<PartsRecipe>> PigmentPalette::best_two(
-    const std::vector<Lab>& targets) const {
+std::vector<std::optional<PartsRecipe>> PigmentPalette::best_two(const std::vector<Lab>& targets,
+                                                                 const WorkControl& work) const {
   Best best(targets);
   const int n = static_cast<int>(curves_.size());
   alignas(16) float ks[N];
   for (int i = 0; i < n; ++i) {
+    work.check("colour run cancelled");
     for (int j = i + 1; j < n; ++j) {
       if (labs_[i] == labs_[j]) continue;
       const float* ki = curves_[i].ks.data();
@@ -462,8 +464,9 @@ std::vector<std::optional<PartsRecipe>> PigmentPalette::best_two(
   return out;
 }
 
-std::vector<std::optional<PartsRecipe>> PigmentPalette::best_three(
-    const std::vector<Lab>& targets, double max_modulator_share) const {
+std::vector<std::optional<PartsRecipe>> PigmentPalette::best_three(const std::vector<Lab>& targets,
+                                                                   double max_modulator_share,
+                                                                   const WorkControl& work) const {
   if (chromatic_.size() < 2 || modulators_.empty()) return Best(targets).finish();
   const std::vector<Split3> splits = splits3(max_modulator_share);
   // The work in visiting order: (modulator, first chromatic paint) units,
@@ -471,13 +474,19 @@ std::vector<std::optional<PartsRecipe>> PigmentPalette::best_three(
   // taken in order, so ties keep the first as in one pass.
   const size_t first_paints = chromatic_.size() - 1;
   const size_t units = modulators_.size() * first_paints;
-  const size_t n_blocks = std::clamp<size_t>(static_cast<size_t>(platform::usable_cores()), 1,
-                                             std::min<size_t>(units, 16));
+  const size_t cores = work.one_thread ? 1 : static_cast<size_t>(platform::usable_cores());
+  const size_t n_blocks = std::clamp<size_t>(cores, 1, std::min<size_t>(units, 16));
+  // A block that sees the flag stops; the caller throws once all have.
+  std::atomic<bool> stopped{false};
   std::vector<Best> bests(n_blocks, Best(targets));
   auto run_block = [&](size_t block) {
     Best& best = bests[block];
     alignas(16) float ks[N];
     for (size_t u = units * block / n_blocks; u < units * (block + 1) / n_blocks; ++u) {
+      if (work.cancelled() || stopped.load(std::memory_order_relaxed)) {
+        stopped = true;
+        return;
+      }
       const int m = modulators_[u / first_paints];
       const size_t ii = u % first_paints;
       const float* km = curves_[m].ks.data();
@@ -508,6 +517,7 @@ std::vector<std::optional<PartsRecipe>> PigmentPalette::best_three(
   for (size_t b = 1; b < n_blocks; ++b) threads.emplace_back(run_block, b);
   run_block(0);
   for (std::thread& t : threads) t.join();
+  if (stopped) throw Cancelled("colour run cancelled");
   for (size_t b = 1; b < n_blocks; ++b) bests[0].merge(bests[b]);
   auto out = bests[0].finish();
   for (auto& r : out) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tessaro/core/palette/color_space.h"
+#include "tessaro/core/work_control.h"
 
 namespace tessaro {
 
@@ -67,7 +68,10 @@ struct PartsRecipe {
 // the mixes do not depend on the target: each mix is computed once and
 // compared with all targets. Results are per target, in target order; ties
 // keep the lower paint indices (pairs by i, then j; modulator first for
-// three paints), then the recipe with fewer parts in all.
+// three paints), then the recipe with fewer parts in all. Both look at
+// work's cancel flag for every first paint and throw
+// Cancelled("colour run cancelled") once it is set; best_three works on
+// every usable core unless work.one_thread.
 class PigmentPalette {
  public:
   explicit PigmentPalette(const Palette& palette);
@@ -75,14 +79,16 @@ class PigmentPalette {
   // Best two-paint recipe: every pair of paints of distinct colours, parts
   // a : b with a + b <= MAX_RECIPE_PARTS. Nothing with fewer than two
   // distinct colours.
-  std::vector<std::optional<PartsRecipe>> best_two(const std::vector<Lab>& targets) const;
+  std::vector<std::optional<PartsRecipe>> best_two(const std::vector<Lab>& targets,
+                                                   const WorkControl& work = {}) const;
 
   // Best recipe of two chromatic paints and one modulator
   // (Palette::classify_modulators), the modulator taking at most
   // max_modulator_share of the whole. Nothing with fewer than two chromatic
   // paints or no modulator.
   std::vector<std::optional<PartsRecipe>> best_three(const std::vector<Lab>& targets,
-                                                     double max_modulator_share = 0.6) const;
+                                                     double max_modulator_share = 0.6,
+                                                     const WorkControl& work = {}) const;
 
   // The colour of paints (palette indices) mixed in the given whole parts.
   MixedColour mix(const std::vector<int>& paints, const std::vector<int>& parts) const;

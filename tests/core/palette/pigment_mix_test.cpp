@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <numeric>
 
@@ -151,6 +152,29 @@ TEST(PigmentMixTest, RecipesAreWholePartsUpToTen) {
   greys.paints.push_back({"Black", "", "", CARBON_BLACK});
   EXPECT_TRUE(PigmentPalette(greys).best_two(targets)[0]);
   EXPECT_FALSE(PigmentPalette(greys).best_three(targets)[0]);
+}
+
+// A set cancel flag stops both searches (and a colour run in them) at once.
+TEST(PigmentMixTest, SearchesStopWhenCancelled) {
+  const PigmentPalette pigments(builtin_maimeri_acrilico_200ml());
+  const std::vector<Lab> targets{rgb_to_lab(Rgb{69, 140, 59})};
+  std::atomic<bool> stop{true};
+  WorkControl work;
+  work.cancel = &stop;
+  EXPECT_THROW(pigments.best_two(targets, work), Cancelled);
+  EXPECT_THROW(pigments.best_three(targets, 0.6, work), Cancelled);
+  work.one_thread = true;
+  EXPECT_THROW(pigments.best_three(targets, 0.6, work), Cancelled);
+  stop = false;
+  work.one_thread = true;
+  const auto one = pigments.best_three(targets, 0.6, work);
+  const auto all = pigments.best_three(targets);
+  ASSERT_TRUE(one[0] && all[0]);
+  EXPECT_EQ(one[0]->parts_i, all[0]->parts_i);  // the same recipe on one thread or many
+  EXPECT_EQ(one[0]->i, all[0]->i);
+  EXPECT_EQ(one[0]->j, all[0]->j);
+  EXPECT_EQ(one[0]->m, all[0]->m);
+  EXPECT_EQ(one[0]->dE, all[0]->dE);
 }
 
 // The green a painter mixes from ultramarine and cadmium yellow: the screen
