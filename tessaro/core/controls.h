@@ -139,6 +139,14 @@ inline constexpr SwitchSpec ALLOW_MODULATOR{"allow_modulator", false};
 inline constexpr SwitchSpec PDF_NUMBERS{"pdf_numbers", true};
 inline constexpr SwitchSpec PDF_LEGEND{"pdf_legend", true};
 inline constexpr SwitchSpec PDF_PREVIEW{"pdf_preview", true};
+// How the colour of a mix is found: "paint" mixes the paints as pigments do,
+// "screen" averages their colours as light does (MixingModel, match.h).
+inline constexpr const char* MIXING_CHOICES[] = {"paint", "screen"};
+inline constexpr ChoiceSpec MIXING{"mixing", MIXING_CHOICES, 2, 0};
+// Paint a tint takes per 10 cm² of canvas, for the amounts on the legend:
+// about two coats of acrylic.
+inline constexpr ControlSpec PAINT_COVERAGE{"paint_ml_per_10cm2", 0.0, 5.0, 2, 0.01, 0.1,
+                                            " ml per 10 cm\u00b2"};
 
 }  // namespace controls
 
@@ -209,6 +217,8 @@ inline constexpr SettingEntry SETTINGS[] = {
      &controls::PDF_LEGEND},
     {"color", "colour preview page (scaled subject)", "ctrl_pdf_preview", nullptr, nullptr,
      &controls::PDF_PREVIEW},
+    {"color", "mixing", "ctrl_mixing", nullptr, nullptr, nullptr, &controls::MIXING},
+    {"color", "paint per 10 cm\u00b2", "ctrl_mixing", &controls::PAINT_COVERAGE},
     {"look", "Outline tone:", "ctrl_outline_grey", &controls::OUTLINE_TONE},
     {"look", "Zone tone:", "ctrl_outline_grey", &controls::ZONE_TONE},
 };

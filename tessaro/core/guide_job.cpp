@@ -20,6 +20,7 @@ ColorRunParams color_run_params(const ColorSettings& c, double print_height_mm) 
   cp.print_height_mm = print_height_mm;
   cp.allow_mix = c.allow_mix;
   cp.allow_modulator = c.allow_mix && c.allow_modulator;
+  cp.mixing = c.mixing == "screen" ? MixingModel::screen : MixingModel::paint;
   return cp;
 }
 
@@ -45,6 +46,7 @@ GuideJob make_guide_job(const Settings& s, int crop_w_px, int crop_h_px, std::st
     eo.draw_numbers = s.color.pdf_numbers;
     eo.add_legend_page = s.color.pdf_legend;
     eo.add_preview_page = s.color.pdf_preview;
+    eo.paint_ml_per_10cm2 = s.color.paint_ml_per_10cm2;
   }
   eo.boundary_grey = tones.boundary_grey;
   eo.outline_grey = tones.outline_grey;

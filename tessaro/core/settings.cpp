@@ -129,8 +129,24 @@ class SectionReader {
       throw InvalidArgument("\"" + name(key) + "\" must be true or false, not " + kind_name(*v));
   }
 
-  // Text key: the value must be text; a text outside choices keeps out.
-  void text(const char* key, std::string& out, const std::vector<std::string>& choices) const {
+  // Float key that has no meaning below 0: a negative value takes the
+  // control's initial value, as a slip of the sign is no amount to clamp to.
+  void non_negative_decimal(const ControlSpec& c, double& out) const {
+    const json* v = find(c.key);
+    if (!v) return;
+    if (number_of(*v, c.key) < 0.0) {
+      out = c.initial;
+      note("\"" + name(c.key) + "\": " + number_text(v->get<double>()) +
+           " is negative; using the initial " + number_text(c.initial));
+      return;
+    }
+    decimal(c, out);
+  }
+
+  // Text key: the value must be text; a text outside choices keeps out, or
+  // takes fallback when one is given.
+  void text(const char* key, std::string& out, const std::vector<std::string>& choices,
+            const char* fallback = nullptr) const {
     const json* v = find(key);
     if (!v) return;
     if (!v->is_string()) {
@@ -140,7 +156,12 @@ class SectionReader {
     if (choices.empty() || std::find(choices.begin(), choices.end(), s) != choices.end()) {
       out = s;
     } else {
-      note("\"" + name(key) + "\": unknown value \"" + s + "\" ignored; keeping \"" + out + "\"");
+      if (fallback) {
+        out = fallback;
+        note("\"" + name(key) + "\": unknown value \"" + s + "\" ignored; using \"" + out + "\"");
+      } else {
+        note("\"" + name(key) + "\": unknown value \"" + s + "\" ignored; keeping \"" + out + "\"");
+      }
     }
   }
 
@@ -291,6 +312,8 @@ void each_setting(S& s, F&& f) {
   f("color", controls::PDF_NUMBERS, c.pdf_numbers);
   f("color", controls::PDF_LEGEND, c.pdf_legend);
   f("color", controls::PDF_PREVIEW, c.pdf_preview);
+  f("color", controls::MIXING, c.mixing);
+  f("color", controls::PAINT_COVERAGE, c.paint_ml_per_10cm2);
   f("look", controls::OUTLINE_TONE, s.look.outline_tone);
   f("look", controls::ZONE_TONE, s.look.zone_tone);
 }
@@ -379,7 +402,11 @@ Settings parse_settings(const std::string& json_text, const Settings& base,
                         reader(section).integer(c, v);
                       },
                       [&](const char* section, const ControlSpec& c, double& v) {
-                        reader(section).decimal(c, v);
+                        if (&c == &controls::PAINT_COVERAGE) {
+                          reader(section).non_negative_decimal(c, v);
+                        } else {
+                          reader(section).decimal(c, v);
+                        }
                       },
                       [&](const char* section, const LengthControlSpec& c, double& v) {
                         reader(section).decimal(c, v, lengths);
@@ -392,6 +419,8 @@ Settings parse_settings(const std::string& json_text, const Settings& base,
                         // wrong sheets; other unknown choices keep the value.
                         if (&c == &controls::PAPER) {
                           reader(section).strict_text(c.key, v, choices_of(c));
+                        } else if (&c == &controls::MIXING) {
+                          reader(section).text(c.key, v, choices_of(c), c.initial_text());
                         } else {
                           reader(section).text(c.key, v, choices_of(c));
                         }

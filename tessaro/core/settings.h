@@ -45,6 +45,8 @@ struct ColorSettings {
   bool pdf_numbers = controls::PDF_NUMBERS.initial;
   bool pdf_legend = controls::PDF_LEGEND.initial;
   bool pdf_preview = controls::PDF_PREVIEW.initial;
+  std::string mixing = controls::MIXING.initial_text();  // "paint" or "screen"
+  double paint_ml_per_10cm2 = controls::PAINT_COVERAGE.initial;
 };
 
 // The greys the sheets print the outlines and the zone boundaries in: the
@@ -90,16 +92,15 @@ enum class LengthReading { metric, imperial, as_saved };
 // 1 is not true or false; taken as true") and a key or section given twice,
 // of which the last is used ("\"color\": given twice; the last is used").
 // A text key with an unknown value ("mode", "orientation") keeps the base
-// value, and a "grid_color_rgb" that is not three numbers is ignored; each such
-// case adds a one-line note to *notes when notes is given. Components of the
-// grid colour are clamped to 0-255. A file without "paper" keeps the base
-// paper (files written before papers could be chosen were all A4, and a
-// reader that starts from Settings{} takes them so); an unknown paper is
-// refused rather than printed on the wrong sheets.
-// Throws InvalidArgument when the text is not JSON ("invalid JSON: {why}"),
-// the top level or a section is not an object ("\"paneling\" must be an
-// object"), a value has the wrong kind ("\"color.n_colors\" must be a
-// number"), or the paper is unknown ("\"paneling.paper\" must be \"a4\",
+// value (an unknown "mixing" takes the initial "paint"; a negative
+// "paint_ml_per_10cm2" the initial 0.1, each with a note), and a "grid_color_rgb" that is not three
+// numbers is ignored; each such case adds a one-line note to *notes when notes is given. Components
+// of the grid colour are clamped to 0-255. A file without "paper" keeps the base paper (files
+// written before papers could be chosen were all A4, and a reader that starts from Settings{} takes
+// them so); an unknown paper is refused rather than printed on the wrong sheets. Throws
+// InvalidArgument when the text is not JSON ("invalid JSON: {why}"), the top level or a section is
+// not an object ("\"paneling\" must be an object"), a value has the wrong kind ("\"color.n_colors\"
+// must be a number"), or the paper is unknown ("\"paneling.paper\" must be \"a4\",
 // \"letter\" or \"a3\", not \"legal\""). Nothing is applied then.
 Settings parse_settings(const std::string& json_text, const Settings& base = Settings{},
                         std::vector<std::string>* notes = nullptr,

@@ -7,6 +7,7 @@
 
 #include "core/test_util.h"
 #include "tessaro/core/errors.h"
+#include "tessaro/core/guide_job.h"
 
 namespace tessaro {
 namespace {
@@ -55,7 +56,9 @@ TEST(SettingsTest, DefaultsAreTheControlsInitialValues) {
     "allow_modulator": false,
     "pdf_numbers": true,
     "pdf_legend": true,
-    "pdf_preview": true
+    "pdf_preview": true,
+    "mixing": "paint",
+    "paint_ml_per_10cm2": 0.1
   },
   "look": {
     "outline_tone": 0,
@@ -240,6 +243,37 @@ TEST(SettingsTest, UnknownChoicesAndBadColourAreIgnoredWithANote) {
 
   Settings t = parse_settings(R"({"paneling": {"grid_color_rgb": ["a", 2, 3]}})");
   EXPECT_EQ(t.paneling.grid_color_rgb, (std::array<int, 3>{200, 60, 60}));
+}
+
+// The mixing model and the paint coverage: kept when valid, and a value that
+// makes no sense (an unknown model, a negative amount) named in a note with
+// the initial value used, whatever the base held.
+TEST(SettingsTest, MixingAndCoverageFallBackToTheirInitialValues) {
+  Settings base;
+  base.color.mixing = "screen";
+  base.color.paint_ml_per_10cm2 = 0.3;
+  std::vector<std::string> notes;
+  const Settings bad =
+      parse_settings(R"({"color": {"mixing": "oil", "paint_ml_per_10cm2": -0.5}})", base, &notes);
+  EXPECT_EQ(bad.color.mixing, "paint");
+  EXPECT_DOUBLE_EQ(bad.color.paint_ml_per_10cm2, 0.1);
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0], "\"color.mixing\": unknown value \"oil\" ignored; using \"paint\"");
+  EXPECT_EQ(notes[1], "\"color.paint_ml_per_10cm2\": -0.5 is negative; using the initial 0.1");
+
+  notes.clear();
+  const Settings good = parse_settings(
+      R"({"color": {"mixing": "screen", "paint_ml_per_10cm2": 0.255}})", Settings{}, &notes);
+  EXPECT_TRUE(notes.empty());
+  EXPECT_EQ(good.color.mixing, "screen");
+  EXPECT_DOUBLE_EQ(good.color.paint_ml_per_10cm2, 0.26);  // two decimals, as the control
+  EXPECT_EQ(color_run_params(good.color, 0.0).mixing, MixingModel::screen);
+  EXPECT_EQ(color_run_params(Settings{}.color, 0.0).mixing, MixingModel::paint);
+  const Settings back = parse_settings(format_settings(good));
+  EXPECT_EQ(back.color.mixing, "screen");
+  EXPECT_DOUBLE_EQ(back.color.paint_ml_per_10cm2, 0.26);
+  EXPECT_DOUBLE_EQ(
+      parse_settings(R"({"color": {"paint_ml_per_10cm2": 9}})").color.paint_ml_per_10cm2, 5.0);
 }
 
 TEST(SettingsTest, WrongKindsAreRefusedNamingTheKey) {

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -119,6 +120,10 @@ class PaletteEditorTest : public QObject {
       QVERIFY(!(c->flags() & Qt::ItemIsEditable));
     }
     QCOMPARE(ed.result_palette(), poly);  // unchanged rows read back as they came
+    // Under the table: how the mixes of these tubes are worked out.
+    QVERIFY(ed.lbl_mixing->text().contains("as paint mixes"));
+    ed.show_mixing(MixingModel::screen);
+    QVERIFY(ed.lbl_mixing->text().contains("as screen colours mix"));
   }
 
   void text_colour_follows_luma() {

@@ -136,6 +136,8 @@ class SettingsSchemaTest : public QObject {
         {"pipeline.mode", w_->outline->cmb_mode},
         {"paneling.orientation", w_->paneling->cmb_orient},
         {"paneling.paper", w_->paneling->cmb_paper},
+        {"color.mixing", w_->tints->cmb_mixing},
+        {"color.paint_ml_per_10cm2", w_->tints->spn_paint_coverage},
     };
     QStringList shown_labels;
     for (QLabel* l : w_->findChildren<QLabel*>()) shown_labels << l->text();

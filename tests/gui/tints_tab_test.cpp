@@ -125,6 +125,38 @@ class TintsTabTest : public QObject {
     QCOMPARE(s.blobs->size(), QSize(34 * 3 + 12 + 4, 45));
   }
 
+  // A recipe in parts reads in parts everywhere, most parts first, with the
+  // colour it gives beside the tint's square; the tab says which model.
+  void recipe_in_parts_shows_parts_and_its_colour() {
+    MatchRecord r = two_mix(0.25);
+    r.mix->parts_i = 1;
+    r.mix->parts_j = 3;
+    r.mix->rgb_mix = {60, 90, 110};
+    QCOMPARE(mix_line_html(r),
+             QString::fromUtf8("<span style='color:#88c;'>mix: <b>3 parts</b> Blu<br>"
+                               "&nbsp;&nbsp;&nbsp;&nbsp;<b>1 part</b> Giallo "
+                               "<span style='color:#888;'>\u0394E 1.3</span></span>"));
+    QCOMPARE(mix_tooltip(r), QString("3 parts Blu  +  1 part Giallo"));
+    Swatch s(0, {120, 130, 90}, 0.25, r);
+    QVERIFY(s.blobs != nullptr);
+    QCOMPARE(captions(*s.blobs), QStringList({"3 parts", "1 part"}));
+    QCOMPARE(s.blobs->dabs()[0].rgb, (Rgb{30, 58, 138}));
+    QVERIFY(s.lbl_mixed != nullptr);
+    QVERIFY(s.lbl_mixed->styleSheet().startsWith("background-color: rgb(60,90,110);"));
+    QVERIFY(s.lbl_mixed->toolTip().contains("\u0394E 1.3"));
+    QVERIFY(Swatch(0, {1, 2, 3}, 0.5, two_mix(0.25)).lbl_mixed == nullptr);  // shares: none
+
+    TintsTab tab;
+    QVERIFY(tab.lbl_mixing->text().contains("as paint mixes"));
+    tab.set_mixing(MixingModel::screen);
+    QVERIFY(tab.lbl_mixing->text().contains("as screen colours mix"));
+    const ColorResult res =
+        run_color(fields_with_specks(), {3, 50, true, false}, builtin_maimeri_polycolor());
+    tab.set_results(res.qr, res.matches);
+    QVERIFY(tab.lbl_mixing->isVisibleTo(&tab));  // the swatches never take it away
+    QCOMPARE(tab.swatches().size(), size_t{3});
+  }
+
   void zero_share_has_a_caption_but_no_dab() {
     MixBlobsView v({{{255, 0, 0}, 0.6}, {{0, 0, 255}, 0.4}, {{255, 255, 255}, 0.0}});
     const std::vector<MixBlobsView::Shape> shapes = v.shapes();

@@ -71,8 +71,9 @@ ColorResult run_color(const cv::Mat& img, const ColorRunParams& p, const Palette
       res.comp_map, res.qr.labels, p.min_area_px, res.qr.centers_lab, work);
   work.check("colour run cancelled");
   work.report(0.95);
-  res.matches =
-      match_clusters(res.qr.centers_rgb, palette, p.allow_mix, p.allow_mix && p.allow_modulator);
+  res.matches = match_clusters(res.qr.centers_rgb, palette, p.allow_mix,
+                               p.allow_mix && p.allow_modulator, p.mixing, work.part(0.95, 1.0));
+  res.mixing = p.mixing;
   res.source_w_px = img.cols;
   res.source_h_px = img.rows;
   work.report(1.0);

@@ -20,6 +20,7 @@ struct ColorRunParams {
   int min_area_px = 800;  // smallest region that keeps its own number, px
   bool allow_mix = true;
   bool allow_modulator = false;  // counts only with allow_mix
+  MixingModel mixing = MixingModel::paint;
   // Regions sized for a brush: every region keeps a disc of this diameter at
   // the subject's printed height print_height_mm (absorb_narrow_parts).
   // A height of 0 leaves the rule out.
@@ -35,8 +36,9 @@ struct ColorResult {
   cv::Mat comp_map;  // component ids of qr.labels
   std::vector<Region> regions;
   MatchList matches;
-  int source_w_px = 0, source_h_px = 0;  // size of the image the result is for
-  std::vector<int> merged_per_pass;      // small components absorbed per pass
+  MixingModel mixing = MixingModel::paint;  // how the mixes were worked out
+  int source_w_px = 0, source_h_px = 0;     // size of the image the result is for
+  std::vector<int> merged_per_pass;         // small components absorbed per pass
   // The printed height and smallest region the regions were sized for (0:
   // not sized for a print).
   double print_height_mm = 0.0, min_region_mm = 0.0;

@@ -49,17 +49,30 @@ struct FittedText {
 };
 FittedText fit_text(const std::string& text, PdfFontFace face, double size_pt, double max_w_mm);
 
+// The canvas a legend's paint amounts are for: the subject's area on it, in
+// cm², and the paint it takes per 10 cm², in ml.
+struct LegendAmounts {
+  double canvas_cm2 = 0.0;
+  double ml_per_10cm2 = 0.0;
+};
+
 // Legend pages: portrait pages of the paper (ten tint rows per A4 page) under
-// the same header.
+// the same header. A recipe in parts reads "Mix: 2 parts … + 1 part …" and
+// shows the mixed colour beside its dabs. With amounts, every row gives its
+// tint's area and paint (the dabs captioned with each paint's ml, a single
+// paint shown as one dab), and the first page ends with each paint's total
+// and the painter's notes.
 void draw_legend_pages(PdfCanvas& c, const QuantizeResult& qr,
                        const std::vector<MatchRecord>& matches, const std::vector<Region>& regions,
-                       const Paper& paper = A4_PAPER);
+                       const Paper& paper = A4_PAPER, const LegendAmounts* amounts = nullptr);
 
 // Mix dabs in the cell (x, y, w, h): one per (colour, share) pair, areas
-// proportional to the shares, each captioned with its whole percentage.
+// proportional to the shares, each captioned with its whole percentage or,
+// when it has one, its own caption.
 struct Blob {
   Rgb rgb;
   double share;
+  std::string caption;
 };
 void draw_mix_blobs(PdfCanvas& c, double x_mm, double y_mm, double w_mm, double h_mm,
                     const std::vector<Blob>& blobs);

@@ -415,7 +415,13 @@ void export_tiled_pdf(const std::string& svg_text, const PanelLayout& layout,
   if (opt.add_legend_page && opt.qr && opt.matches) {
     check_cancel(opt);
     report(opt, 1.0, "Legend…");
-    draw_legend_pages(canvas, *opt.qr, *opt.matches, regions, layout.paper_size());
+    std::optional<LegendAmounts> amounts;
+    if (opt.paint_ml_per_10cm2) {
+      amounts =
+          LegendAmounts{layout.target_w_mm * layout.target_h_mm / 100.0, *opt.paint_ml_per_10cm2};
+    }
+    draw_legend_pages(canvas, *opt.qr, *opt.matches, regions, layout.paper_size(),
+                      amounts ? &*amounts : nullptr);
   }
   check_cancel(opt);
   canvas.commit(opt.saved_with);

@@ -36,6 +36,10 @@ struct ExportOptions {
   bool draw_numbers = false;      // region numbers on the sheets and the preview page
   bool add_legend_page = false;   // needs qr and matches
   bool add_preview_page = false;  // needs qr and both source sizes
+  // Paint a tint takes per 10 cm² of canvas: the legend gives every tint's
+  // area and paint in ml at this coverage, and each paint's total. None:
+  // no amounts.
+  std::optional<double> paint_ml_per_10cm2;
   int boundary_grey = DEFAULT_BOUNDARY_GREY;
   int outline_grey = DEFAULT_OUTLINE_GREY;
   // Solid ink areas print as a band of this width along their edges (mm on

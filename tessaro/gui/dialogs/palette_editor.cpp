@@ -17,6 +17,7 @@
 
 #include "tessaro/gui/dialogs/dialogs.h"
 #include "tessaro/gui/user_files.h"
+#include "tessaro/gui/views/swatch.h"
 #include "tessaro/gui/views/symbol_icons.h"
 
 namespace tessaro {
@@ -109,6 +110,12 @@ PaletteEditorDialog::PaletteEditorDialog(const Palette& palette, Dialogs& dialog
   button_row->addStretch(1);
   v->addLayout(button_row);
 
+  lbl_mixing = new QLabel(mixing_note(MixingModel::paint));
+  lbl_mixing->setWordWrap(true);
+  lbl_mixing->setTextFormat(Qt::PlainText);
+  lbl_mixing->setStyleSheet(QStringLiteral("color: #888;"));
+  v->addWidget(lbl_mixing);
+
   buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   v->addWidget(buttons);
 
@@ -123,6 +130,10 @@ PaletteEditorDialog::PaletteEditorDialog(const Palette& palette, Dialogs& dialog
   connect(table, &QTableWidget::cellDoubleClicked, this, &PaletteEditorDialog::cell_double_clicked);
 
   populate();
+}
+
+void PaletteEditorDialog::show_mixing(MixingModel model) {
+  lbl_mixing->setText(mixing_note(model));
 }
 
 PaletteEditorDialog::~PaletteEditorDialog() {

@@ -10,11 +10,13 @@
 #include <QPointer>
 #include <functional>
 
+#include "tessaro/core/colorize/match.h"
 #include "tessaro/core/palette/palette.h"
 #include "tessaro/gui/dialogs/eyedropper.h"
 #include "tessaro/gui/dialogs/mac_color_sampler.h"
 
 class QDialogButtonBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -58,6 +60,9 @@ class PaletteEditorDialog : public QDialog {
   // Whether a screen pick is under way (from the click until its answer).
   bool picking() const { return pick_pending_; }
 
+  // Says under the table how mixes are worked out (mixing_note, swatch.h).
+  void show_mixing(MixingModel model);
+
   // Cancel and Escape: while a screen pick is under way they end the pick
   // only (the edited rows stay); otherwise they close the editor.
   void reject() override;
@@ -71,6 +76,7 @@ class PaletteEditorDialog : public QDialog {
   QPushButton* btn_import = nullptr;
   QPushButton* btn_export = nullptr;
   QDialogButtonBox* buttons = nullptr;
+  QLabel* lbl_mixing = nullptr;  // how mixes are worked out
 
   // The buttons' actions (public so the window's tests can drive them).
   void add_row();

@@ -104,6 +104,28 @@ TintsGroup::TintsGroup(QFormLayout* form, QObject* parent) : QObject(parent) {
   ih->addStretch(1);
   form->addRow(QString(), indented);
 
+  cmb_mixing = new QComboBox;
+  cmb_mixing->addItem(QStringLiteral("paint \u2014 as pigments mix"),
+                      QString::fromUtf8(controls::MIXING_CHOICES[0]));
+  cmb_mixing->addItem(QStringLiteral("screen \u2014 as light mixes"),
+                      QString::fromUtf8(controls::MIXING_CHOICES[1]));
+  cmb_mixing->setCurrentIndex(controls::MIXING.initial);
+  cmb_mixing->setToolTip(QStringLiteral(
+      "How mixes are worked out. paint: the tubes mix as pigments do (blue and yellow make "
+      "green) and recipes come in whole parts. screen: their colours are averaged as light "
+      "mixes, in percentages."));
+  form->addRow(label_with_help(QStringLiteral("mixing"), QStringLiteral("ctrl_mixing")),
+               cmb_mixing);
+
+  spn_paint_coverage = new QDoubleSpinBox;
+  apply_control(spn_paint_coverage, controls::PAINT_COVERAGE);
+  spn_paint_coverage->setToolTip(QStringLiteral(
+      "Paint a tint takes per 10 cm\u00b2 of canvas, for the amounts on the legend (about "
+      "0.1 ml for two coats of acrylic)"));
+  form->addRow(
+      label_with_help(QString::fromUtf8("paint per 10 cm\u00b2"), QStringLiteral("ctrl_mixing")),
+      spn_paint_coverage);
+
   chk_pdf_numbers = check("region numbers on PDF", d.pdf_numbers,
                           "Draw a numbered circle on each painted region");
   form->addRow(QString(), check_row_with_help(chk_pdf_numbers, QStringLiteral("ctrl_pdf_numbers")));
@@ -137,6 +159,8 @@ TintsGroup::TintsGroup(QFormLayout* form, QObject* parent) : QObject(parent) {
     emit run_changed();
   });
   connect(chk_allow_modulator, &QCheckBox::toggled, this, &TintsGroup::run_changed);
+  connect(cmb_mixing, &QComboBox::currentIndexChanged, this, &TintsGroup::run_changed);
+  connect(spn_paint_coverage, &QDoubleSpinBox::valueChanged, this, &TintsGroup::changed);
   connect(cmb_palette, &QComboBox::currentIndexChanged, this, &TintsGroup::changed);
   for (QCheckBox* pdf : {chk_pdf_numbers, chk_pdf_legend, chk_pdf_preview}) {
     connect(pdf, &QCheckBox::toggled, this, &TintsGroup::changed);
@@ -148,7 +172,8 @@ void TintsGroup::set_controls_enabled(bool on) {
        {static_cast<QWidget*>(spn_n_colors), static_cast<QWidget*>(spn_min_area),
         static_cast<QWidget*>(spn_min_region), static_cast<QWidget*>(cmb_palette),
         static_cast<QWidget*>(btn_palette_edit), static_cast<QWidget*>(btn_palette_load),
-        static_cast<QWidget*>(chk_allow_mix), static_cast<QWidget*>(chk_pdf_numbers),
+        static_cast<QWidget*>(chk_allow_mix), static_cast<QWidget*>(cmb_mixing),
+        static_cast<QWidget*>(spn_paint_coverage), static_cast<QWidget*>(chk_pdf_numbers),
         static_cast<QWidget*>(chk_pdf_legend), static_cast<QWidget*>(chk_pdf_preview)}) {
     w->setEnabled(on);
   }
@@ -171,6 +196,8 @@ ColorSettings TintsGroup::values() const {
   s.pdf_numbers = chk_pdf_numbers->isChecked();
   s.pdf_legend = chk_pdf_legend->isChecked();
   s.pdf_preview = chk_pdf_preview->isChecked();
+  s.mixing = cmb_mixing->currentData().toString().toStdString();
+  s.paint_ml_per_10cm2 = spn_paint_coverage->value();
   return s;
 }
 
@@ -187,6 +214,9 @@ void TintsGroup::set_values(const ColorSettings& s) {
   chk_pdf_numbers->setChecked(s.pdf_numbers);
   chk_pdf_legend->setChecked(s.pdf_legend);
   chk_pdf_preview->setChecked(s.pdf_preview);
+  const int mixing = cmb_mixing->findData(QString::fromStdString(s.mixing));
+  if (mixing >= 0) cmb_mixing->setCurrentIndex(mixing);
+  spn_paint_coverage->setValue(s.paint_ml_per_10cm2);
 }
 
 }  // namespace tessaro

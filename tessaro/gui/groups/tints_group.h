@@ -1,9 +1,9 @@
 // The rows of the sidebar group "4. Tints & acrylics": the tint switch, the
 // number of tints, the smallest region, the palette row and its buttons, the
-// mix switches, the three PDF switches and the status line. It builds and
-// holds the widgets, reads or sets their part of Settings and says which
-// kind of value changed; the palette row's buttons and drop-down are wired
-// by the window. GUI thread only.
+// mix switches, the mixing model and the paint coverage, the three PDF switches and the status
+// line. It builds and holds the widgets, reads or sets their part of Settings and says which kind
+// of value changed; the palette row's buttons and drop-down are wired by the window. GUI thread
+// only.
 #pragma once
 
 #include <QObject>
@@ -55,6 +55,8 @@ class TintsGroup : public QObject {
   QPushButton* btn_palette_delete = nullptr;
   QCheckBox* chk_allow_mix = nullptr;
   QCheckBox* chk_allow_modulator = nullptr;
+  QComboBox* cmb_mixing = nullptr;               // "paint" or "screen" as item data
+  QDoubleSpinBox* spn_paint_coverage = nullptr;  // ml per 10 cm² of canvas
   QCheckBox* chk_pdf_numbers = nullptr;
   QCheckBox* chk_pdf_legend = nullptr;
   QCheckBox* chk_pdf_preview = nullptr;
@@ -66,7 +68,7 @@ class TintsGroup : public QObject {
   // The tint switch was turned on or off.
   void enable_toggled(bool on);
   // A value the colour run depends on changed (number of tints, smallest
-  // area or region, the mix switches): a new run is due. The palette is the
+  // area or region, the mix switches, the mixing model): a new run is due. The palette is the
   // window's to follow.
   void run_changed();
 };

@@ -61,6 +61,7 @@ extern const char* const CTRL_MIN_AREA;
 extern const char* const CTRL_PALETTE;
 extern const char* const CTRL_PALETTE_EDIT;
 extern const char* const CTRL_ALLOW_MIX;
+extern const char* const CTRL_MIXING;
 extern const char* const CTRL_PDF_NUMBERS;
 extern const char* const CTRL_PDF_LEGEND;
 extern const char* const CTRL_PDF_PREVIEW;

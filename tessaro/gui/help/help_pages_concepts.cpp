@@ -98,7 +98,10 @@ the chosen palette; the tube with the smallest colour difference, <b>ΔE</b>,
 is its closest tube.</li>
 <li><b>Mixes (optional).</b> When allowed, the program also looks for a mix of two
 tubes, and optionally two tubes plus white, black or grey, that comes clearly
-closer than any single tube, and gives the proportions.</li>
+closer than any single tube, and gives the proportions. With the
+<a href="topic:ctrl_mixing">paint</a> mixing (the default) the tubes mix as
+pigments do and the recipe comes in whole parts; with the screen mixing
+their colours are averaged as light mixes.</li>
 </ol>
 <h2>Reading ΔE</h2>
 <ul>

@@ -348,14 +348,47 @@ load it with <b>Load JSON…</b>.</p>
 const char* const CTRL_ALLOW_MIX = R"html(
 <h1>Propose 2-tube mixes</h1>
 <p>With <b>propose 2-tube mixes</b> ticked, every tint is also compared with
-mixes of two tubes of the palette, in steps of 5&nbsp;%, estimated by blending
-the two colours in L*a*b* (linear interpolation). A mix is proposed only when it comes clearly closer to
-the tint than the best single tube; the recipe gives the share of each tube.</p>
+mixes of two tubes of the palette. A mix is proposed only when it comes clearly
+closer to the tint than the best single tube. How the colour of a mix is worked
+out, and whether the recipe comes in parts or in percentages, is the
+<a href="topic:ctrl_mixing">mixing</a> setting.</p>
 <p><b>…include white/black as 3rd tube</b> also tries two coloured tubes plus a
 white, black or grey to lighten or darken them, as painters usually mix. It
 takes longer.</p>
-<p>Mix estimates are a starting point: real pigments do not mix exactly like
-light, so test on a scrap.</p>
+<p>Mix estimates are a starting point: test a recipe on a scrap before you
+paint a large area.</p>
+)html";
+
+const char* const CTRL_MIXING = R"html(
+<h1>Mixing: paint or screen</h1>
+<p>The <b>mixing</b> drop-down says how the colour of a mix is worked out.</p>
+<ul>
+<li><b>paint</b> (the default) — the tubes mix as pigments do. Each tube's
+colour is turned into the way it reflects light across the rainbow, and the
+tubes are mixed as layers of pigment absorb and scatter light
+(Kubelka–Munk). Blue and yellow make a green, yellow and a little black an
+olive, white lightens a colour without changing its hue much. Recipes come in
+whole <b>parts</b> of a brush or spoon, at most 10 in all, for example
+<i>2 parts Ultramarine Blue + 1 part Cadmium Yellow</i>. The legend and the
+<i>Tints</i> tab show the colour the recipe gives beside the tint, with its
+ΔE, so you see how close it comes.</li>
+<li><b>screen</b> — the colours are averaged as coloured lights mix on a
+screen, in steps of 5&nbsp;%. Blue and yellow then give a grey, which paint
+never does; keep it for a palette of screen colours or to compare with earlier
+guides. Recipes come in percentages.</li>
+</ul>
+<p>Both use the same tubes and the same rule for when a mix beats a single
+tube; only the estimate of the mixed colour differs.</p>
+<h2>How much paint</h2>
+<p><b>paint per 10 cm²</b> (0 to 5 ml, initially 0.1 ml — about two coats of
+acrylic) gives the legend's amounts: for each tint its area on the canvas in
+cm² and the paint it needs, split over the recipe's tubes by their parts, and
+on the legend's first page the total of every tube, so you know what to buy.
+Thick impasto takes more, thin glazes less; 0 leaves the amounts at 0.</p>
+<h2>Painter's notes</h2>
+<p>Light tints painted over a printed line may need two coats to hide it.
+Acrylic dries a little darker than it looks wet: mix a shade lighter than the
+swatch.</p>
 )html";
 
 const char* const CTRL_PDF_NUMBERS = R"html(
@@ -375,11 +408,17 @@ const char* const CTRL_PDF_LEGEND = R"html(
 list every tint, darkest first. Each row shows:</p>
 <ul>
 <li>a swatch of the tint, its share of the picture and its RGB value;</li>
-<li>the closest tube with its ΔE, and the mix recipe when a mix was found;</li>
+<li>the closest tube with its ΔE, and the mix recipe when a mix was found —
+in parts with the <a href="topic:ctrl_mixing">paint</a> mixing, in
+percentages with the screen mixing;</li>
 <li>the numbers of the regions to paint in that tint;</li>
-<li>round <b>mix dabs</b> on the right whose areas show the proportions of the
-mix, with their percentages.</li>
+<li>on the right, a square of the colour the recipe gives with its ΔE, and
+round <b>mix dabs</b> whose areas show the proportions of the mix;</li>
+<li>the tint's area on the canvas in cm² and the paint it takes, each dab
+captioned with its tube's share in ml.</li>
 </ul>
+<p>The first page ends with the total of every tube for the whole canvas and
+a few painter's notes.</p>
 <p>The <i>Tints</i> tab shows the same swatches and dabs on screen.</p>
 )html";
 

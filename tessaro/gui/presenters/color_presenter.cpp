@@ -208,6 +208,7 @@ void ColorPresenter::on_done(std::shared_ptr<const ColorOutcome> outcome) {
   doc_.set_colour(std::move(outcome));
   shown_zone_grey_.reset();
   const ColorOutcome& o = *doc_.colour();
+  v_.tints_tab.set_mixing(o.result.mixing);
   v_.tints_tab.set_results(o.result.qr, o.result.matches, o.posterized);
   render_zones();
   v_.group.lbl_color_info->setText(status_text(o.result));
@@ -314,6 +315,7 @@ void ColorPresenter::on_palette_combo_changed(int idx) {
 
 void ColorPresenter::open_palette_editor() {
   PaletteEditorDialog editor(palette_, dialogs_, dialog_parent_);
+  editor.show_mixing(v_.group.run_params().mixing);
   if (editor.exec() != QDialog::Accepted) return;
   palette_ = editor.result_palette();
   edited_palette_ = palette_;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tessaro/core/colorize/recipe.h"
 #include "tessaro/core/percentages.h"
 
 namespace tessaro {
@@ -30,9 +31,18 @@ QString rich_label_text(QLabel* label, const QString& html) {
   return html;
 }
 
+QString parts_caption(int parts) {
+  return parts == 1 ? QStringLiteral("1 part") : QStringLiteral("%1 parts").arg(parts);
+}
+
 }  // namespace
 
 std::vector<Dab> mix_dabs(const MatchRecord& match) {
+  if (recipe_in_parts(match)) {
+    std::vector<Dab> dabs;
+    for (const RecipePaint& p : recipe_paints(match)) dabs.push_back({p.rgb, p.share, p.parts});
+    return dabs;
+  }
   if (match.mix3) {
     const Mix3Match& m = *match.mix3;
     return {{m.rgb_i, m.frac_i}, {m.rgb_j, m.frac_j}, {m.rgb_m, m.frac_m}};
@@ -70,8 +80,31 @@ QString single_line_html(const MatchRecord& match) {
       .arg(esc(s.name), one_decimal(s.dE));
 }
 
+QString mixing_note(MixingModel model) {
+  return model == MixingModel::paint
+             ? QStringLiteral(
+                   "Mixes are worked out as paint mixes: the tubes mix as pigments do, in whole "
+                   "parts (\u201cmixing\u201d in 4. Tints & acrylics).")
+             : QStringLiteral(
+                   "Mixes are worked out as screen colours mix: the tubes\u2019 colours are "
+                   "averaged as light mixes, in percentages (\u201cmixing\u201d in 4. Tints & "
+                   "acrylics).");
+}
+
 QString mix_line_html(const MatchRecord& match) {
   const QString indent = QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;");
+  if (recipe_in_parts(match)) {
+    QString lines;
+    for (const RecipePaint& p : recipe_paints(match)) {
+      lines += (lines.isEmpty() ? QString() : QStringLiteral("<br>") + indent) +
+               QStringLiteral("<b>%1</b> %2").arg(parts_caption(p.parts), esc(p.name));
+    }
+    const double dE = match.mix3 ? match.mix3->dE : match.mix->dE;
+    return QStringLiteral(
+               "<span style='color:#88c;'>mix: %1 <span style='color:#888;'>\u0394E "
+               "%2</span></span>")
+        .arg(lines, one_decimal(dE));
+  }
   if (match.mix3) {
     const Mix3Match& m = *match.mix3;
     const std::vector<int> p = largest_remainder_percentages({m.frac_i, m.frac_j, m.frac_m});
@@ -94,6 +127,14 @@ QString mix_line_html(const MatchRecord& match) {
 }
 
 QString mix_tooltip(const MatchRecord& match) {
+  if (recipe_in_parts(match)) {
+    QString text;
+    for (const RecipePaint& p : recipe_paints(match)) {
+      text += (text.isEmpty() ? QString() : QStringLiteral("  +  ")) + parts_caption(p.parts) +
+              QStringLiteral(" ") + QString::fromStdString(p.name);
+    }
+    return text;
+  }
   if (match.mix3) {
     const Mix3Match& m = *match.mix3;
     return QStringLiteral("%1% %2  +  %3% %4  +  %5% %6")
@@ -145,7 +186,8 @@ std::vector<MixBlobsView::Shape> MixBlobsView::shapes() const {
     shape.circle = QRectF(cx - d / 2.0, cy - d / 2.0, d, d);
     shape.drawn = d >= 1.0;
     shape.caption_rect = QRectF(static_cast<double>(i) * (s + GAP_PX), s, s, CAPTION_H_PX);
-    shape.caption = QStringLiteral("%1%").arg(percents[i]);
+    shape.caption =
+        dabs_[i].parts > 0 ? parts_caption(dabs_[i].parts) : QStringLiteral("%1%").arg(percents[i]);
     out.push_back(shape);
   }
   return out;
@@ -198,6 +240,21 @@ Swatch::Swatch(int idx, Rgb rgb, double coverage, const MatchRecord& match, QWid
                                .arg(rgb[1])
                                .arg(rgb[2]));
   top->addWidget(lbl_color);
+  if (recipe_in_parts(match)) {
+    // The colour the recipe gives, beside the tint's, to judge how close it comes.
+    const Rgb mixed = match.mix3 ? match.mix3->rgb_mix : match.mix->rgb_mix;
+    const double dE = match.mix3 ? match.mix3->dE : match.mix->dE;
+    lbl_mixed = new QLabel;
+    lbl_mixed->setFixedSize(34, 34);
+    lbl_mixed->setStyleSheet(QStringLiteral("background-color: rgb(%1,%2,%3);border: 1px solid "
+                                            "#444;")
+                                 .arg(mixed[0])
+                                 .arg(mixed[1])
+                                 .arg(mixed[2]));
+    lbl_mixed->setToolTip(QStringLiteral("The colour this recipe gives (\u0394E %1 to the tint)")
+                              .arg(one_decimal(dE)));
+    top->addWidget(lbl_mixed);
+  }
   std::vector<Dab> dabs = mix_dabs(match);
   if (!dabs.empty()) {
     blobs = new MixBlobsView(std::move(dabs));

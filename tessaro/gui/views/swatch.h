@@ -22,15 +22,23 @@ namespace tessaro {
 // Below this colour difference a single paint is shown as a good match.
 inline constexpr double GOOD_MATCH_DE = 4.0;
 
-// One paint of a mix as a dab: its colour and its share (0..1).
+// One paint of a mix as a dab: its colour, its share (0..1) and, for a
+// recipe in whole parts, its parts (0 otherwise).
 struct Dab {
   Rgb rgb{};
   double fraction = 0.0;
+  int parts = 0;
 };
 
 // The dabs of the mix a swatch shows: the three-paint mix when present, else
-// the two-paint mix, else none.
+// the two-paint mix, else none. A recipe in parts lists its paints as
+// recipe_paints does (most parts first).
 std::vector<Dab> mix_dabs(const MatchRecord& match);
+
+// One line on how mixes are worked out, for the Tints tab and the palette
+// editor: "Mixes are worked out as paint mixes: ..." or "... as screen
+// colours mix: ...".
+QString mixing_note(MixingModel model);
 
 // Rich texts of a swatch (names escaped):
 // "<b>Tint {k+1}</b> · coverage {coverage × 100, 1 decimal}%<br>
@@ -42,7 +50,8 @@ QString swatch_title_html(int idx, Rgb rgb, double coverage);
 QString single_line_html(const MatchRecord& match);
 // The mix line, or "" when the tint has no mix. Three-paint shares by the
 // largest-remainder rule (they add up to 100); two-paint shares as
-// frac_i × 100 rounded half to even and its complement to 100.
+// frac_i × 100 rounded half to even and its complement to 100. A recipe in
+// parts reads "mix: <b>2 parts</b> {name}<br>    <b>1 part</b> {name} ΔE {dE}".
 QString mix_line_html(const MatchRecord& match);
 // Plain tooltip of the dab picture, or "" without a mix: every share rounded
 // on its own (a three-paint mix need not add up to 100), "  +  " between.
@@ -66,7 +75,8 @@ class MixBlobsView : public QWidget {
 
   // Where dab i goes: its circle (diameter size·√share, standing on the
   // baseline y = size), whether it is drawn (diameter at least 1 px), and the
-  // caption "{percent}%" in the cell below it.
+  // caption "{percent}%" ("{n} parts" for a recipe in parts) in the cell
+  // below it.
   struct Shape {
     QRectF circle;
     bool drawn = false;
@@ -93,6 +103,7 @@ class Swatch : public QFrame {
   int index() const { return idx_; }
 
   QLabel* lbl_color = nullptr;    // the tint's colour square
+  QLabel* lbl_mixed = nullptr;    // beside it, the colour a recipe in parts gives; else null
   MixBlobsView* blobs = nullptr;  // null without a mix
   QLabel* lbl_title = nullptr;    // "Tint {n} · coverage ..."
   QLabel* lbl_single = nullptr;   // nearest paint

@@ -1,6 +1,7 @@
 #include "tessaro/gui/views/tints_tab.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPixmap>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -26,10 +27,19 @@ TintsTab::TintsTab(QWidget* parent) : QWidget(parent) {
   side->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   side->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   auto* inner = new QWidget;
-  column_ = new QVBoxLayout(inner);
-  column_->setContentsMargins(4, 4, 4, 4);
+  auto* outer = new QVBoxLayout(inner);
+  outer->setContentsMargins(4, 4, 4, 4);
+  outer->setSpacing(3);
+  lbl_mixing = new QLabel(mixing_note(MixingModel::paint));
+  lbl_mixing->setWordWrap(true);
+  lbl_mixing->setTextFormat(Qt::PlainText);
+  lbl_mixing->setStyleSheet(QStringLiteral("color: #888;"));
+  outer->addWidget(lbl_mixing);
+  column_ = new QVBoxLayout;
+  column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(3);
   column_->addStretch(1);
+  outer->addLayout(column_, 1);
   side->setWidget(inner);
   h->addWidget(side, 2);
 }
@@ -72,6 +82,8 @@ void TintsTab::set_results(const QuantizeResult& qr, const MatchList& matches, Q
     column_->insertWidget(column_->count() - 1, swatch);
   }
 }
+
+void TintsTab::set_mixing(MixingModel model) { lbl_mixing->setText(mixing_note(model)); }
 
 std::vector<Swatch*> TintsTab::swatches() const {
   std::vector<Swatch*> out;

@@ -10,6 +10,7 @@
 #include "tessaro/core/colorize/match.h"
 #include "tessaro/core/colorize/quantize.h"
 
+class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -35,8 +36,12 @@ class TintsTab : public QWidget {
   // The swatches in the order shown.
   std::vector<Swatch*> swatches() const;
 
+  // Says above the swatches how the mixes were worked out (mixing_note).
+  void set_mixing(MixingModel model);
+
   ZoomView* view = nullptr;
   QScrollArea* side = nullptr;
+  QLabel* lbl_mixing = nullptr;  // above the swatches: how mixes are worked out
 
  private:
   void remove_swatches();

@@ -155,10 +155,11 @@ Result tints_result(const std::vector<float>& coverage) {
   return r;
 }
 
-std::string legend_pdf(const Result& r, const test::TempDir& dir, const Paper& paper = A4_PAPER) {
+std::string legend_pdf(const Result& r, const test::TempDir& dir, const Paper& paper = A4_PAPER,
+                       const LegendAmounts* amounts = nullptr) {
   const std::string pdf = (dir.path() / "legend.pdf").string();
   PdfCanvas c(pdf);
-  draw_legend_pages(c, r.qr, r.matches, r.regions, paper);
+  draw_legend_pages(c, r.qr, r.matches, r.regions, paper, amounts);
   c.commit();
   return pdf;
 }
@@ -271,6 +272,71 @@ TEST(LegendPagesTest, LongRowStaysClearOfTheBlobs) {
   EXPECT_NE(text.find("Regions: 100–144"), std::string::npos) << text;
   EXPECT_NE(text.find("Closest tube: Zólty kadmowy ? (dE 7.0)"), std::string::npos) << text;
   EXPECT_NE(text.find("Mix: 50% Ocra Gialla + 50% Bianco"), std::string::npos) << text;
+}
+
+// A recipe in parts on a 30 x 30 cm canvas at 0.1 ml per 10 cm²: the row
+// gives the parts, the tint's area and paint and each dab's ml; the first
+// page ends with the totals and the painter's notes, below the rows.
+TEST(LegendPagesTest, RecipesInPartsWithPaintAmounts) {
+  test::TempDir dir;
+  Result r = tints_result({0.75f, 0.25f});
+  MixMatch green;
+  green.i = 1;
+  green.j = 2;
+  green.name_i = "Studio Acrylic 401 · Ultramarine Blue";
+  green.name_j = "Studio Acrylic 102 · Cadmium Yellow";
+  green.rgb_i = {30, 40, 150};
+  green.rgb_j = {255, 214, 0};
+  green.parts_i = 1;
+  green.parts_j = 2;
+  green.frac_i = 1.0 / 3;
+  green.dE = 2.24;
+  green.rgb_mix = {69, 140, 59};
+  r.matches[0].single = SingleMatch{2, green.name_j, 30.0, green.rgb_j};
+  r.matches[0].mix = green;
+  r.matches[1].single = SingleMatch{1, green.name_i, 1.5, green.rgb_i};
+  const LegendAmounts amounts{30.0 * 30.0, 0.1};
+  const std::string pdf = legend_pdf(r, dir, A4_PAPER, &amounts);
+  ASSERT_EQ(test::page_count(pdf), 1);
+  const std::string text = test::squeezed(test::page_text(pdf, 1));
+  EXPECT_NE(text.find("Mix of Studio Acrylic: 2 parts 102 · Cadmium Yellow + 1 part 401 · "
+                      "Ultramarine Blue"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("675 cm² · 6.8 ml"), std::string::npos) << text;  // 9 ml × 3/4
+  EXPECT_NE(text.find("225 cm² · 2.2 ml"), std::string::npos) << text;  // 2.25 to even
+  EXPECT_NE(text.find("dE 2.2"), std::string::npos) << text;            // under the mixed colour
+  EXPECT_NE(text.find("Paint to have at hand of Studio Acrylic, at 0.10 ml per 10 cm²"),
+            std::string::npos)
+      << text;
+  // The yellow is 2/3 of the green; the blue 1/3 of it and all of the other tint.
+  EXPECT_NE(text.find("102 · Cadmium Yellow: 4.5 ml"), std::string::npos) << text;
+  EXPECT_NE(text.find("401 · Ultramarine Blue: 4.5 ml"), std::string::npos) << text;
+  EXPECT_NE(text.find("may need two coats"), std::string::npos) << text;
+  EXPECT_NE(text.find("mix a shade lighter"), std::string::npos) << text;
+  std::vector<std::string> ml_captions;
+  for (const test::Word& w : test::page_words(pdf, 1)) {
+    EXPECT_LE(w.x_max, 195 * PT_PER_MM + 0.5) << w.text;
+    EXPECT_GE(w.y_min, 0.0) << w.text;
+    if (w.text == "ml") ml_captions.push_back(w.text);
+  }
+  // Per row one total and a caption per dab (2 + 1), the foot's heading and
+  // its two totals.
+  EXPECT_EQ(ml_captions.size(), 2u + 3u + 1u + 2u);
+
+  // Sixteen tints: the first page keeps room for its foot, ten rows on A4
+  // still; on A3 fifteen instead of sixteen.
+  Result many = tints_result(std::vector<float>(16, 1.0f / 16));
+  for (MatchRecord& m : many.matches) m = r.matches[0];
+  const std::string a4 = legend_pdf(many, dir, A4_PAPER, &amounts);
+  EXPECT_EQ(test::page_count(a4), 2);
+  EXPECT_NE(test::squeezed(test::page_text(a4, 1)).find("Step 10 "), std::string::npos);
+  const std::string a3 = legend_pdf(many, dir, *find_paper("a3"), &amounts);
+  ASSERT_EQ(test::page_count(a3), 2);
+  EXPECT_NE(test::squeezed(test::page_text(a3, 1)).find("Step 15 "), std::string::npos);
+  EXPECT_NE(test::squeezed(test::page_text(a3, 2)).find("Step 16 "), std::string::npos);
+  EXPECT_EQ(test::squeezed(test::page_text(a3, 2)).find("Paint to have at hand"),
+            std::string::npos);
 }
 
 TEST(PreviewPageTest, BoxGeometryOnOtherPapers) {
