@@ -112,8 +112,8 @@ or time.</p>
 const char* const THIRD_PARTY = R"html(
 <h1>Third-party software credits</h1>
 <p>Tessaro Studio is built with these free software projects. Thank you to their
-authors. Every library below is linked into the programs; each licence allows
-its use in a program under the GNU GPL version 3.</p>
+authors. Every library below is built into the programs or linked by them; each
+licence allows its use in a program under the GNU GPL version 3.</p>
 <ul>
 <li><b>Qt 6</b> (The Qt Company and contributors) — windows, widgets, images and
 SVG; GNU LGPL version 3.</li>
