@@ -9,7 +9,10 @@ set(credits
   "libopencv_=OpenCV" "libpodofo=PoDoFo" "libcairo=cairo" "libjpeg=libjpeg-turbo"
   "libpng=libpng" "libtiff=libtiff" "libwebp=libwebp" "libdeflate=libdeflate"
   "libz.=zlib" "libQt6=Qt 6" "libstdc++=GCC runtime" "libgcc_s=GCC runtime"
-  "libc.=GNU C Library" "libm.=GNU C Library")
+  "libc.=GNU C Library" "libm.=GNU C Library"
+  # Qt's GUI module asks for OpenGL; a linker that keeps every library named
+  # (clang's, without --as-needed) links it into the window.
+  "libGLX=libglvnd" "libOpenGL=libglvnd" "libGL.=libglvnd" "libEGL=libglvnd")
 foreach(program ${PROGRAMS})
   execute_process(COMMAND readelf -d "${program}" OUTPUT_VARIABLE dynamic
                   RESULT_VARIABLE rc)

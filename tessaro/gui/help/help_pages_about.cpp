@@ -134,6 +134,8 @@ photos; the libtiff licence (BSD-style).</li>
 images; zlib License.</li>
 <li><b>JSON for Modern C++</b> (Niels Lohmann) — reads and writes palette and
 settings files; MIT License.</li>
+<li><b>libglvnd</b> (NVIDIA and contributors) — the system's OpenGL, which Qt's
+graphics may use; MIT-style licence.</li>
 <li><b>The GNU C Library</b> and <b>the GCC runtime libraries</b> (libstdc++,
 libgcc) — the system's basic services; GNU LGPL version 2.1 or later, and the
 GNU GPL version 3 with the GCC Runtime Library Exception.</li>
