@@ -40,15 +40,24 @@ std::string reason(int err) { return platform::error_text(err); }
   throw IoError("cannot write " + path + ": " + reason(err));
 }
 
+// The last separator of a path: "/", and on Windows "\\" too.
+size_t last_separator(const std::string& path) {
+#ifdef _WIN32
+  return path.find_last_of("/\\");
+#else
+  return path.rfind('/');
+#endif
+}
+
 std::string folder_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
+  const size_t slash = last_separator(path);
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
 }
 
 std::string name_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
+  const size_t slash = last_separator(path);
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

@@ -1,3 +1,6 @@
+// POSIX systems (Linux, macOS); Windows: files_win32.cpp.
+#ifndef _WIN32
+
 #include "tessaro/core/platform/files.h"
 
 #include <fcntl.h>
@@ -216,3 +219,5 @@ void StderrRedirect::restore() {
 }
 
 }  // namespace tessaro::platform
+
+#endif  // !_WIN32

@@ -1,11 +1,14 @@
+// POSIX systems (Linux, macOS); Windows: process_win32.cpp.
+#ifndef _WIN32
+
 #include "tessaro/core/platform/process.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#if defined(__linux__)
+#ifdef __linux__
 #include <sys/prctl.h>
-#endif
 #include <sys/syscall.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,47 +23,20 @@
 #include <thread>
 
 #include "tessaro/core/errors.h"
+#include "tessaro/core/platform/cleanup_slots.h"
 
 extern char** environ;
 
 namespace tessaro::platform {
 namespace {
 
-// Fixed slots a signal handler can read without allocating: a slot's value is
-// complete before it is marked ready.
-constexpr int SLOTS = 16;
-constexpr int FREE = 0, BUSY = 1, READY = 2;
+// The slots a signal handler reads (cleanup_slots.h).
+slots::ChildSlot<pid_t> g_children[slots::SLOTS];
+slots::FolderSlot<char, PATH_MAX + 1> g_folders[slots::SLOTS];
 // A child slot whose process is being started: its number is not known yet.
 constexpr int SPAWNING = 3;
-static_assert(std::atomic<int>::is_always_lock_free, "signal handlers read the slots");
 
-struct ChildSlot {
-  std::atomic<int> state{FREE};
-  pid_t pid = 0;
-};
-struct FolderSlot {
-  std::atomic<int> state{FREE};
-  char path[PATH_MAX + 1];
-};
-ChildSlot g_children[SLOTS];
-FolderSlot g_folders[SLOTS];
-
-template <class Slot>
-int claim(Slot (&slots)[SLOTS]) {
-  for (int i = 0; i < SLOTS; ++i) {
-    int expected = FREE;
-    if (slots[i].state.compare_exchange_strong(expected, BUSY)) return i;
-  }
-  return -1;
-}
-
-template <class Slot>
-void release(Slot (&slots)[SLOTS], int slot) {
-  if (slot < 0 || slot >= SLOTS) return;
-  slots[slot].state.store(BUSY);
-  slots[slot].state.store(FREE);
-}
-
+#ifdef __linux__
 // The entries of a folder as the kernel lists them (getdents64), since the
 // library's directory calls may allocate.
 struct DirEntry64 {
@@ -89,6 +65,23 @@ void remove_folder_now(const char* path) noexcept {
   }
   ::rmdir(path);
 }
+#else
+// Elsewhere (macOS) no system call lists a folder without the library's
+// allocations: a child made by fork, which a signal handler may call, runs
+// rm on it, and the handler waits for it.
+void remove_folder_now(const char* path) noexcept {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const char* argv[] = {"rm", "-rf", "--", path, nullptr};
+    ::execve("/bin/rm", const_cast<char* const*>(argv), environ);
+    ::_exit(127);
+  }
+  if (pid > 0) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+#endif
 
 }  // namespace
 
@@ -119,43 +112,36 @@ bool signal_ignored(int sig) noexcept {
 }
 
 int remember_child(pid_t pid) noexcept {
-  const int slot = claim(g_children);
-  if (slot < 0) return -1;
-  g_children[slot].pid = pid;
-  g_children[slot].state.store(READY);
-  return slot;
+  return slots::publish(g_children, [pid](auto& s) { s.pid = pid; });
 }
 
-void forget_child(int slot) noexcept { release(g_children, slot); }
+void forget_child(int slot) noexcept { slots::release(g_children, slot); }
 
 int remember_temp_folder(const std::string& path) noexcept {
   if (path.size() > PATH_MAX) return -1;
-  const int slot = claim(g_folders);
-  if (slot < 0) return -1;
-  std::memcpy(g_folders[slot].path, path.c_str(), path.size() + 1);
-  g_folders[slot].state.store(READY);
-  return slot;
+  return slots::publish(g_folders,
+                        [&](auto& s) { std::memcpy(s.path, path.c_str(), path.size() + 1); });
 }
 
-void forget_temp_folder(int slot) noexcept { release(g_folders, slot); }
+void forget_temp_folder(int slot) noexcept { slots::release(g_folders, slot); }
 
 void end_children_and_temp_folders_now() noexcept {
   const int saved_errno = errno;
-  for (ChildSlot& c : g_children) {
+  for (auto& c : g_children) {
     // A child being started is waited for (its starter blocks these signals,
     // so it runs on), then ended like the others.
     for (int waited_ms = 0; c.state.load() == SPAWNING && waited_ms < 10000; ++waited_ms) {
       const timespec ms{0, 1000000};
       ::nanosleep(&ms, nullptr);
     }
-    if (c.state.load() != READY) continue;
+    if (c.state.load() != slots::READY) continue;
     ::kill(c.pid, SIGKILL);
     while (::waitpid(c.pid, nullptr, 0) < 0 && errno == EINTR) {
     }
   }
   // The children are gone, so nothing writes into the folders any more.
-  for (FolderSlot& f : g_folders) {
-    if (f.state.load() == READY) remove_folder_now(f.path);
+  for (auto& f : g_folders) {
+    if (f.state.load() == slots::READY) remove_folder_now(f.path);
   }
   errno = saved_errno;
 }
@@ -198,7 +184,17 @@ extern "C" void on_routed_signal(int sig) {
 
 int route_signals_to_pipe(std::initializer_list<int> sigs, void (*at_second)() noexcept) {
   int fds[2];
+#ifdef __linux__
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+#else
+  // No pipe2 on macOS: the flags are set right after, before any child is
+  // started from this thread.
+  if (::pipe(fds) != 0) return -1;
+  for (int fd : fds) {
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+#endif
   g_signal_pipe = fds[1];
   g_at_second = at_second;
   handle_signals(sigs, on_routed_signal);
@@ -363,7 +359,7 @@ int run_program(const std::string& program, const std::vector<std::string>& args
   sigset_t all;
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &plan.mask);
-  const int slot = claim(g_children);
+  const int slot = slots::claim(g_children);
   if (slot >= 0) g_children[slot].state.store(SPAWNING);
   pid_t pid = start_child(plan);
   int rc = pid < 0 ? errno : plan.exec_errno;
@@ -375,9 +371,9 @@ int run_program(const std::string& program, const std::vector<std::string>& args
   if (slot >= 0) {
     if (pid > 0) {
       g_children[slot].pid = pid;
-      g_children[slot].state.store(READY);
+      g_children[slot].state.store(slots::READY);
     } else {
-      g_children[slot].state.store(FREE);
+      g_children[slot].state.store(slots::FREE);
     }
   }
   ::pthread_sigmask(SIG_SETMASK, &plan.mask, nullptr);
@@ -434,3 +430,5 @@ std::string make_temp_folder(const std::string& prefix, int& slot) {
 }
 
 }  // namespace tessaro::platform
+
+#endif  // !_WIN32

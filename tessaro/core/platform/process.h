@@ -13,6 +13,12 @@
 #include <string>
 #include <vector>
 
+// Windows knows no hang-up signal; its number here lets callers name it in the
+// lists of signals to route, where it then never arrives.
+#if defined(_WIN32) && !defined(SIGHUP)
+#define SIGHUP 1
+#endif
+
 namespace tessaro::platform {
 
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so

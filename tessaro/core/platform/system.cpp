@@ -1,7 +1,13 @@
+// POSIX systems (Linux, macOS); Windows: system_win32.cpp.
+#ifndef _WIN32
+
 #include "tessaro/core/platform/system.h"
 
 #ifdef __linux__
 #include <sched.h>
+#endif
+#ifdef __APPLE__
+#include <mach-o/dyld.h>
 #endif
 #include <pwd.h>
 #include <sys/stat.h>
@@ -27,6 +33,18 @@ std::string home_folder() {
 }
 
 std::string executable_path() {
+#ifdef __APPLE__
+  // No /proc on macOS: the loader knows the path the program was started by.
+  uint32_t size = 0;
+  _NSGetExecutablePath(nullptr, &size);
+  std::vector<char> path(size + 1, '\0');
+  if (_NSGetExecutablePath(path.data(), &size) != 0) return {};
+  char* real = ::realpath(path.data(), nullptr);
+  if (!real) return std::string(path.data());
+  std::string out(real);
+  std::free(real);
+  return out;
+#else
   std::vector<char> buf(4096);
   for (;;) {
     const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
@@ -34,6 +52,7 @@ std::string executable_path() {
     if (size_t(n) < buf.size()) return std::string(buf.data(), size_t(n));
     buf.resize(buf.size() * 2);
   }
+#endif
 }
 
 bool is_executable_file(const std::string& path) {
@@ -55,3 +74,5 @@ unsigned long process_id() noexcept { return static_cast<unsigned long>(::getpid
 bool is_terminal(int fd) noexcept { return ::isatty(fd) != 0; }
 
 }  // namespace tessaro::platform
+
+#endif  // !_WIN32

@@ -40,23 +40,36 @@ attach.</p>
 
 const char* const LICENSE = R"html(
 <h1>License &amp; Terms of Use (EULA)</h1>
-<p>By installing or using Tessaro Studio you agree to these terms.</p>
+<p>Tessaro Studio is <b>free software</b>, released under the <b>GNU General
+Public License, version 3 or (at your choice) any later version</b> (the GNU
+GPL). In plain words, for a painter:</p>
 <ol>
-<li><b>Use.</b> You may install and use Tessaro Studio on any number of your own
-computers, for personal or commercial work.</li>
-<li><b>Your work is yours.</b> The guides, PDFs, SVG files, palettes and settings
-you make with Tessaro Studio belong to you. Make sure you have the right to use
-the photos you work from.</li>
-<li><b>Copies.</b> You may pass on unchanged copies of the program together with
-these terms. You may not sell the program itself or present it as your own.</li>
-<li><b>Third-party software.</b> Parts of Tessaro Studio are used under their own
-licences (see <a href="topic:third_party">Third-party software credits</a>);
-those licences take precedence for those parts.</li>
-<li><b>No warranty.</b> The program is provided “as is”; see the
-<a href="topic:disclaimer">Disclaimer &amp; Limitation of Liability</a>.</li>
+<li><b>Use it freely.</b> Install and run Tessaro Studio on as many computers as
+you like, for any purpose: your own paintings, teaching, commissions, a shop
+window. There is nothing to accept, register or pay.</li>
+<li><b>Your work is yours.</b> The licence covers the program, not what you make
+with it. The guides, PDFs, SVG files, palettes and settings you make belong to
+you, and you may sell them or the paintings made from them. Make sure you have
+the right to use the photos you work from.</li>
+<li><b>Share it.</b> You may give copies of the program to anyone, or sell them,
+as long as you pass on the same freedoms: the GNU GPL with it, and the source
+code (or a written offer of it).</li>
+<li><b>Change it.</b> You may study how it works and change it. If you give a
+changed version to others, it stays under the GNU GPL too, with its source, and
+says that it was changed.</li>
+<li><b>Other people's parts.</b> Tessaro Studio is built on other free software
+projects, each under its own licence (see <a href="topic:third_party">Third-party
+software credits</a>). All of them allow this use.</li>
+<li><b>No warranty.</b> The program comes with no warranty, to the extent the law
+allows; see the <a href="topic:disclaimer">Disclaimer &amp; Limitation of
+Liability</a>.</li>
 <li><b>Privacy.</b> The program works offline; see the
 <a href="topic:privacy">Privacy Notice</a>.</li>
 </ol>
+<p>This summary helps you read the licence; it does not replace it. The full text
+is in the file <code>LICENSE</code> that comes with the program's source (on
+Debian and Ubuntu also in <code>/usr/share/common-licenses/GPL-3</code>), and at
+<a href="https://www.gnu.org/licenses/gpl-3.0.html">www.gnu.org/licenses/gpl-3.0.html</a>.</p>
 )html";
 
 const char* const PRIVACY = R"html(
@@ -99,24 +112,45 @@ or time.</p>
 const char* const THIRD_PARTY = R"html(
 <h1>Third-party software credits</h1>
 <p>Tessaro Studio is built with these free software projects. Thank you to their
-authors.</p>
+authors. Every library below is built into the programs or linked by them; each
+licence allows its use in a program under the GNU GPL version 3.</p>
 <ul>
 <li><b>Qt 6</b> (The Qt Company and contributors) — windows, widgets, images and
-SVG; used under the GNU LGPL version 3.</li>
-<li><b>OpenCV</b> — image decoding, filtering, edge detection, k-means and region
-analysis; Apache License 2.0.</li>
-<li><b>potrace</b> (Peter Selinger) — traces the outlines; run as a separate
-program; GNU GPL version 2 or later.</li>
+SVG; GNU LGPL version 3.</li>
+<li><b>OpenCV</b> — filtering, edge detection, k-means and region analysis;
+Apache License 2.0.</li>
 <li><b>PoDoFo</b> — writes the PDF documents; GNU LGPL version 2 or later.</li>
-<li><b>JSON for Modern C++</b> (Niels Lohmann) — reads and writes palette and
-settings files; MIT License.</li>
+<li><b>cairo</b> — draws the traced outlines onto the sheets; GNU LGPL version
+2.1 (or the Mozilla Public License 1.1).</li>
+<li><b>libjpeg-turbo</b> — reads JPEG photos; the Independent JPEG Group's
+licence, the modified (3-clause) BSD License and the zlib License.</li>
+<li><b>libpng</b> — reads PNG photos; the PNG Reference Library License
+version 2.</li>
+<li><b>libtiff</b> (Sam Leffler, Silicon Graphics and contributors) — reads TIFF
+photos; the libtiff licence (BSD-style).</li>
+<li><b>libwebp</b> (Google) — reads WebP photos; 3-clause BSD License.</li>
+<li><b>libheif</b> (struktur AG) — reads HEIC and AVIF photos; GNU LGPL version
+3 or later; through it <b>libde265</b> (GNU LGPL version 3 or later),
+<b>dav1d</b> and <b>libaom</b> (2-clause BSD License) decode their pictures.</li>
+<li><b>Little CMS</b> (Marti Maria) — brings photos with a colour profile to
+sRGB; MIT License.</li>
 <li><b>libdeflate</b> (Eric Biggers) — compresses the sheets' images; MIT License.</li>
 <li><b>zlib</b> (Jean-loup Gailly and Mark Adler) — checksums of the compressed
 images; zlib License.</li>
+<li><b>JSON for Modern C++</b> (Niels Lohmann) — reads and writes palette and
+settings files; MIT License.</li>
+<li><b>libglvnd</b> (NVIDIA and contributors) — the system's OpenGL, which Qt's
+graphics may use; MIT-style licence.</li>
+<li><b>The GNU C Library</b> and <b>the GCC runtime libraries</b> (libstdc++,
+libgcc) — the system's basic services; GNU LGPL version 2.1 or later, and the
+GNU GPL version 3 with the GCC Runtime Library Exception.</li>
 </ul>
+<p>The program runs <b>potrace</b> (Peter Selinger), which traces the outlines,
+as a separate program; GNU GPL version 2 or later.</p>
 <p>On macOS the screen colour picker uses the system's own colour sampler.</p>
 <p>The full licence texts come with these projects and with your operating
-system's packages.</p>
+system's packages (on Debian and Ubuntu in <code>/usr/share/doc/</code>, one
+folder per package).</p>
 )html";
 
 const char* const TRADEMARKS = R"html(
