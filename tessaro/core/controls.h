@@ -130,6 +130,10 @@ inline constexpr ChoiceSpec ORIENTATION{"orientation", ORIENTATION_CHOICES, 2, 0
 inline constexpr const char* PAPER_CHOICES[] = {"a4", "letter", "a3"};
 inline constexpr ChoiceSpec PAPER{"paper", PAPER_CHOICES, 3, 0};
 inline constexpr SwitchSpec MARKS{"marks", true};
+// The units the length controls show; the lengths are stored in cm and mm
+// either way.
+inline constexpr const char* UNITS_CHOICES[] = {"metric", "imperial"};
+inline constexpr ChoiceSpec UNITS{"units", UNITS_CHOICES, 2, 0};
 inline constexpr SwitchSpec GRID_ENABLED{"grid_enabled", false};
 inline constexpr SwitchSpec COLOR_ENABLE{"enable", false};
 // The palette drop-down's entry when the window first opens.
@@ -139,6 +143,8 @@ inline constexpr SwitchSpec ALLOW_MODULATOR{"allow_modulator", false};
 inline constexpr SwitchSpec PDF_NUMBERS{"pdf_numbers", true};
 inline constexpr SwitchSpec PDF_LEGEND{"pdf_legend", true};
 inline constexpr SwitchSpec PDF_PREVIEW{"pdf_preview", true};
+// The window opens again on the photo it had at its last close, with its crop.
+inline constexpr SwitchSpec REOPEN_LAST_PHOTO{"reopen_last_photo", true};
 
 }  // namespace controls
 
@@ -193,6 +199,7 @@ inline constexpr SettingEntry SETTINGS[] = {
     {"paneling", "reference grid", "ctrl_grid", nullptr, &controls::GRID_SPACING},
     {"paneling", "reference grid", "ctrl_grid", nullptr, nullptr, nullptr, nullptr,
      "grid_color_rgb", "[200, 60, 60]"},
+    {"paneling", "units", "ctrl_units", nullptr, nullptr, nullptr, &controls::UNITS},
     {"color", "extract tints (tessaro)", "ctrl_colour_enable", nullptr, nullptr,
      &controls::COLOR_ENABLE},
     {"color", "number of tints", "ctrl_n_colors", &controls::N_COLORS},
@@ -211,6 +218,8 @@ inline constexpr SettingEntry SETTINGS[] = {
      &controls::PDF_PREVIEW},
     {"look", "Outline tone:", "ctrl_outline_grey", &controls::OUTLINE_TONE},
     {"look", "Zone tone:", "ctrl_outline_grey", &controls::ZONE_TONE},
+    {"window", "Reopen the last photo at start", "ctrl_source", nullptr, nullptr,
+     &controls::REOPEN_LAST_PHOTO},
 };
 
 }  // namespace tessaro

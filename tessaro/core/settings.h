@@ -31,6 +31,9 @@ struct PanelingSettings {
   double grid_spacing_mm =
       controls::GRID_SPACING.metric.initial * controls::GRID_SPACING.file_per_metric;
   std::array<int, 3> grid_color_rgb{DEFAULT_GRID_RGB[0], DEFAULT_GRID_RGB[1], DEFAULT_GRID_RGB[2]};
+  // The units the window shows ("metric" or "imperial"). A file that names
+  // them has its lengths read as the controls take them in those units.
+  std::string units = controls::UNITS.initial_text();
 };
 
 struct ColorSettings {
@@ -54,6 +57,11 @@ struct LookSettings {
   int zone_tone = controls::ZONE_TONE.initial_int();
 };
 
+// What the window does at start.
+struct WindowSettings {
+  bool reopen_last_photo = controls::REOPEN_LAST_PHOTO.initial;
+};
+
 struct Settings {
   // mode, invert and the controls of the outline group (controls.h);
   // edge_dilate is not stored and keeps its default.
@@ -65,6 +73,7 @@ struct Settings {
   PanelingSettings paneling;
   ColorSettings color;
   LookSettings look;
+  WindowSettings window;
 };
 
 // How the lengths of a file are taken. The window takes them as its length

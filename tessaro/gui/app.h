@@ -2,9 +2,13 @@
 // style sheet, then the main window and the event loop. GUI thread only.
 #pragma once
 
+#include <QString>
+#include <QStringList>
 #include <optional>
 
 class QApplication;
+class QSplashScreen;
+class QWidget;
 
 namespace tessaro {
 
@@ -13,8 +17,9 @@ class MainWindow;
 // The compact style sheet applied to the whole application.
 extern const char* const COMPACT_QSS;
 
-// How long the splash stays after the main window is shown, in ms.
-inline constexpr int SPLASH_MS = 4000;
+// The splash closes as the main window appears (finish(), without staying
+// on top of it): a painter who opens the program wants to work at once.
+void hand_over_splash(QSplashScreen& splash, QWidget& window);
 
 // The width at which a banner banner_w_px wide is shown on a screen whose
 // available width is available_width_px (absent: no screen). The limit is
@@ -32,7 +37,14 @@ void apply_application_look(QApplication& app);
 // at once, its temporary files removed. Call once.
 void close_on_quit_signals(MainWindow& window);
 
-// The whole start-up; returns the event loop's exit code.
-int run_application();
+// The photo named on the command line (args without the program's name):
+// the first argument that does not start with "-", or the first after
+// "--"; "" for none. A desktop's file manager passes the photos opened with
+// the program this way.
+QString photo_argument(const QStringList& args);
+
+// The whole start-up; returns the event loop's exit code. Of the arguments
+// only a photo to open is taken (photo_argument); the program has no options.
+int run_application(int argc = 0, char** argv = nullptr);
 
 }  // namespace tessaro

@@ -108,8 +108,10 @@ MainWindow::MainWindow(Options options)
   resize(sizing.size);
 
   build_ui();
+  build_menu_bar();
 
   auto_load_settings();
+  restore_window_state(options);
 }
 
 QSize MainWindow::preview_size(int w, int h) { return preview_size_for(w, h, PREVIEW_MAX_SIDE_PX); }
@@ -136,6 +138,7 @@ void MainWindow::build_presenters() {
   sources.colour_on = [this] { return colors->enabled(); };
   sources.colour = [this] { return colors->export_result(); };
   sources.settings = [this] { return collect_settings(); };
+  sources.photo_path = [this] { return photo_path_; };
   exports = new ExportPresenter(*export_group, *doc_, *dialogs_, *status_msg, *progress,
                                 std::move(sources), this);
 
@@ -175,6 +178,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   save_settings_on_close();
+  save_window_state();
   // A colour run stops now rather than after the window is gone, and no
   // further one starts.
   colors->cancel();
@@ -203,6 +207,7 @@ void MainWindow::build_ui() {
   root->addLayout(top);
 
   auto* splitter = new QSplitter(Qt::Horizontal);
+  splitter_ = splitter;
   root->addWidget(splitter, 1);
   QWidget* sidebar = build_sidebar();
   splitter->addWidget(sidebar);

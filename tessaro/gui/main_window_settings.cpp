@@ -2,6 +2,7 @@
 // "Save settings…" / "Load settings…" row, and the standard settings file,
 // read when the window is built and written when it closes. tessaro-cli reads
 // that same file when it is given no --settings.
+#include <QAction>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -86,6 +87,7 @@ Settings MainWindow::collect_settings() const {
   s.color = tints->values();
   s.look.outline_tone = sld_outline_grey->value();
   s.look.zone_tone = sld_zone_grey->value();
+  s.window.reopen_last_photo = act_reopen_last_photo->isChecked();
   return s;
 }
 
@@ -95,6 +97,7 @@ void MainWindow::apply_settings(const Settings& s) {
   tints->set_values(s.color);
   sld_outline_grey->setValue(s.look.outline_tone);
   sld_zone_grey->setValue(s.look.zone_tone);
+  act_reopen_last_photo->setChecked(s.window.reopen_last_photo);
 }
 
 // On top of the controls' values, so that keys the file lacks leave their
@@ -113,11 +116,13 @@ SettingsRow* MainWindow::build_settings_row() {
   return settings_row;
 }
 
+// Proposed beside the photo under its name, never on the standard file,
+// which the window writes over at every close.
 void MainWindow::save_settings() {
-  const std::optional<fs::path> standard = usable_settings_path();
   const QString chosen =
       dialogs_->save_file_name(this, QStringLiteral("Save settings"),
-                               standard ? path_text(*standard) : QStringLiteral("settings.json"),
+                               proposed_save_path(photo_path_, QStringLiteral("-settings.json"),
+                                                  QStringLiteral("settings.json")),
                                QStringLiteral("JSON (*.json)"));
   if (chosen.isEmpty()) return;
   try {

@@ -52,12 +52,6 @@ void MainWindow::build_source_group(QGroupBox* group) {
   open_row->addStretch(1);
   box->addLayout(open_row);
 
-  auto* open_action = new QAction(QStringLiteral("Open image\u2026"), this);
-  open_action->setShortcut(QKeySequence::Open);
-  open_action->setShortcutContext(Qt::WindowShortcut);
-  connect(open_action, &QAction::triggered, this, &MainWindow::open_image);
-  addAction(open_action);
-
   lbl_file = new QLabel(QStringLiteral("Drag & drop an image into the preview \u2192"));
   lbl_file->setWordWrap(true);
   lbl_file->setStyleSheet(QStringLiteral("color: #888;"));
@@ -186,11 +180,20 @@ void MainWindow::on_image_loaded(const QString& path, const LoadedPhoto& photo) 
   lbl_photo_warning->setVisible(!photo.damage.isEmpty());
   doc_->set_photo(img);
   last_image_dir_ = QFileInfo(path).absolutePath();
+  photo_path_ = QFileInfo(path).absoluteFilePath();
+  state_.add_recent(photo_path_);
   lbl_file->setText(QStringLiteral("%1  (%2\u00d7%3 px)")
                         .arg(QFileInfo(path).fileName())
                         .arg(img.cols)
                         .arg(img.rows));
   view_src->set_pixmap(QPixmap::fromImage(photo.shown, Qt::NoFormatConversion));
+  // The crop this photo had when the window last closed, when it still fits.
+  if (pending_crop_ && pending_crop_->first == path &&
+      QRect(0, 0, img.cols, img.rows).contains(pending_crop_->second)) {
+    view_src->set_crop(QRectF(pending_crop_->second));
+    doc_->set_crop(pending_crop_->second);
+  }
+  pending_crop_.reset();
   btn_reset_crop->setEnabled(true);
   refresh_crop_label();
 

@@ -43,7 +43,8 @@ TEST(SettingsTest, DefaultsAreTheControlsInitialValues) {
       200,
       60,
       60
-    ]
+    ],
+    "units": "metric"
   },
   "color": {
     "enable": false,
@@ -60,6 +61,9 @@ TEST(SettingsTest, DefaultsAreTheControlsInitialValues) {
   "look": {
     "outline_tone": 0,
     "zone_tone": 40
+  },
+  "window": {
+    "reopen_last_photo": true
   }
 }
 )json";

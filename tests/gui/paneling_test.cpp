@@ -187,6 +187,7 @@ class PanelingTest : public QObject {
 
     // Shown in inches, stored in canonical units rounded as the controls show them.
     g_->set_imperial(true);
+    s.units = "imperial";
     s.height_cm = 170.0;
     s.orientation = "sideways";  // unknown: the selection stays
     g_->set_values(s);

@@ -48,7 +48,8 @@ void PanelingGroup::build() {
   form = new_group_form(this);
 
   cmb_units = new QComboBox;
-  cmb_units->addItems({METRIC_ITEM, IMPERIAL_ITEM});
+  cmb_units->addItem(METRIC_ITEM, QString::fromUtf8(controls::UNITS_CHOICES[0]));
+  cmb_units->addItem(IMPERIAL_ITEM, QString::fromUtf8(controls::UNITS_CHOICES[1]));
   cmb_units->setToolTip(QStringLiteral(
       "Switch length inputs between metric and imperial. Affects subject size, printer margin, "
       "sheet overlap and grid spacing."));
@@ -174,10 +175,15 @@ PanelingSettings PanelingGroup::values() const {
   s.grid_enabled = chk_grid->isChecked();
   s.grid_spacing_mm = grid_spacing_mm();
   s.grid_color_rgb = grid_color_;
+  s.units = controls::UNITS_CHOICES[is_imperial_ ? 1 : 0];
   return s;
 }
 
 void PanelingGroup::set_values(const PanelingSettings& s) {
+  // The units first: the lengths below are given in the units they set.
+  if (s.units == controls::UNITS_CHOICES[0] || s.units == controls::UNITS_CHOICES[1]) {
+    set_imperial(s.units == controls::UNITS_CHOICES[1]);
+  }
   spn_height->setValue(is_imperial_ ? s.height_cm / 2.54 : s.height_cm);
   const int orient = cmb_orient->findText(QString::fromStdString(s.orientation), Qt::MatchExactly);
   if (orient >= 0) cmb_orient->setCurrentIndex(orient);

@@ -16,13 +16,20 @@ row, and the outlines are traced at once.</p>
 <b>sides or corners</b> to keep only your subject: everything outside the frame is
 darkened and left out of the outlines, the tints, the size and the PDF. The small
 squares mark the corners and the middles of the sides, but a side can be grabbed
-anywhere along its length. Scroll the mouse wheel to zoom and drag inside the
-frame to move around; the handles stay the same size on screen at any zoom.</p>
+anywhere along its length. Drag inside a frame smaller than the photo to move
+the whole frame, its size kept. Scroll the mouse wheel to zoom (View menu: zoom
+in and out, <b>Fit to Window</b> with Ctrl+0) and drag outside the frame to move
+around; the handles stay the same size on screen at any zoom.</p>
 <p>The label beside the button shows the crop in pixels, for example
 <code>crop: 640×480 px @ (12,40)</code>. The outlines are traced again when you
 release the frame. <b>Reset crop</b> brings back the whole photo.</p>
 <p>The crop belongs to the photo in hand: it is not stored in the settings and
-starts as the whole image for every new photo.</p>
+starts as the whole image for every new photo. When you close the window, the
+photo and its crop are remembered, and the next start opens them again, so
+reprinting one sheet later needs no new cropping; untick <b>File → Reopen the
+last photo at start</b> to open an empty window instead. <b>File → Open
+Recent</b> lists the last ten photos; <code>tessaro-studio photo.jpg</code>, or
+"Open with" in a file manager, opens that photo.</p>
 )html";
 
 const char* const CTRL_MODE = R"html(
@@ -147,8 +154,9 @@ subject size, printer margin, sheet overlap and grid spacing — between metric
 (cm and mm) and imperial (inches). The values are converted, not reset:
 1&nbsp;inch = 25.4&nbsp;mm.</p>
 <p>Lengths are kept in millimetres inside the program, and the settings file
-stores them in centimetres and millimetres whatever you see. The window always
-starts in metric units.</p>
+stores them in centimetres and millimetres whatever you see. The units you
+chose are remembered with them (<code>"units"</code>), so a 2.00 in grid stays
+2.00 in (50.8 mm) from one start to the next.</p>
 )html";
 
 const char* const CTRL_HEIGHT = R"html(
@@ -387,9 +395,9 @@ sheets.</p>
 
 const char* const CTRL_EXPORT = R"html(
 <h1>Export multi-page PDF</h1>
-<p><b>Export multi-page PDF…</b> asks where to save (“tessaro.pdf” in your
-<i>Tessaro Studio</i> documents folder at first) and writes the guide in the
-background, with its progress in the status bar. The PDF holds:</p>
+<p><b>Export multi-page PDF…</b> (File → Export PDF…, Ctrl+E) asks where to
+save, proposing the photo's name beside it (“wood-l.pdf” for
+<code>wood-l.jpg</code>), and writes the guide in the background, with its progress in the status bar. The PDF holds:</p>
 <ul>
 <li>one page per A4 sheet, row by row from the top left, with the outlines at
 300 dots per inch at real size, the registration marks when ticked, and a footer
@@ -410,7 +418,7 @@ left from another crop by a failed run are refused with a message.</p>
 const char* const CTRL_SAVE_SVG = R"html(
 <h1>Save SVG</h1>
 <p><b>Save vector SVG…</b> saves the traced outlines exactly as traced, as an SVG
-file (“tessaro.svg” at first). SVG is a vector format: it can be scaled to any
+file, named after the photo (“wood-l.svg”). SVG is a vector format: it can be scaled to any
 size without losing sharpness and opened in drawing programs such as Inkscape, for
 a vinyl cutter or a projector, or to clean up lines by hand.</p>
 <p>The SVG holds the outlines of the cropped photo only — no tints, grid or
@@ -419,8 +427,8 @@ sheets.</p>
 
 const char* const CTRL_SETTINGS = R"html(
 <h1>Save / load settings</h1>
-<p><b>Save settings…</b> writes every parameter of the sidebar to a JSON file you
-name; <b>Load settings…</b> reads one back, and the controls change as if you
+<p><b>Save settings…</b> (Ctrl+S) writes every parameter of the sidebar to a JSON
+file you name (“wood-l-settings.json” beside the photo is proposed); <b>Load settings…</b> reads one back, and the controls change as if you
 had set them by hand, so the outlines, the sheet count and the tints follow.
 Keep one file per kind of job — a small portrait, a large landscape — and load
 the one you need.</p>
@@ -431,10 +439,15 @@ millimetres.</p>
 <p>A settings file is one JSON file holding every parameter of the sidebar —
 outline extraction (<code>"pipeline"</code>), sizes, sheets and grid
 (<code>"paneling"</code>), tints, palette and PDF options (<code>"color"</code>),
-and the greys of the Vector and Zones tabs' tone sliders (<code>"look"</code>).
+the greys of the Vector and Zones tabs' tone sliders (<code>"look"</code>), and
+whether the last photo is opened again at start (<code>"window"</code>).
 Lengths are stored in centimetres and millimetres whatever units you see; keys
 left out keep their usual values. The paper is <code>"paper"</code>:
-<code>"letter"</code> or <code>"a3"</code>, and A4 when the key is left out. Not stored: the photo, the crop and the units.</p>
+<code>"letter"</code> or <code>"a3"</code>, and A4 when the key is left out. The
+units are <code>"units"</code>; a file that names them has its lengths read in
+those units. Not stored: the photo and the crop (the window keeps those for
+itself, in <code>window.json</code> beside <code>settings.json</code>, with its
+place on the screen and the recent photos).</p>
 <p>Loading is forgiving about numbers and strict about kinds. A value beyond a
 control's range becomes the nearest one the control allows, in the units you
 see (with inches shown, a 3 in margin is kept even though the millimetre box
