@@ -64,12 +64,13 @@ void MainWindow::build_menu_bar() {
       add_action(menu_file, QStringLiteral("Save Se&ttings\u2026"), QKeySequence::Save,
                  QStringLiteral("Save all current parameters to a JSON file"));
   connect(act_save_settings, &QAction::triggered, this, &MainWindow::save_settings);
-  act_load_settings = add_action(menu_file, QStringLiteral("&Load Settings\u2026"), QKeySequence(),
-                                 QStringLiteral("Load parameters from a previously saved JSON file"));
+  act_load_settings =
+      add_action(menu_file, QStringLiteral("&Load Settings\u2026"), QKeySequence(),
+                 QStringLiteral("Load parameters from a previously saved JSON file"));
   connect(act_load_settings, &QAction::triggered, this, &MainWindow::load_settings);
-  act_reopen_last_photo = add_action(
-      menu_file, QStringLiteral("Reopen the last photo at start"), QKeySequence(),
-      QStringLiteral("Open the photo you had open at the last close, with its crop"));
+  act_reopen_last_photo =
+      add_action(menu_file, QStringLiteral("Reopen the last photo at start"), QKeySequence(),
+                 QStringLiteral("Open the photo you had open at the last close, with its crop"));
   act_reopen_last_photo->setCheckable(true);
   act_reopen_last_photo->setChecked(controls::REOPEN_LAST_PHOTO.initial);
   menu_file->addSeparator();
@@ -97,8 +98,9 @@ void MainWindow::build_menu_bar() {
   });
 
   menu_help = bar->addMenu(QStringLiteral("&Help"));
-  act_help = add_action(menu_help, QStringLiteral("&Help"), QKeySequence::HelpContents,
-                        QStringLiteral("Open the help wiki (concepts, controls, step-by-step guide)"));
+  act_help =
+      add_action(menu_help, QStringLiteral("&Help"), QKeySequence::HelpContents,
+                 QStringLiteral("Open the help wiki (concepts, controls, step-by-step guide)"));
   connect(act_help, &QAction::triggered, this, &MainWindow::open_help);
   act_about = add_action(menu_help, QStringLiteral("&About Tessaro Studio"), QKeySequence(),
                          QStringLiteral("Version and licence"));

@@ -69,9 +69,9 @@ QGroupBox* sidebar_group(QString title) {
 }
 
 // The sidebar's scroll area. It is at least SIDEBAR_MIN_WIDTH_PX wide, and
-// never narrower than its groups need (plus a vertical scroll bar), since the
-// horizontal scroll bar is off and anything wider would be cut off: with
-// wider fonts the spin boxes' arrows would disappear.
+// asks to be never narrower than its groups need (plus a vertical scroll
+// bar): with wider fonts the spin boxes' arrows would otherwise be cut off.
+// Where the window cannot give that much, a horizontal scroll bar appears.
 class SidebarScroll : public QScrollArea {
  public:
   QSize minimumSizeHint() const override {
@@ -142,6 +142,21 @@ void MainWindow::build_presenters() {
   exports = new ExportPresenter(*export_group, *doc_, *dialogs_, *status_msg, *progress,
                                 std::move(sources), this);
 
+  // "Ready." only once the tints are made too: while a colour run goes on
+  // the status line says so, whichever run ended last.
+  const auto refresh_idle_status = [this](bool colour_running) {
+    const QString extracting = QStringLiteral("Extracting tints\u2026");
+    const QString now = status_msg->text();
+    if (now != QStringLiteral("Ready.") && now != extracting) return;
+    status_msg->setText(colour_running ? extracting : QStringLiteral("Ready."));
+  };
+  const auto after_a_run = [this, refresh_idle_status] {
+    refresh_idle_status(colors->runner()->busy());
+  };
+  connect(line_art, &LineArtPresenter::ended, this, after_a_run);
+  connect(colors, &ColorPresenter::started, this,
+          [refresh_idle_status] { refresh_idle_status(true); });
+  connect(colors, &ColorPresenter::ended, this, after_a_run);
   connect(line_art, &LineArtPresenter::started, this, &MainWindow::pipeline_started);
   connect(colors, &ColorPresenter::started, this, &MainWindow::colorize_started);
   connect(line_art, &LineArtPresenter::outlines_changed, this, [this] {
@@ -227,7 +242,9 @@ QWidget* MainWindow::build_sidebar() {
   auto* scroll = new SidebarScroll;
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // When the window is too narrow for the sidebar (the smallest window, a
+  // large desktop font) a scroll bar reaches what would be cut off.
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
   auto* content = new QWidget;
   content->setStyleSheet(QString::fromUtf8(SIDEBAR_QSS));
@@ -324,7 +341,11 @@ void MainWindow::build_status_bar() {
   progress->setMaximumWidth(260);
   progress->setRange(0, 100);
   progress->setValue(0);
-  progress->setTextVisible(true);
+  // The bar's "0%" said nothing while idle: its figure shows only while it
+  // counts.
+  progress->setTextVisible(false);
+  connect(progress, &QProgressBar::valueChanged, progress,
+          [bar = progress](int value) { bar->setTextVisible(value > 0); });
   status_msg = new QLabel(QStringLiteral("Ready."));
   statusBar()->addWidget(status_msg);
   // Stays beside the messages as long as the damaged photo is the one open.

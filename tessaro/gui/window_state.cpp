@@ -71,8 +71,7 @@ void write_window_state(const std::filesystem::path& file, const WindowState& s)
       o["last_photo"]["crop"] = {c.x(), c.y(), c.width(), c.height()};
     }
   }
-  write_file_whole(file.string(),
-                   o.dump(2, ' ', false, json::error_handler_t::replace) + "\n");
+  write_file_whole(file.string(), o.dump(2, ' ', false, json::error_handler_t::replace) + "\n");
 }
 
 }  // namespace tessaro

@@ -37,8 +37,8 @@ namespace {
 QString standard_file() { return QString::fromStdString(paths::settings_path().string()); }
 QString state_file() { return QFileInfo(standard_file()).dir().filePath("window.json"); }
 
-std::unique_ptr<MainWindow> window_with(std::shared_ptr<test::FakeDialogs> dialogs,
-                                        bool restore, const QString& photo = QString()) {
+std::unique_ptr<MainWindow> window_with(std::shared_ptr<test::FakeDialogs> dialogs, bool restore,
+                                        const QString& photo = QString()) {
   MainWindow::Options options;
   options.dialogs = std::move(dialogs);
   options.available_screen = [] { return std::optional<QSize>(QSize(1280, 800)); };

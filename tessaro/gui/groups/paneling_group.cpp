@@ -245,6 +245,24 @@ double PanelingGroup::preview_px_per_mm(int raster_w_px) const {
 void PanelingGroup::set_crop_size(std::optional<QSize> crop_px) {
   if (crop_px && (crop_px->width() <= 0 || crop_px->height() <= 0)) crop_px.reset();
   crop_px_ = crop_px;
+  fit_width_range();
+}
+
+// The width box takes every width the height's range gives at the crop's
+// aspect: a wide photo 600 cm high is 1066.8 cm wide, and a crop one pixel
+// wide a few millimetres, not the box's own 600 cm or 5 cm limits.
+void PanelingGroup::fit_width_range() {
+  const ControlSpec& h =
+      controls::HEIGHT.shown(is_imperial_ ? LengthUnits::imperial : LengthUnits::metric);
+  const ControlSpec& w =
+      controls::WIDTH.shown(is_imperial_ ? LengthUnits::imperial : LengthUnits::metric);
+  const QSignalBlocker block(spn_width);
+  if (const std::optional<double> aspect = current_aspect()) {
+    spn_width->setRange(h.lo * *aspect, h.hi * *aspect);
+    spn_width->setValue(spn_height->value() * *aspect);
+  } else {
+    spn_width->setRange(w.lo, w.hi);
+  }
 }
 
 std::optional<double> PanelingGroup::current_aspect() const {
@@ -289,13 +307,16 @@ void PanelingGroup::update_layout() {
     emit layout_updated();
     return;
   }
+  // In the units shown: with inches chosen the subject is given in inches.
+  const double per_unit = is_imperial_ ? 25.4 : 10.0;
   lbl_layout_info->setText(
-      QStringLiteral("Grid: %1\u00d7%2 = %3 sheets  \u00b7  subject %4\u00d7%5 cm")
+      QStringLiteral("Grid: %1\u00d7%2 = %3 sheets  \u00b7  subject %4\u00d7%5 %6")
           .arg(layout_->cols)
           .arg(layout_->rows)
           .arg(layout_->n_sheets())
-          .arg(QString::number(layout_->target_w_mm / 10.0, 'f', 1))
-          .arg(QString::number(layout_->target_h_mm / 10.0, 'f', 1)));
+          .arg(QString::number(layout_->target_w_mm / per_unit, 'f', 1))
+          .arg(QString::number(layout_->target_h_mm / per_unit, 'f', 1))
+          .arg(is_imperial_ ? QStringLiteral("in") : QStringLiteral("cm")));
   emit layout_updated();
 }
 
@@ -330,6 +351,7 @@ void PanelingGroup::set_imperial(bool imperial) {
       c.spin->setValue(v);
     }
   }
+  fit_width_range();
   update_layout();
   emit grid_changed();
 }

@@ -110,6 +110,7 @@ class PanelingGroup : public QGroupBox {
   void pick_grid_color();
   void update_grid_color_button();
   static void set_size_silent(QDoubleSpinBox* spin, double value);
+  void fit_width_range();
 
   Dialogs& dialogs_;
   bool is_imperial_ = false;

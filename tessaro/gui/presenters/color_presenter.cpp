@@ -168,6 +168,7 @@ void ColorPresenter::on_enable_toggled(bool on) {
   doc_.set_colour(nullptr);
   show_progress(0);
   v_.tints_tab.clear_results();
+  refresh_tints_hint();
   v_.group.lbl_color_info->setText(STATUS_NONE);
   render_zones();
   emit ended();
@@ -177,7 +178,18 @@ void ColorPresenter::schedule() {
   if (enabled() && doc_.has_photo()) debounce_->start();
 }
 
+// The Tints tab's hint while it has no picture: with a photo open and the
+// tints off, how to turn them on, not how to drop a photo.
+void ColorPresenter::refresh_tints_hint() {
+  v_.tints_tab.view->set_placeholder(
+      !doc_.has_photo() ? QStringLiteral("Drag & drop an image here")
+      : enabled()       ? QStringLiteral("Extracting tints\u2026")
+                        : QStringLiteral("Tints are off: tick \u201cextract tints\u201d in "
+                                               "\u201c4. Tints & acrylics\u201d to see them here"));
+}
+
 void ColorPresenter::run() {
+  refresh_tints_hint();
   if (!enabled() || !doc_.has_photo()) return;
   // One run at a time; the latest photo, crop, parameters and palette get
   // theirs as soon as the one going on ends: the job is made when it starts.
@@ -208,7 +220,8 @@ void ColorPresenter::on_done(std::shared_ptr<const ColorOutcome> outcome) {
   doc_.set_colour(std::move(outcome));
   shown_zone_grey_.reset();
   const ColorOutcome& o = *doc_.colour();
-  v_.tints_tab.set_results(o.result.qr, o.result.matches, o.posterized);
+  v_.tints_tab.set_results(o.result.qr, o.result.matches, o.posterized,
+                           v_.group.chk_allow_mix->isChecked());
   render_zones();
   v_.group.lbl_color_info->setText(status_text(o.result));
   show_progress(100);
