@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QSplashScreen>
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <memory>
 
@@ -44,11 +46,27 @@ int banner_display_width(int banner_w_px, std::optional<int> available_width_px)
   return banner_w_px > limit ? limit : banner_w_px;
 }
 
+int compact_font_px(double desktop_pt) {
+  if (!(desktop_pt > COMPACT_BASE_DESKTOP_PT)) return COMPACT_FONT_PX;
+  return static_cast<int>(std::nearbyint(COMPACT_FONT_PX * desktop_pt / COMPACT_BASE_DESKTOP_PT));
+}
+
+QString compact_style_sheet(int font_px) {
+  QString qss = QString::fromUtf8(COMPACT_QSS);
+  if (font_px != COMPACT_FONT_PX) {
+    qss.replace(QStringLiteral("font-size: %1px;").arg(COMPACT_FONT_PX),
+                QStringLiteral("font-size: %1px;").arg(font_px));
+  }
+  return qss;
+}
+
 void apply_application_look(QApplication& app) {
+  // The desktop's own size, as it was before the program set one.
+  static const double desktop_pt = QApplication::font().pointSizeF();
   QFont font = QApplication::font();
-  font.setPointSize(11);
+  font.setPointSizeF(std::max(11.0, desktop_pt));
   QApplication::setFont(font);
-  app.setStyleSheet(QString::fromUtf8(COMPACT_QSS));
+  app.setStyleSheet(compact_style_sheet(compact_font_px(desktop_pt)));
 }
 
 namespace {

@@ -27,7 +27,17 @@ void hand_over_splash(QSplashScreen& splash, QWidget& window);
 // exactly the limit (keeping its aspect ratio), a narrower one keeps its size.
 int banner_display_width(int banner_w_px, std::optional<int> available_width_px);
 
-// The 11-point application font, then COMPACT_QSS over it.
+// The compact text size: COMPACT_FONT_PX on a desktop whose font is
+// COMPACT_BASE_DESKTOP_PT or smaller, growing with it above (a 12 pt desktop
+// gets 15 px), so painters who set larger text get it here too.
+inline constexpr int COMPACT_FONT_PX = 11;
+inline constexpr double COMPACT_BASE_DESKTOP_PT = 9.0;
+int compact_font_px(double desktop_pt);
+// COMPACT_QSS with its text at font_px.
+QString compact_style_sheet(int font_px);
+
+// The application font (11 points, or the desktop's when larger), then the
+// compact style sheet at compact_font_px of the desktop's font over it.
 void apply_application_look(QApplication& app);
 
 // SIGTERM, SIGINT and SIGHUP (each unless ignored at start) close window as

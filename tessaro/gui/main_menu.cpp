@@ -49,7 +49,9 @@ void MainWindow::build_menu_bar() {
                         QStringLiteral("Choose a photo to work on"));
   connect(act_open, &QAction::triggered, this, &MainWindow::open_image);
   menu_recent = menu_file->addMenu(QStringLiteral("Open &Recent"));
-  connect(menu_recent, &QMenu::aboutToShow, this, &MainWindow::rebuild_recent_menu);
+  // Rebuilt as the File menu opens: the entry is enabled once there is a
+  // photo to list, and lists the ones that are there now.
+  connect(menu_file, &QMenu::aboutToShow, this, &MainWindow::rebuild_recent_menu);
   rebuild_recent_menu();
   menu_file->addSeparator();
   act_export_pdf =

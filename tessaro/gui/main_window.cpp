@@ -33,6 +33,7 @@
 #include "tessaro/gui/presenters/export_presenter.h"
 #include "tessaro/gui/presenters/line_art_presenter.h"
 #include "tessaro/gui/presenters/paneling_presenter.h"
+#include "tessaro/gui/views/accessible_names.h"
 #include "tessaro/gui/views/control_widgets.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/form_rows.h"
@@ -109,6 +110,7 @@ MainWindow::MainWindow(Options options)
 
   build_ui();
   build_menu_bar();
+  name_form_controls(this);
 
   auto_load_settings();
   restore_window_state(options);

@@ -237,7 +237,8 @@ class DesktopTest : public QObject {
     w_ = window_with(dialogs_, false);
     QCOMPARE(w_->recent_photos(), expected);
     QMenu* recent = w_->menu_recent;
-    emit recent->aboutToShow();
+    emit w_->menu_file->aboutToShow();
+    QVERIFY(recent->isEnabled());
     QCOMPARE(recent->actions().size(), 3);
     QCOMPARE(recent->actions().at(1)->text(), QString("camera.png"));
     recent->actions().at(1)->trigger();

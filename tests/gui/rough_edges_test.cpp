@@ -4,11 +4,17 @@
 // window, the Tints tab and the status line say what is going on, and the
 // sizes are given in the units chosen.
 #include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QMap>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -16,11 +22,13 @@
 
 #include "gui/gui_test_util.h"
 #include "tessaro/core/export/pages.h"
+#include "tessaro/gui/dialogs/help_dialog.h"
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/groups/tints_group.h"
+#include "tessaro/gui/views/crop_view.h"
+#include "tessaro/gui/views/help_icon.h"
 #include "tessaro/gui/views/swatch.h"
 #include "tessaro/gui/views/tints_tab.h"
-#include "tessaro/gui/views/crop_view.h"
 
 using namespace tessaro;
 
@@ -54,8 +62,8 @@ class RoughEdgesTest : public QObject {
       const double per = inches ? 25.4 : 10.0;
       for (const QRect& crop : crops) {
         set_crop(crop);
-        for (double h : {p->spn_height->minimum(), 170.0 / (inches ? 2.54 : 1.0),
-                         p->spn_height->maximum()}) {
+        for (double h :
+             {p->spn_height->minimum(), 170.0 / (inches ? 2.54 : 1.0), p->spn_height->maximum()}) {
           p->spn_height->setValue(h);
           const double width = p->subject_width_mm() / per;
           const QString at =
@@ -154,7 +162,62 @@ class RoughEdgesTest : public QObject {
     far.single->name = "Ochre";
     far.single->dE = 9.0;
     QVERIFY(single_line_html(far, true).contains(QString::fromUtf8("(poor \u2014 use mix)")));
-    QVERIFY(single_line_html(far, false).contains(QString::fromUtf8("(poor \u2014 turn on mixes)")));
+    QVERIFY(
+        single_line_html(far, false).contains(QString::fromUtf8("(poor \u2014 turn on mixes)")));
+  }
+
+  // Every control has a name of its own for a screen reader (not its group's
+  // title, not the value a drop-down shows), its row's label leads to it,
+  // and the "i" icons are reached with Tab and open the help with Enter.
+  void every_control_has_a_name_of_its_own() {
+    QStringList groups;
+    for (QGroupBox* g : w_->findChildren<QGroupBox*>()) groups << g->title();
+    QMap<QString, QWidget*> named;
+    QStringList faults;
+    for (QWidget* c : w_->findChildren<QWidget*>()) {
+      const bool icon = qobject_cast<HelpIcon*>(c) != nullptr;
+      if (!icon && !qobject_cast<QAbstractButton*>(c) && !qobject_cast<QComboBox*>(c) &&
+          !qobject_cast<QAbstractSpinBox*>(c) && !qobject_cast<QAbstractSlider*>(c))
+        continue;
+      if (qobject_cast<QScrollBar*>(c) || c->inherits("QTabBar") ||
+          c->parentWidget()->inherits("QTabBar") || c->inherits("QToolButton"))
+        continue;
+      // (A drop-down's name is its value on Linux, where Qt gives its label
+      // through the buddy relation instead: the name set is what counts.)
+      QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c);
+      const QString name = !c->accessibleName().isEmpty() ? c->accessibleName()
+                           : a                            ? a->text(QAccessible::Name)
+                                                          : QString();
+      const QString what = QString(c->metaObject()->className()) + " \"" + name + "\" (" +
+                           c->toolTip().left(40) + ")";
+      if (name.isEmpty() || groups.contains(name)) faults << what + ": no name of its own";
+      if (auto* combo = qobject_cast<QComboBox*>(c); combo && name == combo->currentText())
+        faults << what + ": named by its value";
+      if (name.contains(QRegularExpression("^\\W+$"))) faults << what + ": a symbol";
+      if (icon) {
+        if (c->focusPolicy() == Qt::NoFocus) faults << what + ": not reached with Tab";
+        continue;
+      }
+      if (named.contains(name)) faults << what + ": shared";
+      named.insert(name, c);
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+    QVERIFY(named.size() > 40);
+
+    // The labels lead to their controls.
+    for (QLabel* l : w_->paneling->findChildren<QLabel*>()) {
+      if (l->text() == "printer margin") QCOMPARE(l->buddy(), w_->paneling->spn_margin);
+    }
+    HelpIcon* icon = w_->findChild<HelpIcon*>();
+    icon->setFocus();
+    QTest::keyClick(icon, Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([] {
+      for (QWidget* t : QApplication::topLevelWidgets())
+        if (qobject_cast<HelpDialog*>(t) && t->isVisible()) return true;
+      return false;
+    }));
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (qobject_cast<HelpDialog*>(t)) t->close();
   }
 };
 

@@ -89,6 +89,8 @@ void PanelingGroup::build() {
   }
   cmb_orient->setCurrentIndex(controls::ORIENTATION.initial);
   cmb_orient->setToolTip(QStringLiteral("A4 sheet orientation"));
+  cmb_paper->setAccessibleName(QStringLiteral("paper"));
+  cmb_orient->setAccessibleName(QStringLiteral("sheet orientation"));
   lbl_orient = new QLabel(QStringLiteral("A4 orientation"));
   auto* sheet_row = new QWidget;
   auto* sheet_box = new QHBoxLayout(sheet_row);
@@ -122,6 +124,9 @@ void PanelingGroup::build() {
   btn_grid_color = new QPushButton;
   btn_grid_color->setFixedWidth(34);
   btn_grid_color->setToolTip(QStringLiteral("Pick grid line colour"));
+  // The row's label is the check box: these two are named for themselves.
+  spn_grid_size->setAccessibleName(QStringLiteral("grid spacing"));
+  btn_grid_color->setAccessibleName(QStringLiteral("grid colour"));
   spn_grid_size->setEnabled(false);
   btn_grid_color->setEnabled(false);
   auto* grid_row = new QWidget;

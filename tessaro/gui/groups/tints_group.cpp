@@ -79,6 +79,8 @@ TintsGroup::TintsGroup(QFormLayout* form, QObject* parent) : QObject(parent) {
   btn_palette_delete = new QPushButton;
   set_symbol_text(btn_palette_delete, QString::fromUtf8("\U0001F5D1"));
   btn_palette_delete->setFixedWidth(32);
+  // Its face is a symbol; a screen reader says what it does.
+  btn_palette_delete->setAccessibleName(QStringLiteral("Delete palette"));
   btn_palette_delete->setToolTip(QStringLiteral(
       "Delete the currently selected user palette from disk. Only enabled for palettes you have "
       "imported (built-ins can't be deleted)."));

@@ -341,9 +341,12 @@ maker's colour chart, or a photo of your own swatches — and adds it as a new r
 Press Esc to cancel.</li>
 <li><b>Import JSON…</b> and <b>Export JSON…</b> read and write palette files.</li>
 </ul>
-<p>With OK the edited palette is used at once and appears in the list as
-“(edited)”. It is kept only until you close the program: export it to keep it, then
-load it with <b>Load JSON…</b>.</p>
+<p>With OK the edited palette is used at once and kept in your user data folder
+under its name (“📁 My tubes”), so it is there at every start. Editing a kept
+palette saves over its file; editing a built-in one makes a new file, named
+“My tubes (2)” when that name is taken. Only when the folder cannot be written
+does the list show it as “(edited)”, kept until you close the program, and a
+message says so: export it then to keep it.</p>
 )html";
 
 const char* const CTRL_ALLOW_MIX = R"html(
