@@ -301,13 +301,9 @@ class DesktopTest : public QObject {
     QTest::keyClick(w_.get(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(dialogs_->calls.back().title, QString("Save settings"));
     QTest::keyClick(w_.get(), Qt::Key_F1);
-    QVERIFY(QTest::qWaitFor([] {
-      for (QWidget* t : QApplication::topLevelWidgets())
-        if (qobject_cast<HelpDialog*>(t) && t->isVisible()) return true;
-      return false;
-    }));
-    for (QWidget* t : QApplication::topLevelWidgets())
-      if (qobject_cast<HelpDialog*>(t)) t->close();
+    QVERIFY(
+        QTest::qWaitFor([] { return HelpDialog::shared() && HelpDialog::shared()->isVisible(); }));
+    HelpDialog::shared()->close();
     w_->act_about->trigger();
     QCOMPARE(dialogs_->calls.back().kind, QString("information"));
     QVERIFY(dialogs_->calls.back().text.contains(APP_VERSION));

@@ -211,13 +211,9 @@ class RoughEdgesTest : public QObject {
     HelpIcon* icon = w_->findChild<HelpIcon*>();
     icon->setFocus();
     QTest::keyClick(icon, Qt::Key_Return);
-    QVERIFY(QTest::qWaitFor([] {
-      for (QWidget* t : QApplication::topLevelWidgets())
-        if (qobject_cast<HelpDialog*>(t) && t->isVisible()) return true;
-      return false;
-    }));
-    for (QWidget* t : QApplication::topLevelWidgets())
-      if (qobject_cast<HelpDialog*>(t)) t->close();
+    QVERIFY(
+        QTest::qWaitFor([] { return HelpDialog::shared() && HelpDialog::shared()->isVisible(); }));
+    HelpDialog::shared()->close();
   }
 };
 

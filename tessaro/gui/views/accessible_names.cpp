@@ -79,9 +79,9 @@ void name_form_controls(QWidget* root) {
         if (!control->accessibleName().isEmpty()) continue;
         if (auto* b = qobject_cast<QAbstractButton*>(control); b && !b->text().isEmpty()) continue;
         if (name.isEmpty()) continue;
-        control->setAccessibleName(
-            controls.size() > 1 && !before.isEmpty() ? name + QLatin1Char(' ') + name_of(before)
-                                                     : name);
+        control->setAccessibleName(controls.size() > 1 && !before.isEmpty()
+                                       ? name + QLatin1Char(' ') + name_of(before)
+                                       : name);
       }
       if (label && !controls.isEmpty() && label->buddy() == nullptr) {
         label->setBuddy(controls.front().first);
