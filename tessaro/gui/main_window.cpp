@@ -1,6 +1,7 @@
 #include "tessaro/gui/main_window.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -20,6 +21,7 @@
 #include <algorithm>
 
 #include "tessaro/core/controls.h"
+#include "tessaro/core/paneling.h"
 #include "tessaro/core/paths.h"
 #include "tessaro/gui/dialogs/dialogs.h"
 #include "tessaro/gui/dialogs/help_dialog.h"
@@ -316,6 +318,13 @@ QWidget* MainWindow::build_tabs() {
   view_grid = new GridOverlayView;
   view_grid->set_placeholder(QString());
   tabs->addTab(view_grid, QStringLiteral("A4 grid"));
+  // The tab is named after the paper chosen ("Letter grid", "A3 grid").
+  connect(paneling->cmb_paper, &QComboBox::currentIndexChanged, this, [this] {
+    const Paper* p = find_paper(paneling->paper());
+    const QString name = QString::fromUtf8(p ? p->short_name : A4_PAPER.short_name);
+    tabs->setTabText(tabs->indexOf(view_grid), name + QStringLiteral(" grid"));
+    export_group->set_paper_name(name);
+  });
 
   // Ctrl+Tab and Ctrl+Shift+Tab turn the tabs from anywhere in the window,
   // not only once a preview has the focus.

@@ -14,18 +14,24 @@
 #include <QLabel>
 #include <QMap>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 
+#include <QSlider>
 #include "gui/gui_test_util.h"
 #include "tessaro/core/export/pages.h"
 #include "tessaro/gui/dialogs/help_dialog.h"
+#include "tessaro/gui/groups/export_group.h"
+#include "tessaro/gui/groups/outline_group.h"
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/groups/tints_group.h"
 #include "tessaro/gui/views/crop_view.h"
+#include "tessaro/gui/views/grid_overlay_view.h"
 #include "tessaro/gui/views/help_icon.h"
 #include "tessaro/gui/views/swatch.h"
 #include "tessaro/gui/views/tints_tab.h"
@@ -214,6 +220,30 @@ class RoughEdgesTest : public QObject {
     QVERIFY(
         QTest::qWaitFor([] { return HelpDialog::shared() && HelpDialog::shared()->isVisible(); }));
     HelpDialog::shared()->close();
+  }
+
+  // Plain words for a painter, the technical term in the tooltip; "A4"
+  // names the paper chosen.
+  void labels_speak_a_painters_words() {
+    QStringList shown;
+    for (QLabel* l : w_->findChildren<QLabel*>()) shown << l->text();
+    for (QAbstractButton* b : w_->findChildren<QAbstractButton*>()) shown << b->text();
+    for (const char* jargon :
+         {"turdsize", "alphamax", "opttol", "Canny", "(tessaro)", "min region area"}) {
+      for (const QString& t : shown) QVERIFY2(!t.contains(jargon), qPrintable(t));
+    }
+    QVERIFY(w_->outline->spn_turdsize->toolTip().contains("potrace turdsize"));
+    QVERIFY(w_->outline->sld_canny_low->toolTip().contains("Canny"));
+
+    const int grid_tab = w_->tabs->indexOf(w_->view_grid);
+    QCOMPARE(w_->tabs->tabText(grid_tab), QString("A4 grid"));
+    QCOMPARE(w_->grp_paneling->title(), QString("3. A4 paneling"));
+    w_->paneling->cmb_paper->setCurrentIndex(w_->paneling->cmb_paper->findData("letter"));
+    QCOMPARE(w_->tabs->tabText(grid_tab), QString("Letter grid"));
+    QCOMPARE(w_->grp_paneling->title(), QString("3. Letter paneling"));
+    QCOMPARE(w_->paneling->lbl_orient->text(), QString("Letter orientation"));
+    QCOMPARE(w_->export_group->btn_export->toolTip(),
+             QString("Export the Letter-tiled PDF (outlines at 300 DPI)"));
   }
 };
 

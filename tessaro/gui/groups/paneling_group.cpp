@@ -213,6 +213,8 @@ void PanelingGroup::on_paper_changed() {
   const Paper* p = find_paper(paper());
   const QString name = QString::fromUtf8(p ? p->short_name : A4_PAPER.short_name);
   lbl_orient->setText(name + QStringLiteral(" orientation"));
+  // "A4" in the group's title stands for the paper chosen.
+  setTitle(QStringLiteral("3. %1 paneling").arg(name));
   cmb_orient->setToolTip(name + QStringLiteral(" sheet orientation"));
   update_layout();
 }

@@ -37,8 +37,9 @@ QSpinBox* spin(const ControlSpec& spec, const char* tooltip) {
 
 TintsGroup::TintsGroup(QFormLayout* form, QObject* parent) : QObject(parent) {
   const ColorSettings d;
-  chk_color_enable = check("extract tints (tessaro)", d.enable,
-                           "Enable k-means colour extraction + acrylic-tube matching");
+  chk_color_enable = check("extract tints (colour by number)", d.enable,
+                           "Reduce the photo to a few tints, number its regions and match each "
+                           "tint to acrylic tubes (k-means colour extraction)");
   form->addRow(QString(),
                check_row_with_help(chk_color_enable, QStringLiteral("ctrl_colour_enable")));
 
@@ -47,8 +48,11 @@ TintsGroup::TintsGroup(QFormLayout* form, QObject* parent) : QObject(parent) {
                spn_n_colors);
 
   spn_min_area =
-      spin(controls::MIN_AREA_PX, "Regions smaller than N pixels are absorbed into neighbours");
-  form->addRow(label_with_help(QStringLiteral("min region area"), QStringLiteral("ctrl_min_area")),
+      spin(controls::MIN_AREA_PX,
+           "Patches of the photo smaller than this many pixels are absorbed into the tint around "
+           "them (minimum region area)");
+  form->addRow(label_with_help(QStringLiteral("smallest patch in the photo"),
+                               QStringLiteral("ctrl_min_area")),
                spn_min_area);
 
   spn_min_region = new QDoubleSpinBox;
@@ -79,6 +83,8 @@ TintsGroup::TintsGroup(QFormLayout* form, QObject* parent) : QObject(parent) {
   btn_palette_delete = new QPushButton;
   set_symbol_text(btn_palette_delete, QString::fromUtf8("\U0001F5D1"));
   btn_palette_delete->setFixedWidth(32);
+  // Its face is a symbol; a screen reader says what it does.
+  btn_palette_delete->setAccessibleName(QStringLiteral("Delete palette"));
   // Its face is a symbol; a screen reader says what it does.
   btn_palette_delete->setAccessibleName(QStringLiteral("Delete palette"));
   btn_palette_delete->setToolTip(QStringLiteral(

@@ -99,10 +99,12 @@ default is 3.</p>
 )html";
 
 const char* const CTRL_CANNY = R"html(
-<h1>Canny low / Canny high</h1>
-<p>The two thresholds of the edge detection (defaults 80 and 180, each 0 to 255).
-An edge starts wherever the change of brightness is above the <b>high</b> value
-and is followed as long as it stays above the <b>low</b> value.</p>
+<h1>Faint and strong edges (Canny)</h1>
+<p>The two thresholds of the edge detection, which image processing calls
+<i>Canny low</i> and <i>Canny high</i> (defaults 80 and 180, each 0 to 255).
+An edge starts wherever the change of brightness is above the <b>strong
+edges</b> value and is followed as long as it stays above the <b>faint
+edges</b> value.</p>
 <ul>
 <li>Lower both for more lines, including faint ones;</li>
 <li>raise them for only the strongest contours;</li>
@@ -122,15 +124,16 @@ edges stay the same.</p>
 )html";
 
 const char* const CTRL_POTRACE = R"html(
-<h1>Potrace parameters (turdsize, alphamax, opttolerance)</h1>
+<h1>Tracing: specks, corners, curves (potrace)</h1>
 <p>The ink is traced into smooth vector lines by the potrace program. Its three
-settings:</p>
+settings (potrace's own names in brackets):</p>
 <ul>
-<li><b>turdsize</b> (0–200, default 4): specks of ink of up to this many pixels are
-dropped. Raise it to clean up a grainy photo.</li>
-<li><b>alphamax</b> (0.0–1.34, default 1.0): how round the corners are. 0 gives
-sharp polygons; higher values give smoother curves.</li>
-<li><b>opttolerance</b> (0.0–2.0, default 0.2): how far a curve may be simplified.
+<li><b>drop specks up to (px)</b> (<i>turdsize</i>; 0–200, default 4): specks of
+ink of up to this many pixels are dropped. Raise it to clean up a grainy photo.</li>
+<li><b>rounded corners</b> (<i>alphamax</i>; 0.0–1.34, default 1.0): how round the
+corners are. 0 gives sharp polygons; higher values give smoother curves.</li>
+<li><b>simpler curves</b> (<i>opttolerance</i>; 0.0–2.0, default 0.2): how far a
+curve may be simplified.
 Higher values give fewer, longer curves that follow the ink a little less
 closely.</li>
 </ul>
@@ -260,8 +263,8 @@ tints (40 at first).</p>
 )html";
 
 const char* const CTRL_COLOUR_ENABLE = R"html(
-<h1>Extract tints (tessaro)</h1>
-<p>Tick <b>extract tints (tessaro)</b> to add the colour-by-number layer. The
+<h1>Extract tints (colour by number)</h1>
+<p>Tick <b>extract tints (colour by number)</b> to add the colour-by-number layer. The
 cropped photo is then reduced to a few tints, small specks are merged into their
 surroundings, every patch is numbered in <a href="topic:painting_order">painting
 order</a>, and each tint is matched to a tube of your palette or to a mix. This
@@ -285,8 +288,9 @@ const char* const CTRL_N_COLORS = R"html(
 )html";
 
 const char* const CTRL_MIN_AREA = R"html(
-<h1>Minimum region area</h1>
-<p>Patches smaller than this many pixels of the cropped photo are absorbed into
+<h1>Smallest patch and smallest region</h1>
+<p><b>smallest patch in the photo</b> (the <i>minimum region area</i>):
+patches smaller than this many pixels of the cropped photo are absorbed into
 the tint around them, and only patches at least this big get a number (0 to
 50000&nbsp;px; 800 at first). Larger values give fewer, simpler regions.</p>
 <p>Suggested values by the size of the crop:</p>
