@@ -80,7 +80,11 @@ inline constexpr ControlSpec ALPHAMAX{"alphamax", 0.0, 1.34, 2, 0.05, 1.0, ""};
 inline constexpr ControlSpec OPTTOLERANCE{"opttolerance", 0.0, 2.0, 2, 0.05, 0.2, ""};
 // Width of the band that solid ink areas keep along their edges, in mm on
 // the canvas; 0 prints them solid.
-inline constexpr ControlSpec SOLID_AS_OUTLINE{"solid_as_outline_mm", 0.0, 5.0, 1, 0.1, 0.6, " mm"};
+inline constexpr LengthControlSpec SOLID_AS_OUTLINE{
+    {"solid_as_outline_mm", 0.0, 5.0, 1, 0.1, 0.6, " mm"},
+    {"solid_as_outline_mm", 0.0, 0.2, 3, 0.005, 0.6 / 25.4, " in"},
+    25.4,
+    1.0};
 
 // "3. A4 paneling": metric (cm / mm) and imperial (in) forms.
 inline constexpr LengthControlSpec HEIGHT{{"height_cm", 5.0, 600.0, 2, 1.0, 170.0, " cm"},
@@ -110,7 +114,11 @@ inline constexpr ControlSpec N_COLORS{"n_colors", 2, 16, 0, 1, 8, ""};
 inline constexpr ControlSpec MIN_AREA_PX{"min_area_px", 0, 50000, 0, 50, 800, " px"};
 // The smallest region a brush paints, as the diameter of a circle that must
 // fit in it at the printed size; 0 keeps every region the area leaves.
-inline constexpr ControlSpec MIN_REGION_MM{"min_region_mm", 0.0, 30.0, 1, 0.5, 4.0, " mm"};
+inline constexpr LengthControlSpec MIN_REGION_MM{
+    {"min_region_mm", 0.0, 30.0, 1, 0.5, 4.0, " mm"},
+    {"min_region_mm", 0.0, 1.2, 3, 0.02, 4.0 / 25.4, " in"},
+    25.4,
+    1.0};
 
 // Tone sliders of the Vector and Zones tabs ("look" section of the settings
 // file). The export's defaults (DEFAULT_OUTLINE_GREY, DEFAULT_BOUNDARY_GREY)
@@ -185,7 +193,8 @@ inline constexpr SettingEntry SETTINGS[] = {
     {"pipeline", "drop specks up to (px)", "ctrl_potrace", &controls::TURDSIZE},
     {"pipeline", "rounded corners", "ctrl_potrace", &controls::ALPHAMAX},
     {"pipeline", "simpler curves", "ctrl_potrace", &controls::OPTTOLERANCE},
-    {"pipeline", "solid areas as outlines", "ctrl_solid_outline", &controls::SOLID_AS_OUTLINE},
+    {"pipeline", "solid areas as outlines", "ctrl_solid_outline", nullptr,
+     &controls::SOLID_AS_OUTLINE},
     {"pipeline", "auto-reprocess on changes", "ctrl_autorun", nullptr, nullptr, &controls::AUTORUN},
     {"paneling", "subject size", "ctrl_height", nullptr, &controls::HEIGHT},
     {"paneling", "A4 orientation", "ctrl_orientation", nullptr, nullptr, nullptr,
@@ -204,7 +213,7 @@ inline constexpr SettingEntry SETTINGS[] = {
      &controls::COLOR_ENABLE},
     {"color", "number of tints", "ctrl_n_colors", &controls::N_COLORS},
     {"color", "smallest patch in the photo", "ctrl_min_area", &controls::MIN_AREA_PX},
-    {"color", "smallest region", "ctrl_min_area", &controls::MIN_REGION_MM},
+    {"color", "smallest region", "ctrl_min_area", nullptr, &controls::MIN_REGION_MM},
     {"color", "palette", "ctrl_palette", nullptr, nullptr, nullptr, nullptr, "palette",
      controls::DEFAULT_PALETTE},
     {"color", "propose 2-tube mixes", "ctrl_allow_mix", nullptr, nullptr, &controls::ALLOW_MIX},

@@ -40,7 +40,7 @@ struct ColorSettings {
   bool enable = controls::COLOR_ENABLE.initial;
   int n_colors = controls::N_COLORS.initial_int();
   int min_area_px = controls::MIN_AREA_PX.initial_int();
-  double min_region_mm = controls::MIN_REGION_MM.initial;  // at the printed size
+  double min_region_mm = controls::MIN_REGION_MM.metric.initial;  // at the printed size
   // The palette drop-down's display text; resolved to a palette by the caller.
   std::string palette = controls::DEFAULT_PALETTE;
   bool allow_mix = controls::ALLOW_MIX.initial;
@@ -68,7 +68,7 @@ struct Settings {
   PipelineParams pipeline;
   // Of the line-art section too: solid ink areas printed as a band of this
   // width along their edges (mm on the canvas; 0 = solid).
-  double solid_as_outline_mm = controls::SOLID_AS_OUTLINE.initial;
+  double solid_as_outline_mm = controls::SOLID_AS_OUTLINE.metric.initial;
   bool autorun = controls::AUTORUN.initial;
   PanelingSettings paneling;
   ColorSettings color;

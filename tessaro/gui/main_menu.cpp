@@ -78,6 +78,8 @@ void MainWindow::build_menu_bar() {
   menu_file->addSeparator();
   act_quit = add_action(menu_file, QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
                         QStringLiteral("Close Tessaro Studio (your settings are kept)"));
+  // Ctrl+W closes the one window too, which ends the program as Quit does.
+  act_quit->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::CTRL | Qt::Key_W)});
   act_quit->setMenuRole(QAction::QuitRole);
   connect(act_quit, &QAction::triggered, this, &QWidget::close);
 

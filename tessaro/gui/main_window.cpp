@@ -124,6 +124,12 @@ bool MainWindow::loading() const { return photo_runner_->busy(); }
 void MainWindow::open_help() { HelpDialog::open_for(this, QStringLiteral("overview")); }
 
 void MainWindow::build_presenters() {
+  // The millimetre controls of the other groups show inches with the sizes.
+  connect(paneling, &PanelingGroup::units_changed, this, [this](bool imperial) {
+    const LengthUnits u = imperial ? LengthUnits::imperial : LengthUnits::metric;
+    show_length_in(outline->spn_solid_outline, controls::SOLID_AS_OUTLINE, u);
+    show_length_in(tints->spn_min_region, controls::MIN_REGION_MM, u);
+  });
   photo_runner_ = new StageRunner(this);
   paneling_presenter_ = new PanelingPresenter(*paneling, *view_grid, *doc_, this);
   line_art = new LineArtPresenter(

@@ -92,6 +92,11 @@ Settings MainWindow::collect_settings() const {
 }
 
 void MainWindow::apply_settings(const Settings& s) {
+  // The units first: every length below is given in the units they set.
+  if (s.paneling.units == controls::UNITS_CHOICES[0] ||
+      s.paneling.units == controls::UNITS_CHOICES[1]) {
+    paneling->set_imperial(s.paneling.units == controls::UNITS_CHOICES[1]);
+  }
   outline->set_values({s.pipeline, s.solid_as_outline_mm, s.autorun});
   paneling->set_values(s.paneling);
   tints->set_values(s.color);

@@ -25,8 +25,10 @@
 #include "tessaro/core/settings.h"
 #include "tessaro/gui/app.h"
 #include "tessaro/gui/dialogs/help_dialog.h"
+#include "tessaro/gui/groups/outline_group.h"
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/groups/settings_row.h"
+#include "tessaro/gui/groups/tints_group.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/window_state.h"
 
@@ -102,6 +104,23 @@ class DesktopTest : public QObject {
       QCOMPARE(saved.paneling.grid_spacing_mm, 50.8);
       QCOMPARE(saved.paneling.margin_mm, 6.35);
     }
+
+    // The millimetre settings of the other groups show inches too, and keep
+    // them from one start to the next.
+    w_ = window_with(dialogs_, false);
+    QCOMPARE(w_->outline->spn_solid_outline->suffix(), QString(" in"));
+    QCOMPARE(w_->tints->spn_min_region->suffix(), QString(" in"));
+    w_->outline->spn_solid_outline->setValue(0.03);
+    w_->tints->spn_min_region->setValue(0.25);
+    w_->close();
+    saved = read_settings_file(standard_file().toStdString());
+    QCOMPARE(saved.solid_as_outline_mm, 0.03 * 25.4);
+    QCOMPARE(saved.color.min_region_mm, 0.25 * 25.4);
+    w_ = window_with(dialogs_, false);
+    QCOMPARE(w_->outline->spn_solid_outline->value(), 0.03);
+    QCOMPARE(w_->tints->spn_min_region->value(), 0.25);
+    QCOMPARE(w_->collect_settings().solid_as_outline_mm, 0.03 * 25.4);
+    w_->close();
 
     // Back to metric: that is remembered too.
     w_ = window_with(dialogs_, false);
@@ -309,6 +328,10 @@ class DesktopTest : public QObject {
     QVERIFY(dialogs_->calls.back().text.contains(APP_VERSION));
     w_->activateWindow();
     QTest::keyClick(w_.get(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!w_->isVisible());
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+    QTest::keyClick(w_.get(), Qt::Key_W, Qt::ControlModifier);
     QVERIFY(!w_->isVisible());
   }
 

@@ -163,14 +163,14 @@ OutlineGroup::OutlineGroup(QWidget* parent)
 OutlineSettings OutlineGroup::values() const {
   OutlineSettings s;
   s.pipeline = params();
-  s.solid_as_outline_mm = spn_solid_outline->value();
+  s.solid_as_outline_mm = spin_mm(spn_solid_outline);
   s.autorun = chk_autorun->isChecked();
   return s;
 }
 
 void OutlineGroup::set_values(const OutlineSettings& s) {
   set_params(s.pipeline);
-  spn_solid_outline->setValue(s.solid_as_outline_mm);
+  set_spin_mm(spn_solid_outline, s.solid_as_outline_mm);
   chk_autorun->setChecked(s.autorun);
 }
 

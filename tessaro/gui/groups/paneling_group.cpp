@@ -360,6 +360,7 @@ void PanelingGroup::set_imperial(bool imperial) {
   }
   fit_width_range();
   update_layout();
+  emit units_changed(imperial);
   emit grid_changed();
 }
 

@@ -96,6 +96,8 @@ class PanelingGroup : public QGroupBox {
   void grid_changed();
   // The grid's colour was picked anew.
   void grid_color_changed();
+  // The units shown changed (set_imperial).
+  void units_changed(bool imperial);
   // Any value of values() changed (the width follows the height, so a new
   // width in the units shown is a new height).
   void changed();

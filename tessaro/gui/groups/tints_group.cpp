@@ -172,7 +172,7 @@ ColorSettings TintsGroup::values() const {
   s.enable = chk_color_enable->isChecked();
   s.n_colors = spn_n_colors->value();
   s.min_area_px = spn_min_area->value();
-  s.min_region_mm = spn_min_region->value();
+  s.min_region_mm = spin_mm(spn_min_region);
   s.palette = cmb_palette->currentText().toStdString();
   s.allow_mix = chk_allow_mix->isChecked();
   s.allow_modulator = chk_allow_modulator->isChecked();
@@ -186,7 +186,7 @@ void TintsGroup::set_values(const ColorSettings& s) {
   chk_color_enable->setChecked(s.enable);
   spn_n_colors->setValue(s.n_colors);
   spn_min_area->setValue(s.min_area_px);
-  spn_min_region->setValue(s.min_region_mm);
+  set_spin_mm(spn_min_region, s.min_region_mm);
   const int entry = cmb_palette->findText(QString::fromStdString(s.palette),
                                           Qt::MatchExactly | Qt::MatchCaseSensitive);
   if (entry >= 0) cmb_palette->setCurrentIndex(entry);
