@@ -94,7 +94,13 @@ class SectionReader {
 
   void decimal(const LengthControlSpec& c, double& out, LengthReading lengths) const {
     const json* v = find(c.metric.key);
-    if (!v) return;
+    if (!v) {
+      // A length the file leaves out is kept as an inch control keeps it
+      // when the lengths are read in inches, so the file written from the
+      // result reads back the same.
+      if (lengths == LengthReading::imperial) out = as_shown(c, LengthUnits::imperial, out);
+      return;
+    }
     const double x = number_of(*v, c.metric.key);
     if (lengths == LengthReading::as_saved) {
       const double in_inches = as_shown(c, LengthUnits::imperial, x);
