@@ -76,6 +76,8 @@ QString resource_file(const char* name) {
   return QFileInfo(path).isFile() ? path : QString();
 }
 
+}  // namespace
+
 std::unique_ptr<QSplashScreen> show_splash(const QString& banner_path) {
   if (banner_path.isEmpty()) return nullptr;
   QPixmap banner(banner_path);
@@ -89,8 +91,6 @@ std::unique_ptr<QSplashScreen> show_splash(const QString& banner_path) {
   QApplication::processEvents();
   return splash;
 }
-
-}  // namespace
 
 void hand_over_splash(QSplashScreen& splash, QWidget& window) { splash.finish(&window); }
 

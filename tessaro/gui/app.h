@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class QApplication;
@@ -17,6 +18,9 @@ class MainWindow;
 // The compact style sheet applied to the whole application.
 extern const char* const COMPACT_QSS;
 
+// The banner at banner_path in a splash screen, shown and painted; null when
+// there is no such picture. It does not stay on top of other windows.
+std::unique_ptr<QSplashScreen> show_splash(const QString& banner_path);
 // The splash closes as the main window appears (finish(), without staying
 // on top of it): a painter who opens the program wants to work at once.
 void hand_over_splash(QSplashScreen& splash, QWidget& window);

@@ -229,15 +229,18 @@ class DesktopTest : public QObject {
   void the_splash_closes_as_the_window_appears() {
     QPixmap banner(200, 100);
     banner.fill(Qt::darkGreen);
-    QSplashScreen splash(banner);
-    splash.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&splash));
-    QVERIFY(!(splash.windowFlags() & Qt::WindowStaysOnTopHint));
+    const QString file = photos_.filePath("banner.png");
+    QVERIFY(banner.save(file));
+    QCOMPARE(show_splash(photos_.filePath("none.png")), nullptr);
+    std::unique_ptr<QSplashScreen> splash = show_splash(file);
+    QVERIFY(splash != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(splash.get()));
+    QVERIFY(!(splash->windowFlags() & Qt::WindowStaysOnTopHint));
     w_ = window_with(dialogs_, false);
     w_->show();
-    hand_over_splash(splash, *w_);
+    hand_over_splash(*splash, *w_);
     QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
-    QVERIFY(QTest::qWaitFor([&splash] { return !splash.isVisible(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&splash] { return !splash->isVisible(); }, 2000));
   }
 
   void recent_photos_are_the_last_ten_newest_first() {
