@@ -45,7 +45,7 @@ const SheetRow& sheet_row(bool tints) {
   MasterParams mp;
   mp.full_w_px = master_size_px(l.target_w_mm);
   mp.full_h_px = master_size_px(l.target_h_mm);
-  mp.outline_band_px = controls::SOLID_AS_OUTLINE.initial * PRINT_PX_PER_MM;
+  mp.outline_band_px = controls::SOLID_AS_OUTLINE.metric.initial * PRINT_PX_PER_MM;
   ColorResult colour;
   if (tints) {
     ColorRunParams cp;

@@ -1,4 +1,5 @@
-// Tessaro Studio: the desktop program's entry point. It takes no options.
+// Tessaro Studio: the desktop program's entry point. It takes no options;
+// a photo named after it is opened ("tessaro-studio photo.jpg").
 #include "tessaro/gui/app.h"
 
-int main() { return tessaro::run_application(); }
+int main(int argc, char** argv) { return tessaro::run_application(argc, argv); }

@@ -3,13 +3,17 @@
 // (MODE: combined, outline or edges) writes OUT_DIR/screenshot.png (the window with PHOTO on the
 // Source tab, cropped by dragging the frame's corners to the given image pixels) and
 // OUT_DIR/screenshot-outlines.png (its outlines on the Vector tab), OUT_DIR/screenshot-grid.png
-// (the sheets over them on the A4 grid tab) and OUT_DIR/screenshot-help.png (the help window the
-// "HELP" button opens).
+// (the sheets over them on the A4 grid tab), OUT_DIR/screenshot-help.png (the help window the
+// "HELP" button opens), OUT_DIR/screenshot-menu.png (the File menu open),
+// OUT_DIR/screenshot-minimum.png (the window at its smallest size) and
+// OUT_DIR/screenshot-reopened.png (a new window, opened on the last photo with its crop).
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
@@ -89,5 +93,38 @@ int main(int argc, char** argv) {
   if (!save_widget(window, out.filePath("screenshot-grid.png"))) return 1;
   tessaro::HelpDialog* help = tessaro::HelpDialog::open_for(&window, QStringLiteral("overview"));
   if (!save_widget(*help, out.filePath("screenshot-help.png"))) return 1;
+  help->close();
+
+  // The File menu is a window of its own: the screen is taken, cut to the
+  // window and the menu.
+  window.tabs->setCurrentIndex(0);
+  window.activateWindow();
+  window.menu_file->popup(window.menuBar()->mapToGlobal(
+      window.menuBar()->actionGeometry(window.menu_file->menuAction()).bottomLeft()));
+  wait_until([] { return false; }, 600);
+  const QRect area = window.frameGeometry().united(window.menu_file->geometry());
+  const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(
+      0, area.x(), area.y(), std::min(area.width(), 760), std::min(area.height(), 420));
+  window.menu_file->hide();
+  if (!screen.save(out.filePath("screenshot-menu.png"))) return 1;
+  std::printf("wrote %s\n", qPrintable(out.filePath("screenshot-menu.png")));
+
+  window.resize(window.minimumSize());
+  if (!save_widget(window, out.filePath("screenshot-minimum.png"))) return 1;
+  window.resize(1200, 760);
+  window.close();
+
+  tessaro::MainWindow::Options options;
+  options.restore_session = true;
+  tessaro::MainWindow again(options);
+  again.show();
+  if (!wait_until(
+          [&] {
+            return again.document().has_photo() && !again.loading() &&
+                   !again.line_art->runner()->busy();
+          },
+          120000))
+    return 1;
+  if (!save_widget(again, out.filePath("screenshot-reopened.png"))) return 1;
   return 0;
 }

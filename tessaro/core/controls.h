@@ -80,7 +80,11 @@ inline constexpr ControlSpec ALPHAMAX{"alphamax", 0.0, 1.34, 2, 0.05, 1.0, ""};
 inline constexpr ControlSpec OPTTOLERANCE{"opttolerance", 0.0, 2.0, 2, 0.05, 0.2, ""};
 // Width of the band that solid ink areas keep along their edges, in mm on
 // the canvas; 0 prints them solid.
-inline constexpr ControlSpec SOLID_AS_OUTLINE{"solid_as_outline_mm", 0.0, 5.0, 1, 0.1, 0.6, " mm"};
+inline constexpr LengthControlSpec SOLID_AS_OUTLINE{
+    {"solid_as_outline_mm", 0.0, 5.0, 1, 0.1, 0.6, " mm"},
+    {"solid_as_outline_mm", 0.0, 0.2, 3, 0.005, 0.6 / 25.4, " in"},
+    25.4,
+    1.0};
 
 // "3. A4 paneling": metric (cm / mm) and imperial (in) forms.
 inline constexpr LengthControlSpec HEIGHT{{"height_cm", 5.0, 600.0, 2, 1.0, 170.0, " cm"},
@@ -110,7 +114,11 @@ inline constexpr ControlSpec N_COLORS{"n_colors", 2, 16, 0, 1, 8, ""};
 inline constexpr ControlSpec MIN_AREA_PX{"min_area_px", 0, 50000, 0, 50, 800, " px"};
 // The smallest region a brush paints, as the diameter of a circle that must
 // fit in it at the printed size; 0 keeps every region the area leaves.
-inline constexpr ControlSpec MIN_REGION_MM{"min_region_mm", 0.0, 30.0, 1, 0.5, 4.0, " mm"};
+inline constexpr LengthControlSpec MIN_REGION_MM{
+    {"min_region_mm", 0.0, 30.0, 1, 0.5, 4.0, " mm"},
+    {"min_region_mm", 0.0, 1.2, 3, 0.02, 4.0 / 25.4, " in"},
+    25.4,
+    1.0};
 
 // Tone sliders of the Vector and Zones tabs ("look" section of the settings
 // file). The export's defaults (DEFAULT_OUTLINE_GREY, DEFAULT_BOUNDARY_GREY)
@@ -130,6 +138,10 @@ inline constexpr ChoiceSpec ORIENTATION{"orientation", ORIENTATION_CHOICES, 2, 0
 inline constexpr const char* PAPER_CHOICES[] = {"a4", "letter", "a3"};
 inline constexpr ChoiceSpec PAPER{"paper", PAPER_CHOICES, 3, 0};
 inline constexpr SwitchSpec MARKS{"marks", true};
+// The units the length controls show; the lengths are stored in cm and mm
+// either way.
+inline constexpr const char* UNITS_CHOICES[] = {"metric", "imperial"};
+inline constexpr ChoiceSpec UNITS{"units", UNITS_CHOICES, 2, 0};
 inline constexpr SwitchSpec GRID_ENABLED{"grid_enabled", false};
 inline constexpr SwitchSpec COLOR_ENABLE{"enable", false};
 // The palette drop-down's entry when the window first opens.
@@ -147,6 +159,8 @@ inline constexpr ChoiceSpec MIXING{"mixing", MIXING_CHOICES, 2, 0};
 // about two coats of acrylic.
 inline constexpr ControlSpec PAINT_COVERAGE{"paint_ml_per_10cm2", 0.0, 5.0, 2, 0.01, 0.1,
                                             " ml per 10 cm\u00b2"};
+// The window opens again on the photo it had at its last close, with its crop.
+inline constexpr SwitchSpec REOPEN_LAST_PHOTO{"reopen_last_photo", true};
 
 }  // namespace controls
 
@@ -180,14 +194,15 @@ inline constexpr SettingEntry SETTINGS[] = {
     {"pipeline", "threshold", "ctrl_threshold", &controls::THRESHOLD},
     {"pipeline", "auto", "ctrl_threshold", nullptr, nullptr, &controls::AUTO_THRESHOLD},
     {"pipeline", "blur", "ctrl_blur", &controls::BLUR},
-    {"pipeline", "Canny low", "ctrl_canny", &controls::CANNY_LOW},
-    {"pipeline", "Canny high", "ctrl_canny", &controls::CANNY_HIGH},
+    {"pipeline", "faint edges", "ctrl_canny", &controls::CANNY_LOW},
+    {"pipeline", "strong edges", "ctrl_canny", &controls::CANNY_HIGH},
     {"pipeline", "invert (light subject on dark background)", "ctrl_invert", nullptr, nullptr,
      &controls::INVERT},
-    {"pipeline", "potrace turdsize", "ctrl_potrace", &controls::TURDSIZE},
-    {"pipeline", "potrace alphamax", "ctrl_potrace", &controls::ALPHAMAX},
-    {"pipeline", "potrace opttol", "ctrl_potrace", &controls::OPTTOLERANCE},
-    {"pipeline", "solid areas as outlines", "ctrl_solid_outline", &controls::SOLID_AS_OUTLINE},
+    {"pipeline", "drop specks up to (px)", "ctrl_potrace", &controls::TURDSIZE},
+    {"pipeline", "rounded corners", "ctrl_potrace", &controls::ALPHAMAX},
+    {"pipeline", "simpler curves", "ctrl_potrace", &controls::OPTTOLERANCE},
+    {"pipeline", "solid areas as outlines", "ctrl_solid_outline", nullptr,
+     &controls::SOLID_AS_OUTLINE},
     {"pipeline", "auto-reprocess on changes", "ctrl_autorun", nullptr, nullptr, &controls::AUTORUN},
     {"paneling", "subject size", "ctrl_height", nullptr, &controls::HEIGHT},
     {"paneling", "A4 orientation", "ctrl_orientation", nullptr, nullptr, nullptr,
@@ -201,11 +216,12 @@ inline constexpr SettingEntry SETTINGS[] = {
     {"paneling", "reference grid", "ctrl_grid", nullptr, &controls::GRID_SPACING},
     {"paneling", "reference grid", "ctrl_grid", nullptr, nullptr, nullptr, nullptr,
      "grid_color_rgb", "[200, 60, 60]"},
-    {"color", "extract tints (tessaro)", "ctrl_colour_enable", nullptr, nullptr,
+    {"paneling", "units", "ctrl_units", nullptr, nullptr, nullptr, &controls::UNITS},
+    {"color", "extract tints (colour by number)", "ctrl_colour_enable", nullptr, nullptr,
      &controls::COLOR_ENABLE},
     {"color", "number of tints", "ctrl_n_colors", &controls::N_COLORS},
-    {"color", "min region area", "ctrl_min_area", &controls::MIN_AREA_PX},
-    {"color", "smallest region", "ctrl_min_area", &controls::MIN_REGION_MM},
+    {"color", "smallest patch in the photo", "ctrl_min_area", &controls::MIN_AREA_PX},
+    {"color", "smallest region", "ctrl_min_area", nullptr, &controls::MIN_REGION_MM},
     {"color", "palette", "ctrl_palette", nullptr, nullptr, nullptr, nullptr, "palette",
      controls::DEFAULT_PALETTE},
     {"color", "propose 2-tube mixes", "ctrl_allow_mix", nullptr, nullptr, &controls::ALLOW_MIX},
@@ -221,6 +237,8 @@ inline constexpr SettingEntry SETTINGS[] = {
     {"color", "paint per 10 cm\u00b2", "ctrl_mixing", &controls::PAINT_COVERAGE},
     {"look", "Outline tone:", "ctrl_outline_grey", &controls::OUTLINE_TONE},
     {"look", "Zone tone:", "ctrl_outline_grey", &controls::ZONE_TONE},
+    {"window", "Reopen the last photo at start", "ctrl_source", nullptr, nullptr,
+     &controls::REOPEN_LAST_PHOTO},
 };
 
 }  // namespace tessaro

@@ -99,7 +99,13 @@ class SectionReader {
 
   void decimal(const LengthControlSpec& c, double& out, LengthReading lengths) const {
     const json* v = find(c.metric.key);
-    if (!v) return;
+    if (!v) {
+      // A length the file leaves out is kept as an inch control keeps it
+      // when the lengths are read in inches, so the file written from the
+      // result reads back the same.
+      if (lengths == LengthReading::imperial) out = as_shown(c, LengthUnits::imperial, out);
+      return;
+    }
     const double x = number_of(*v, c.metric.key);
     if (lengths == LengthReading::as_saved) {
       const double in_inches = as_shown(c, LengthUnits::imperial, x);
@@ -301,6 +307,7 @@ void each_setting(S& s, F&& f) {
   f("paneling", controls::GRID_ENABLED, g.grid_enabled);
   f("paneling", controls::GRID_SPACING, g.grid_spacing_mm);  // the control shows cm
   f("paneling", "grid_color_rgb", g.grid_color_rgb);
+  f("paneling", controls::UNITS, g.units);
   auto& c = s.color;
   f("color", controls::COLOR_ENABLE, c.enable);
   f("color", controls::N_COLORS, c.n_colors);
@@ -316,6 +323,7 @@ void each_setting(S& s, F&& f) {
   f("color", controls::PAINT_COVERAGE, c.paint_ml_per_10cm2);
   f("look", controls::OUTLINE_TONE, s.look.outline_tone);
   f("look", controls::ZONE_TONE, s.look.zone_tone);
+  f("window", controls::REOPEN_LAST_PHOTO, s.window.reopen_last_photo);
 }
 
 const char* key_of(const char* key) { return key; }
@@ -387,6 +395,16 @@ Settings parse_settings(const std::string& json_text, const Settings& base,
     throw InvalidArgument(std::string("settings must be a JSON object, not ") + kind_name(root));
   }
 
+  // The units a file names are the units its lengths will be shown in, so
+  // they are read as those controls take them: 2.00 in saved as 50.8 mm
+  // comes back as 2.00 in, not as 5.1 cm.
+  if (auto g = root.find("paneling"); g != root.end() && g->is_object()) {
+    if (auto u = g->find(controls::UNITS.key); u != g->end() && u->is_string()) {
+      if (*u == controls::UNITS_CHOICES[1]) lengths = LengthReading::imperial;
+      if (*u == controls::UNITS_CHOICES[0]) lengths = LengthReading::metric;
+    }
+  }
+
   Settings s = base;
   // One reader per section, made when its first key is read, so the first
   // fault in the file's order is the one reported.
@@ -435,7 +453,8 @@ Settings parse_settings(const std::string& json_text, const Settings& base,
 
   for (const SectionReader& r : readers) r.note_unknown_keys();
   for (auto it = root.begin(); it != root.end(); ++it) {
-    static const std::set<std::string> SECTIONS{"version", "pipeline", "paneling", "color", "look"};
+    static const std::set<std::string> SECTIONS{"version", "pipeline", "paneling",
+                                                "color",   "look",     "window"};
     if (SECTIONS.count(it.key()) == 0) {
       local_notes.push_back("\"" + it.key() + "\": unknown section, ignored");
     }

@@ -31,13 +31,16 @@ struct PanelingSettings {
   double grid_spacing_mm =
       controls::GRID_SPACING.metric.initial * controls::GRID_SPACING.file_per_metric;
   std::array<int, 3> grid_color_rgb{DEFAULT_GRID_RGB[0], DEFAULT_GRID_RGB[1], DEFAULT_GRID_RGB[2]};
+  // The units the window shows ("metric" or "imperial"). A file that names
+  // them has its lengths read as the controls take them in those units.
+  std::string units = controls::UNITS.initial_text();
 };
 
 struct ColorSettings {
   bool enable = controls::COLOR_ENABLE.initial;
   int n_colors = controls::N_COLORS.initial_int();
   int min_area_px = controls::MIN_AREA_PX.initial_int();
-  double min_region_mm = controls::MIN_REGION_MM.initial;  // at the printed size
+  double min_region_mm = controls::MIN_REGION_MM.metric.initial;  // at the printed size
   // The palette drop-down's display text; resolved to a palette by the caller.
   std::string palette = controls::DEFAULT_PALETTE;
   bool allow_mix = controls::ALLOW_MIX.initial;
@@ -56,17 +59,23 @@ struct LookSettings {
   int zone_tone = controls::ZONE_TONE.initial_int();
 };
 
+// What the window does at start.
+struct WindowSettings {
+  bool reopen_last_photo = controls::REOPEN_LAST_PHOTO.initial;
+};
+
 struct Settings {
   // mode, invert and the controls of the outline group (controls.h);
   // edge_dilate is not stored and keeps its default.
   PipelineParams pipeline;
   // Of the line-art section too: solid ink areas printed as a band of this
   // width along their edges (mm on the canvas; 0 = solid).
-  double solid_as_outline_mm = controls::SOLID_AS_OUTLINE.initial;
+  double solid_as_outline_mm = controls::SOLID_AS_OUTLINE.metric.initial;
   bool autorun = controls::AUTORUN.initial;
   PanelingSettings paneling;
   ColorSettings color;
   LookSettings look;
+  WindowSettings window;
 };
 
 // How the lengths of a file are taken. The window takes them as its length

@@ -1,6 +1,7 @@
 #include "tessaro/gui/app.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QIcon>
@@ -8,7 +9,8 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QSplashScreen>
-#include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <memory>
 
@@ -44,11 +46,27 @@ int banner_display_width(int banner_w_px, std::optional<int> available_width_px)
   return banner_w_px > limit ? limit : banner_w_px;
 }
 
+int compact_font_px(double desktop_pt) {
+  if (!(desktop_pt > COMPACT_BASE_DESKTOP_PT)) return COMPACT_FONT_PX;
+  return static_cast<int>(std::nearbyint(COMPACT_FONT_PX * desktop_pt / COMPACT_BASE_DESKTOP_PT));
+}
+
+QString compact_style_sheet(int font_px) {
+  QString qss = QString::fromUtf8(COMPACT_QSS);
+  if (font_px != COMPACT_FONT_PX) {
+    qss.replace(QStringLiteral("font-size: %1px;").arg(COMPACT_FONT_PX),
+                QStringLiteral("font-size: %1px;").arg(font_px));
+  }
+  return qss;
+}
+
 void apply_application_look(QApplication& app) {
+  // The desktop's own size, as it was before the program set one.
+  static const double desktop_pt = QApplication::font().pointSizeF();
   QFont font = QApplication::font();
-  font.setPointSize(11);
+  font.setPointSizeF(std::max(11.0, desktop_pt));
   QApplication::setFont(font);
-  app.setStyleSheet(QString::fromUtf8(COMPACT_QSS));
+  app.setStyleSheet(compact_style_sheet(compact_font_px(desktop_pt)));
 }
 
 namespace {
@@ -58,6 +76,8 @@ QString resource_file(const char* name) {
   return QFileInfo(path).isFile() ? path : QString();
 }
 
+}  // namespace
+
 std::unique_ptr<QSplashScreen> show_splash(const QString& banner_path) {
   if (banner_path.isEmpty()) return nullptr;
   QPixmap banner(banner_path);
@@ -66,13 +86,26 @@ std::unique_ptr<QSplashScreen> show_splash(const QString& banner_path) {
     const int width = banner_display_width(banner.width(), screen->availableGeometry().width());
     if (width != banner.width()) banner = banner.scaledToWidth(width, Qt::SmoothTransformation);
   }
-  auto splash = std::make_unique<QSplashScreen>(banner, Qt::WindowStaysOnTopHint);
+  auto splash = std::make_unique<QSplashScreen>(banner);
   splash->show();
   QApplication::processEvents();
   return splash;
 }
 
-}  // namespace
+void hand_over_splash(QSplashScreen& splash, QWidget& window) { splash.finish(&window); }
+
+QString photo_argument(const QStringList& args) {
+  bool options_over = false;
+  for (const QString& a : args) {
+    if (!options_over && a == QStringLiteral("--")) {
+      options_over = true;
+      continue;
+    }
+    if (a.isEmpty() || (!options_over && a.startsWith(QLatin1Char('-')))) continue;
+    return a;
+  }
+  return QString();
+}
 
 void close_on_quit_signals(MainWindow& window) {
   const int fd = platform::route_signals_to_pipe({SIGTERM, SIGINT, SIGHUP}, remove_temp_files_now);
@@ -84,11 +117,14 @@ void close_on_quit_signals(MainWindow& window) {
   });
 }
 
-int run_application() {
+int run_application(int argc_in, char** argv_in) {
+  QStringList args;
+  for (int i = 1; i < argc_in && argv_in != nullptr; ++i) args << QFile::decodeName(argv_in[i]);
   // Before anything opens a file: none may take a standard stream's number.
   platform::open_closed_standard_streams();
   platform::ignore_write_signals();
-  // The program takes no options: only its name reaches the application.
+  // The program takes no options: only its name reaches the application
+  // (a photo named after it is taken below).
   static int argc = 1;
   static char name[] = "tessaro-studio";
   static char* argv[] = {name, nullptr};
@@ -114,15 +150,14 @@ int run_application() {
 
   apply_application_look(*app);
 
-  MainWindow window;
+  MainWindow::Options options;
+  options.restore_session = true;
+  options.photo = photo_argument(args);
+  MainWindow window(options);
   close_on_quit_signals(window);
   if (!icon_path.isEmpty()) window.setWindowIcon(QIcon(icon_path));
   window.show();
-  if (splash) {
-    splash->raise();
-    QSplashScreen* s = splash.get();
-    QTimer::singleShot(SPLASH_MS, s, [s, &window] { s->finish(&window); });
-  }
+  if (splash) hand_over_splash(*splash, window);
   return app->exec();
 }
 

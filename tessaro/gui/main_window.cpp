@@ -1,6 +1,7 @@
 #include "tessaro/gui/main_window.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -20,6 +21,7 @@
 #include <algorithm>
 
 #include "tessaro/core/controls.h"
+#include "tessaro/core/paneling.h"
 #include "tessaro/core/paths.h"
 #include "tessaro/gui/dialogs/dialogs.h"
 #include "tessaro/gui/dialogs/help_dialog.h"
@@ -33,6 +35,7 @@
 #include "tessaro/gui/presenters/export_presenter.h"
 #include "tessaro/gui/presenters/line_art_presenter.h"
 #include "tessaro/gui/presenters/paneling_presenter.h"
+#include "tessaro/gui/views/accessible_names.h"
 #include "tessaro/gui/views/control_widgets.h"
 #include "tessaro/gui/views/crop_view.h"
 #include "tessaro/gui/views/form_rows.h"
@@ -69,9 +72,9 @@ QGroupBox* sidebar_group(QString title) {
 }
 
 // The sidebar's scroll area. It is at least SIDEBAR_MIN_WIDTH_PX wide, and
-// never narrower than its groups need (plus a vertical scroll bar), since the
-// horizontal scroll bar is off and anything wider would be cut off: with
-// wider fonts the spin boxes' arrows would disappear.
+// asks to be never narrower than its groups need (plus a vertical scroll
+// bar): with wider fonts the spin boxes' arrows would otherwise be cut off.
+// Where the window cannot give that much, a horizontal scroll bar appears.
 class SidebarScroll : public QScrollArea {
  public:
   QSize minimumSizeHint() const override {
@@ -108,8 +111,11 @@ MainWindow::MainWindow(Options options)
   resize(sizing.size);
 
   build_ui();
+  build_menu_bar();
+  name_form_controls(this);
 
   auto_load_settings();
+  restore_window_state(options);
 }
 
 QSize MainWindow::preview_size(int w, int h) { return preview_size_for(w, h, PREVIEW_MAX_SIDE_PX); }
@@ -118,6 +124,12 @@ bool MainWindow::loading() const { return photo_runner_->busy(); }
 void MainWindow::open_help() { HelpDialog::open_for(this, QStringLiteral("overview")); }
 
 void MainWindow::build_presenters() {
+  // The millimetre controls of the other groups show inches with the sizes.
+  connect(paneling, &PanelingGroup::units_changed, this, [this](bool imperial) {
+    const LengthUnits u = imperial ? LengthUnits::imperial : LengthUnits::metric;
+    show_length_in(outline->spn_solid_outline, controls::SOLID_AS_OUTLINE, u);
+    show_length_in(tints->spn_min_region, controls::MIN_REGION_MM, u);
+  });
   photo_runner_ = new StageRunner(this);
   paneling_presenter_ = new PanelingPresenter(*paneling, *view_grid, *doc_, this);
   line_art = new LineArtPresenter(
@@ -136,9 +148,25 @@ void MainWindow::build_presenters() {
   sources.colour_on = [this] { return colors->enabled(); };
   sources.colour = [this] { return colors->export_result(); };
   sources.settings = [this] { return collect_settings(); };
+  sources.photo_path = [this] { return photo_path_; };
   exports = new ExportPresenter(*export_group, *doc_, *dialogs_, *status_msg, *progress,
                                 std::move(sources), this);
 
+  // "Ready." only once the tints are made too: while a colour run goes on
+  // the status line says so, whichever run ended last.
+  const auto refresh_idle_status = [this](bool colour_running) {
+    const QString extracting = QStringLiteral("Extracting tints\u2026");
+    const QString now = status_msg->text();
+    if (now != QStringLiteral("Ready.") && now != extracting) return;
+    status_msg->setText(colour_running ? extracting : QStringLiteral("Ready."));
+  };
+  const auto after_a_run = [this, refresh_idle_status] {
+    refresh_idle_status(colors->runner()->busy());
+  };
+  connect(line_art, &LineArtPresenter::ended, this, after_a_run);
+  connect(colors, &ColorPresenter::started, this,
+          [refresh_idle_status] { refresh_idle_status(true); });
+  connect(colors, &ColorPresenter::ended, this, after_a_run);
   connect(line_art, &LineArtPresenter::started, this, &MainWindow::pipeline_started);
   connect(colors, &ColorPresenter::started, this, &MainWindow::colorize_started);
   connect(line_art, &LineArtPresenter::outlines_changed, this, [this] {
@@ -175,6 +203,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   save_settings_on_close();
+  save_window_state();
   // A colour run stops now rather than after the window is gone, and no
   // further one starts.
   colors->cancel();
@@ -203,6 +232,7 @@ void MainWindow::build_ui() {
   root->addLayout(top);
 
   auto* splitter = new QSplitter(Qt::Horizontal);
+  splitter_ = splitter;
   root->addWidget(splitter, 1);
   QWidget* sidebar = build_sidebar();
   splitter->addWidget(sidebar);
@@ -222,7 +252,9 @@ QWidget* MainWindow::build_sidebar() {
   auto* scroll = new SidebarScroll;
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // When the window is too narrow for the sidebar (the smallest window, a
+  // large desktop font) a scroll bar reaches what would be cut off.
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
   auto* content = new QWidget;
   content->setStyleSheet(QString::fromUtf8(SIDEBAR_QSS));
@@ -292,6 +324,13 @@ QWidget* MainWindow::build_tabs() {
   view_grid = new GridOverlayView;
   view_grid->set_placeholder(QString());
   tabs->addTab(view_grid, QStringLiteral("A4 grid"));
+  // The tab is named after the paper chosen ("Letter grid", "A3 grid").
+  connect(paneling->cmb_paper, &QComboBox::currentIndexChanged, this, [this] {
+    const Paper* p = find_paper(paneling->paper());
+    const QString name = QString::fromUtf8(p ? p->short_name : A4_PAPER.short_name);
+    tabs->setTabText(tabs->indexOf(view_grid), name + QStringLiteral(" grid"));
+    export_group->set_paper_name(name);
+  });
 
   // Ctrl+Tab and Ctrl+Shift+Tab turn the tabs from anywhere in the window,
   // not only once a preview has the focus.
@@ -319,7 +358,11 @@ void MainWindow::build_status_bar() {
   progress->setMaximumWidth(260);
   progress->setRange(0, 100);
   progress->setValue(0);
-  progress->setTextVisible(true);
+  // The bar's "0%" said nothing while idle: its figure shows only while it
+  // counts.
+  progress->setTextVisible(false);
+  connect(progress, &QProgressBar::valueChanged, progress,
+          [bar = progress](int value) { bar->setTextVisible(value > 0); });
   status_msg = new QLabel(QStringLiteral("Ready."));
   status_msg->setTextFormat(Qt::PlainText);  // shows file names and messages from outside
   statusBar()->addWidget(status_msg);

@@ -25,8 +25,12 @@
 #include "tessaro/core/pipeline_params.h"
 #include "tessaro/core/settings.h"
 #include "tessaro/gui/views/sidebar_layout.h"
+#include "tessaro/gui/window_state.h"
 
+class QAction;
 class QFormLayout;
+class QMenu;
+class QSplitter;
 class QGroupBox;
 class QLabel;
 class QProgressBar;
@@ -79,6 +83,13 @@ class MainWindow : public QMainWindow {
     std::shared_ptr<Dialogs> dialogs;
     // The primary screen's available size; null means ask the real screen.
     std::function<std::optional<QSize>()> available_screen;
+    // Opens as the last run left it: the window's place and size, the
+    // splitter and (when "Reopen the last photo at start" is on) the last
+    // photo with its crop. The program asks for it; tests mostly do not.
+    bool restore_session = false;
+    // A photo to open at once (the command line's); it is opened in place of
+    // the last one.
+    QString photo;
   };
 
   MainWindow();
@@ -129,6 +140,30 @@ class MainWindow : public QMainWindow {
   SettingsRow* settings_row = nullptr;
   // "5. Export": the PDF and SVG buttons (in box_export).
   ExportGroup* export_group = nullptr;
+
+  // ---- The menu bar (main_menu.cpp) ----
+  QMenu* menu_file = nullptr;
+  QMenu* menu_recent = nullptr;  // "Open Recent": rebuilt whenever it opens
+  QMenu* menu_view = nullptr;
+  QMenu* menu_help = nullptr;
+  QAction* act_open = nullptr;
+  QAction* act_export_pdf = nullptr;
+  QAction* act_save_svg = nullptr;
+  QAction* act_save_settings = nullptr;
+  QAction* act_load_settings = nullptr;
+  QAction* act_reopen_last_photo = nullptr;  // checkable; a stored setting
+  QAction* act_quit = nullptr;
+  QAction* act_zoom_in = nullptr;
+  QAction* act_zoom_out = nullptr;
+  QAction* act_zoom_fit = nullptr;
+  QAction* act_help = nullptr;
+  QAction* act_about = nullptr;
+  // The preview of the tab shown, which the View menu zooms.
+  ZoomView* current_view() const;
+  // The photos opened last, newest first (at most RECENT_PHOTOS_MAX).
+  const QStringList& recent_photos() const { return state_.recent_photos; }
+  // The file of the photo open now; "" for none.
+  const QString& photo_path() const { return photo_path_; }
 
   // ---- "1. Source image": open button and crop row ----
   QPushButton* btn_open_image = nullptr;
@@ -213,6 +248,18 @@ class MainWindow : public QMainWindow {
   void on_outline_grey_changed(int value);
   void on_zone_grey_changed(int value);
   void open_help();  // "HELP" button
+  void build_menu_bar();
+  void rebuild_recent_menu();
+  void show_about();
+
+  // What is remembered apart from the settings (main_window_state.cpp).
+  void restore_window_state(const Options& options);
+  void save_window_state();
+  WindowState state_;
+  QSplitter* splitter_ = nullptr;
+  QString photo_path_;
+  // The crop to show once this photo is read (the last run's).
+  std::optional<std::pair<QString, QRect>> pending_crop_;
 
   // "1. Source image": reading a photo and cropping (main_window_source.cpp).
   void build_source_group(QGroupBox* group);

@@ -2,6 +2,7 @@
 // "Save settings…" / "Load settings…" row, and the standard settings file,
 // read when the window is built and written when it closes. tessaro-cli reads
 // that same file when it is given no --settings.
+#include <QAction>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -105,15 +106,22 @@ Settings MainWindow::collect_settings() const {
   s.color = tints->values();
   s.look.outline_tone = sld_outline_grey->value();
   s.look.zone_tone = sld_zone_grey->value();
+  s.window.reopen_last_photo = act_reopen_last_photo->isChecked();
   return s;
 }
 
 void MainWindow::apply_settings(const Settings& s) {
+  // The units first: every length below is given in the units they set.
+  if (s.paneling.units == controls::UNITS_CHOICES[0] ||
+      s.paneling.units == controls::UNITS_CHOICES[1]) {
+    paneling->set_imperial(s.paneling.units == controls::UNITS_CHOICES[1]);
+  }
   outline->set_values({s.pipeline, s.solid_as_outline_mm, s.autorun});
   paneling->set_values(s.paneling);
   tints->set_values(s.color);
   sld_outline_grey->setValue(s.look.outline_tone);
   sld_zone_grey->setValue(s.look.zone_tone);
+  act_reopen_last_photo->setChecked(s.window.reopen_last_photo);
 }
 
 // On top of the controls' values, so that keys the file lacks leave their
@@ -132,11 +140,13 @@ SettingsRow* MainWindow::build_settings_row() {
   return settings_row;
 }
 
+// Proposed beside the photo under its name, never on the standard file,
+// which the window writes over at every close.
 void MainWindow::save_settings() {
-  const std::optional<fs::path> standard = usable_settings_path();
   const QString chosen =
       dialogs_->save_file_name(this, QStringLiteral("Save settings"),
-                               standard ? path_text(*standard) : QStringLiteral("settings.json"),
+                               proposed_save_path(photo_path_, QStringLiteral("-settings.json"),
+                                                  QStringLiteral("settings.json")),
                                QStringLiteral("JSON (*.json)"));
   if (chosen.isEmpty()) return;
   try {

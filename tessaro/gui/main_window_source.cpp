@@ -54,12 +54,6 @@ void MainWindow::build_source_group(QGroupBox* group) {
   open_row->addStretch(1);
   box->addLayout(open_row);
 
-  auto* open_action = new QAction(QStringLiteral("Open image\u2026"), this);
-  open_action->setShortcut(QKeySequence::Open);
-  open_action->setShortcutContext(Qt::WindowShortcut);
-  connect(open_action, &QAction::triggered, this, &MainWindow::open_image);
-  addAction(open_action);
-
   lbl_file = new QLabel(QStringLiteral("Drag & drop an image into the preview \u2192"));
   lbl_file->setTextFormat(Qt::PlainText);  // shows a file name
   lbl_file->setWordWrap(true);
@@ -193,11 +187,20 @@ void MainWindow::on_image_loaded(const QString& path, const LoadedPhoto& photo) 
   doc_->set_photo(img);
   doc_->set_photo_file(QFile::encodeName(path).toStdString());
   last_image_dir_ = QFileInfo(path).absolutePath();
+  photo_path_ = QFileInfo(path).absoluteFilePath();
+  state_.add_recent(photo_path_);
   lbl_file->setText(QStringLiteral("%1  (%2\u00d7%3 px)")
                         .arg(QFileInfo(path).fileName())
                         .arg(img.cols)
                         .arg(img.rows));
   view_src->set_pixmap(QPixmap::fromImage(photo.shown, Qt::NoFormatConversion));
+  // The crop this photo had when the window last closed, when it still fits.
+  if (pending_crop_ && pending_crop_->first == path &&
+      QRect(0, 0, img.cols, img.rows).contains(pending_crop_->second)) {
+    view_src->set_crop(QRectF(pending_crop_->second));
+    doc_->set_crop(pending_crop_->second);
+  }
+  pending_crop_.reset();
   btn_reset_crop->setEnabled(true);
   refresh_crop_label();
 

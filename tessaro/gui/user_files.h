@@ -5,6 +5,7 @@
 // failing at start-up. GUI thread or any thread.
 #pragma once
 
+#include <QString>
 #include <filesystem>
 #include <optional>
 
@@ -14,5 +15,13 @@ namespace tessaro {
 std::optional<std::filesystem::path> usable_settings_path();
 // paths::palette_dir(), or absent when it cannot be made.
 std::optional<std::filesystem::path> usable_palette_dir();
+
+// The file a save dialog proposes: beside the photo, named after it
+// ("/photos/wood-l.jpg" with "-settings.json" gives
+// "/photos/wood-l-settings.json"); without a photo, fallback_name in the
+// default save folder, or in the home folder while that one does not exist.
+// Creates nothing: a folder appears only when the user saves there.
+QString proposed_save_path(const QString& photo_path, const QString& suffix,
+                           const QString& fallback_name);
 
 }  // namespace tessaro

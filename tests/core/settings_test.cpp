@@ -44,7 +44,8 @@ TEST(SettingsTest, DefaultsAreTheControlsInitialValues) {
       200,
       60,
       60
-    ]
+    ],
+    "units": "metric"
   },
   "color": {
     "enable": false,
@@ -63,6 +64,9 @@ TEST(SettingsTest, DefaultsAreTheControlsInitialValues) {
   "look": {
     "outline_tone": 0,
     "zone_tone": 40
+  },
+  "window": {
+    "reopen_last_photo": true
   }
 }
 )json";
@@ -439,6 +443,25 @@ TEST(SettingsTest, PaperRoundTripAndAFileWithoutItKeepsThePaper) {
       EXPECT_EQ(std::string(e.what()), c.message) << c.json;
     }
   }
+}
+
+// A file that names its units is read in them: the lengths it gives as the
+// inch controls take them, and the ones it leaves out rounded as those
+// controls would show them, so what is written from it reads back the same.
+TEST(SettingsTest, UnitsNamedInTheFileReadItsLengthsInThem) {
+  const Settings s = parse_settings(
+      R"({"paneling": {"units": "imperial", "grid_spacing_mm": 50.8, "margin_mm": 6.35}})");
+  EXPECT_EQ(s.paneling.units, "imperial");
+  EXPECT_EQ(s.paneling.grid_spacing_mm, 2.0 * 25.4);
+  EXPECT_EQ(s.paneling.margin_mm, 0.25 * 25.4);
+  EXPECT_EQ(s.paneling.height_cm, 66.93 * 2.54);  // left out: 170 cm as 66.93 in
+  const std::string written = format_settings(s);
+  EXPECT_EQ(format_settings(parse_settings(written)), written);
+  // The same lengths read in centimetres and millimetres.
+  const Settings m = parse_settings(R"({"paneling": {"units": "metric", "grid_spacing_mm": 50.8}})",
+                                    Settings{}, nullptr, LengthReading::imperial);
+  EXPECT_EQ(m.paneling.units, "metric");
+  EXPECT_EQ(m.paneling.grid_spacing_mm, 51.0);  // the control shows whole tenths of a cm
 }
 
 }  // namespace

@@ -104,6 +104,21 @@ class CropTest : public QObject {
     QCOMPARE(view_->crop_rect(), QRectF(0, 0, 330, 300));
   }
 
+  void dragging_inside_a_smaller_frame_moves_it_within_the_picture() {
+    drag(*view_, {0, 0}, {{100, 50}});
+    drag(*view_, {400, 300}, {{300, 250}});
+    QCOMPARE(view_->crop_rect(), QRectF(100, 50, 200, 200));
+    QSignalSpy changed(view_.get(), &CropView::crop_changed);
+    QCOMPARE(view_->edge_at({200, 150}), QString("move"));
+    drag(*view_, {200, 150}, {{230, 140}});
+    QCOMPARE(view_->crop_rect(), QRectF(130, 40, 200, 200));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toRectF(), QRectF(130, 40, 200, 200));
+    // Past the picture's edges the frame stops at them, its size kept.
+    drag(*view_, {200, 150}, {{900, -400}});
+    QCOMPARE(view_->crop_rect(), QRectF(200, 0, 200, 200));
+  }
+
   void press_inside_the_frame_pans() {
     view_->scale(4, 4);
     QSignalSpy changed(view_.get(), &CropView::crop_changed);
@@ -161,9 +176,9 @@ class CropTest : public QObject {
       const char* edge;
     };
     const Case cases[] = {
-        {{200, 45}, "t"}, {{200, 309}, "b"}, {{92, 120}, "l"},  {{395, 200}, "r"},
-        {{95, 45}, "tl"}, {{405, 41}, "tr"}, {{90, 300}, "bl"}, {{410, 310}, "br"},
-        {{200, 39}, ""},  {{200, 150}, ""},  {{89, 120}, ""},   {{95, 311}, ""},
+        {{200, 45}, "t"}, {{200, 309}, "b"},    {{92, 120}, "l"},  {{395, 200}, "r"},
+        {{95, 45}, "tl"}, {{405, 41}, "tr"},    {{90, 300}, "bl"}, {{410, 310}, "br"},
+        {{200, 39}, ""},  {{200, 150}, "move"}, {{89, 120}, ""},   {{95, 311}, ""},
     };
     for (const Case& c : cases) QCOMPARE(view_->edge_at(c.p), QString(c.edge));
   }
@@ -237,13 +252,14 @@ class CropTest : public QObject {
          {view_->viewportTransform().inverted().map(left_mid + QPointF(100, 0))});
     QVERIFY(view_->crop_rect().left() > 0);
     QCOMPARE(view_->crop_rect().right(), double(w));
-    // A press 12 screen pixels inside the (new) left side starts no drag.
+    // A press 12 screen pixels inside the (new) left side grabs no side: it
+    // moves the whole frame.
     const QPointF new_left =
         view_->viewportTransform().map(QPointF(view_->crop_rect().left(), h / 2.0));
     mouse(*view_, QEvent::MouseButtonPress,
           view_->viewportTransform().inverted().map(new_left + QPointF(12, 0)), Qt::LeftButton,
           Qt::LeftButton);
-    QVERIFY(view_->drag_edge().isEmpty());
+    QCOMPARE(view_->drag_edge(), QString("move"));
     mouse(*view_, QEvent::MouseButtonRelease,
           view_->viewportTransform().inverted().map(new_left + QPointF(12, 0)), Qt::LeftButton,
           Qt::NoButton);

@@ -135,12 +135,15 @@ class ExportTest : public QObject {
     const int sheets = w_->paneling->layout()->n_sheets();
     QVERIFY(sheets > 1);
 
-    // Cancelled file dialog: nothing happens, but the save folder exists.
+    // Cancelled file dialog: nothing happens. The dialog proposes the photo's
+    // name beside it, and no folder was made for it.
     QTest::mouseClick(w_->export_group->btn_export, Qt::LeftButton);
     QCOMPARE(dialogs_->calls.back().kind, QString("save_file_name"));
     QCOMPARE(dialogs_->calls.back().title, QString("Save PDF"));
-    QVERIFY(dialogs_->calls.back().text.endsWith("/tessaro.pdf"));
-    QVERIFY(QFileInfo(dialogs_->calls.back().text).dir().exists());
+    const QString photo_dir = QFileInfo(test::testdata("coffee.png")).absolutePath();
+    QCOMPARE(dialogs_->calls.back().text, photo_dir + "/coffee.pdf");
+    QVERIFY(!QFileInfo::exists(home_.filePath("Tessaro Studio")));
+    QVERIFY(!QFileInfo::exists(home_.filePath("Documents/Tessaro Studio")));
     QCOMPARE(dialogs_->last_filter, QString("PDF (*.pdf)"));
     QVERIFY(!w_->exports->busy());
 
@@ -170,7 +173,7 @@ class ExportTest : public QObject {
     dialogs_->file_answers.push_back(svg);
     QTest::mouseClick(w_->export_group->btn_save_svg, Qt::LeftButton);
     QCOMPARE(dialogs_->calls.back().title, QString("Save SVG"));
-    QVERIFY(dialogs_->calls.back().text.endsWith("/tessaro.svg"));
+    QCOMPARE(dialogs_->calls.back().text, photo_dir + "/coffee.svg");
     QCOMPARE(dialogs_->last_filter, QString("SVG (*.svg)"));
     QCOMPARE(file_bytes(svg), QByteArray::fromStdString(w_->document().outlines().svg));
     QCOMPARE(w_->status_msg->text(), "SVG saved: " + svg);

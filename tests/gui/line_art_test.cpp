@@ -234,7 +234,7 @@ class LineArtTest : public QObject {
     QCOMPARE(p.opttolerance, 0.2);
     QCOMPARE(p.edge_dilate, 1);
     QVERIFY(w_->outline->chk_autorun->isChecked());
-    QCOMPARE(w_->outline->lbl_canny_high->text(), QString("Canny high: 180"));
+    QCOMPARE(w_->outline->lbl_canny_high->text(), QString("strong edges: 180"));
     // No photo: nothing schedules or runs.
     QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
     w_->outline->sld_threshold->setValue(10);

@@ -305,6 +305,26 @@ class MainWindowTest : public QObject {
     app->setStyleSheet(QString());
   }
 
+  // The compact text grows with a larger desktop font instead of staying at
+  // 11 px.
+  void compact_text_follows_the_desktop_font() {
+    QCOMPARE(compact_font_px(9.0), 11);
+    QCOMPARE(compact_font_px(7.0), 11);
+    QCOMPARE(compact_font_px(12.0), 15);
+    QCOMPARE(compact_font_px(18.0), 22);
+    QCOMPARE(compact_style_sheet(11), QString::fromUtf8(COMPACT_QSS));
+    const QString big = compact_style_sheet(15);
+    QVERIFY(!big.contains("font-size: 11px;"));
+    QCOMPARE(big.count("font-size: 15px;"),
+             QString::fromUtf8(COMPACT_QSS).count("font-size: 11px;"));
+    QApplication* app = qApp;
+    app->setStyleSheet(big);
+    QLabel label(QStringLiteral("text"));
+    label.ensurePolished();
+    QCOMPARE(label.font().pixelSize(), 15);
+    app->setStyleSheet(QString());
+  }
+
   void splash_banner_width() {
     // Limit = 60 % of the available width, truncated: 1366 -> 819.
     QCOMPARE(banner_display_width(819, 1366), 819);  // exactly the limit: kept

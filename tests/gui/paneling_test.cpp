@@ -97,11 +97,11 @@ class PanelingTest : public QObject {
     QCOMPARE(height_changes.count(), 0);
     QCOMPARE(g_->layout()->target_h_mm, 750.0);
 
-    // A width beyond its range is shown clamped; the summary and the
-    // preview scale keep the true width.
+    // The width box shows the true width beyond 600 cm too, as the summary
+    // and the preview scale do.
     g_->set_crop_size(QSize(2000, 1000));
     g_->spn_height->setValue(400.0);
-    QCOMPARE(spin_text(g_->spn_width), QString("600.00 cm"));
+    QCOMPARE(spin_text(g_->spn_width), QString("800.00 cm"));
     QVERIFY(g_->lbl_layout_info->text().contains(QString::fromUtf8("subject 800.0\u00d7400.0 cm")));
     QCOMPARE(g_->subject_width_mm(), 8000.0);
     QCOMPARE(g_->preview_px_per_mm(1600), 0.2);
@@ -187,6 +187,7 @@ class PanelingTest : public QObject {
 
     // Shown in inches, stored in canonical units rounded as the controls show them.
     g_->set_imperial(true);
+    s.units = "imperial";
     s.height_cm = 170.0;
     s.orientation = "sideways";  // unknown: the selection stays
     g_->set_values(s);

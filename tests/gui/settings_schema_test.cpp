@@ -2,6 +2,7 @@
 // settings file the window writes, the window's controls (range, decimals,
 // initial value, choices, label), tessaro-cli's help and the help pages.
 #include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -138,10 +139,12 @@ class SettingsSchemaTest : public QObject {
         {"paneling.paper", w_->paneling->cmb_paper},
         {"color.mixing", w_->tints->cmb_mixing},
         {"color.paint_ml_per_10cm2", w_->tints->spn_paint_coverage},
+        {"paneling.units", w_->paneling->cmb_units},
     };
     QStringList shown_labels;
     for (QLabel* l : w_->findChildren<QLabel*>()) shown_labels << l->text();
     for (QAbstractButton* b : w_->findChildren<QAbstractButton*>()) shown_labels << b->text();
+    for (QAction* a : w_->findChildren<QAction*>()) shown_labels << a->text();
 
     for (const SettingEntry& e : SETTINGS) {
       const QByteArray key = QByteArray::fromStdString(full_key(e));

@@ -149,7 +149,9 @@ class SettingsTest : public QObject {
     // Cancelled dialogs do nothing; the dialogs are the ones described.
     QTest::mouseClick(row->btn_save_settings, Qt::LeftButton);
     QCOMPARE(dialogs_->calls.back().title, QString("Save settings"));
-    QCOMPARE(dialogs_->calls.back().text, standard_file());
+    // Never on the file the window writes over at every close.
+    QVERIFY(dialogs_->calls.back().text != standard_file());
+    QVERIFY(dialogs_->calls.back().text.endsWith("/settings.json"));
     QCOMPARE(dialogs_->last_filter, QString("JSON (*.json)"));
     QTest::mouseClick(row->btn_load_settings, Qt::LeftButton);
     QCOMPARE(dialogs_->calls.back().title, QString("Load settings"));

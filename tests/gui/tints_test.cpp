@@ -183,31 +183,88 @@ class TintsTest : public QObject {
     QCOMPARE(w_->colors->palette(), named("Alpha"));
   }
 
-  void accepted_edits_keep_one_edited_entry() {
+  // An accepted edit is kept in the user palette folder under its name and
+  // chosen there: a restart, "Load JSON…" or another choice does not lose it.
+  void accepted_edits_are_stored_under_their_name() {
     w_->tints->chk_color_enable->setChecked(true);
     QComboBox* cmb = w_->tints->cmb_palette;
     answer_editor(*w_, "Mine", true);
     w_->tints->btn_palette_edit->click();
     QCOMPARE(cmb->count(), 5);
-    QCOMPARE(cmb->currentText(), QString::fromUtf8("\u23CD Mine (edited)"));
+    QCOMPARE(cmb->currentText(), QString::fromUtf8("\U0001F4C1 Mine"));
     QCOMPARE(w_->colors->palette().name, std::string("Mine"));
-    QVERIFY(!w_->tints->btn_palette_delete->isEnabled());
+    const QString file = palettes_dir() + "/Mine.json";
+    QCOMPARE(Palette::load(file.toStdString()), w_->colors->palette());
+    QVERIFY(w_->tints->btn_palette_delete->isEnabled());
 
+    // Editing the stored palette again writes the same file.
     answer_editor(*w_, "Mine 2", true);
     w_->tints->btn_palette_edit->click();
     QCOMPARE(cmb->count(), 5);
-    QCOMPARE(cmb->currentText(), QString::fromUtf8("\u23CD Mine 2 (edited)"));
+    QCOMPARE(cmb->currentText(), QString::fromUtf8("\U0001F4C1 Mine 2"));
+    QCOMPARE(Palette::load(file.toStdString()).name, std::string("Mine 2"));
+    QCOMPARE(QDir(palettes_dir()).entryList(QDir::Files), QStringList{"Mine.json"});
 
     answer_editor(*w_, "Ignored", false);  // Cancel changes nothing
     w_->tints->btn_palette_edit->click();
     QCOMPARE(w_->colors->palette().name, std::string("Mine 2"));
 
+    // An edit of a built-in named like a stored palette gets a name of its own.
+    select_palette(*w_, "Generic multi-brand (30)");
+    answer_editor(*w_, "Mine 2", true);
+    w_->tints->btn_palette_edit->click();
+    QCOMPARE(cmb->currentText(), QString::fromUtf8("\U0001F4C1 Mine 2 (2)"));
+    QCOMPARE(w_->colors->palette().paints.size(), size_t{30});
+    QCOMPARE(QDir(palettes_dir()).entryList(QDir::Files).size(), 2);
+
+    // "Load JSON…" of another palette keeps both listed.
+    QTemporaryDir outside;
+    named("Other").save(outside.filePath("other.json").toStdString());
+    dialogs_->file_answers.push_back(outside.filePath("other.json"));
+    w_->tints->btn_palette_load->click();
+    QCOMPARE(cmb->currentText(), QString::fromUtf8("\U0001F4C1 Other"));
+    QVERIFY(cmb->findText(QString::fromUtf8("\U0001F4C1 Mine 2")) >= 0);
+    QVERIFY(cmb->findText(QString::fromUtf8("\U0001F4C1 Mine 2 (2)")) >= 0);
+
+    // Chosen at the close, it is chosen again at the next start.
+    select_palette(*w_, QString::fromUtf8("\U0001F4C1 Mine 2 (2)"));
+    w_->close();
+    w_ = test::make_window(dialogs_);
+    QCOMPARE(w_->tints->cmb_palette->currentText(), QString::fromUtf8("\U0001F4C1 Mine 2 (2)"));
+    QCOMPARE(w_->colors->palette().name, std::string("Mine 2 (2)"));
+    QCOMPARE(w_->colors->palette().paints.size(), size_t{30});
+    QFile::remove(QString::fromStdString(paths::settings_path().string()));
+  }
+
+  // Where it cannot be written it stays as the "(edited)" entry, and the
+  // user is told.
+  void an_edit_that_cannot_be_stored_is_said_and_kept() {
+    w_.reset();
+    const QString blocker = palettes_dir();
+    QVERIFY(QDir(blocker).removeRecursively());
+    {
+      QFile f(blocker);  // a file where the folder should be
+      QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    w_ = test::make_window(dialogs_);
+    w_->tints->chk_color_enable->setChecked(true);
+    QComboBox* cmb = w_->tints->cmb_palette;
+    answer_editor(*w_, "Mine", true);
+    w_->tints->btn_palette_edit->click();
+    QVERIFY(!dialogs_->calls.empty());
+    QCOMPARE(dialogs_->calls.back().title, QString("Error"));
+    QVERIFY(dialogs_->calls.back().text.startsWith("Could not save palette:"));
+    QCOMPARE(cmb->currentText(), QString::fromUtf8("\u23CD Mine (edited)"));
+    QCOMPARE(w_->colors->palette().name, std::string("Mine"));
+    QVERIFY(!w_->tints->btn_palette_delete->isEnabled());
     // Choosing another palette and then the edited entry brings it back.
     select_palette(*w_, "Custom (empty)");
     QVERIFY(w_->colors->palette().paints.empty());
     cmb->setCurrentIndex(4);
-    QCOMPARE(w_->colors->palette().name, std::string("Mine 2"));
+    QCOMPARE(w_->colors->palette().name, std::string("Mine"));
     QCOMPARE(w_->colors->palette().paints.size(), size_t{25});
+    w_.reset();
+    QFile::remove(blocker);
   }
 
   void group_starts_off_and_follows_the_switch() {

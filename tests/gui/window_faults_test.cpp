@@ -95,8 +95,9 @@ class WindowFaultsTest : public QObject {
         QCOMPARE(saved.paneling.height_cm, 123.0);
       }
       QCOMPARE(QFile::exists(other), elsewhere);
+      // No temporary file is left beside them.
       QCOMPARE(QDir(QFileInfo(standard_file()).path()).entryList(QDir::Files | QDir::Hidden),
-               QStringList{"settings.json"});
+               (QStringList{"settings.json", "window.json"}));
     }
   }
 

@@ -16,6 +16,11 @@ namespace tessaro {
 
 // v with the given number of decimals, without the user's locale ("127.5").
 std::string format_fixed(double v, int decimals);
+// A subject's size for the page texts: "170.0×95.6 cm", or with inches
+// chosen "66.9×37.6 in".
+std::string size_text(double w_mm, double h_mm, bool imperial);
+// A short length: "12 mm", or "0.47 in".
+std::string length_text(double mm, bool imperial);
 
 // Colour preview page geometry, mm from the page's lower-left corner.
 struct PreviewGeometry {
@@ -30,7 +35,7 @@ PreviewGeometry preview_geometry(double target_w_mm, double target_h_mm,
 // there).
 void draw_color_preview_page(PdfCanvas& c, const PanelLayout& layout, const QuantizeResult& qr,
                              const std::vector<Region>& regions, int source_w_px, int source_h_px,
-                             bool draw_numbers);
+                             bool draw_numbers, bool imperial = false);
 
 // The tints whose coverage is above 0, darkest first (equal lightness: larger
 // coverage first): the painting order of the region numbers.

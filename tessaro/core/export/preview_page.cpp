@@ -49,6 +49,16 @@ std::string format_fixed(double v, int decimals) {
   return QString::number(v, 'f', decimals).toStdString();
 }
 
+std::string size_text(double w_mm, double h_mm, bool imperial) {
+  const double per = imperial ? 25.4 : 10.0;
+  return format_fixed(w_mm / per, 1) + "×" + format_fixed(h_mm / per, 1) +
+         (imperial ? " in" : " cm");
+}
+
+std::string length_text(double mm, bool imperial) {
+  return imperial ? format_fixed(mm / 25.4, 2) + " in" : format_fixed(mm, 0) + " mm";
+}
+
 PreviewGeometry preview_geometry(double target_w_mm, double target_h_mm, const Paper& paper) {
   PreviewGeometry g;
   g.page_w = paper.short_mm;
@@ -70,7 +80,7 @@ PreviewGeometry preview_geometry(double target_w_mm, double target_h_mm, const P
 
 void draw_color_preview_page(PdfCanvas& c, const PanelLayout& layout, const QuantizeResult& qr,
                              const std::vector<Region>& regions, int source_w_px, int source_h_px,
-                             bool draw_numbers) {
+                             bool draw_numbers, bool imperial) {
   const PreviewGeometry g =
       preview_geometry(layout.target_w_mm, layout.target_h_mm, layout.paper_size());
   const bool picture = !qr.labels.empty() && qr.labels.type() == CV_32S;
@@ -84,10 +94,9 @@ void draw_color_preview_page(PdfCanvas& c, const PanelLayout& layout, const Quan
   c.set_font(PdfFontFace::Helvetica, 8);
   c.set_fill_grey(0.4);
   c.text(MARGIN, g.page_h - 21,
-         "Subject " + format_fixed(layout.target_w_mm / 10, 1) + "×" +
-             format_fixed(layout.target_h_mm / 10, 1) + " cm  scaled to " +
-             format_fixed(g.box_w / 10, 1) + "×" + format_fixed(g.box_h / 10, 1) + " cm  ·  " +
-             std::to_string(qr.n_colors()) + " tints");
+         "Subject " + size_text(layout.target_w_mm, layout.target_h_mm, imperial) + "  scaled to " +
+             size_text(g.box_w, g.box_h, imperial) + "  ·  " + std::to_string(qr.n_colors()) +
+             " tints");
   c.set_fill_grey(0.0);
 
   if (picture) c.image(image, g.box_x, g.box_y, g.box_w, g.box_h);

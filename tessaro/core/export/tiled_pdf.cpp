@@ -331,9 +331,8 @@ class SheetWriter {
     c.text(l_.margin_mm, 2.0,
            "Tessaro Studio  row " + std::to_string(row + 1) + "/" + std::to_string(l_.rows) +
                "  col " + std::to_string(col + 1) + "/" + std::to_string(l_.cols) + "  target " +
-               format_fixed(l_.target_w_mm / 10.0, 1) + "×" +
-               format_fixed(l_.target_h_mm / 10.0, 1) + " cm  overlap " +
-               format_fixed(l_.overlap_mm, 0) + " mm" + paper_note(l_));
+               size_text(l_.target_w_mm, l_.target_h_mm, opt_.imperial_units) + "  overlap " +
+               length_text(l_.overlap_mm, opt_.imperial_units) + paper_note(l_));
     c.set_fill_grey(0.0);
     c.end_page();
   }
@@ -410,7 +409,7 @@ void export_tiled_pdf(const std::string& svg_text, const PanelLayout& layout,
     check_cancel(opt);
     report(opt, 1.0, "Colour preview…");
     draw_color_preview_page(canvas, layout, *opt.qr, regions, *opt.source_w_px, *opt.source_h_px,
-                            opt.draw_numbers);
+                            opt.draw_numbers, opt.imperial_units);
   }
   if (opt.add_legend_page && opt.qr && opt.matches) {
     check_cancel(opt);

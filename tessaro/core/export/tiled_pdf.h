@@ -47,6 +47,8 @@ struct ExportOptions {
   double solid_as_outline_mm = 0.0;
   std::optional<double> grid_spacing_mm;  // none: no reference grid
   std::array<uint8_t, 3> grid_color_rgb = DEFAULT_GRID_RGB;
+  // The page texts give sizes in inches rather than centimetres.
+  bool imperial_units = false;
   // Called on the calling thread with a fraction 0..1 and a message:
   // "Rendering {w}×{h}px master…" (0), "Page {k}/{n}" after each sheet,
   // "Colour preview…", "Legend…", "PDF saved: {pdf_path}" (1).

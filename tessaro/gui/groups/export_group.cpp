@@ -59,10 +59,17 @@ void ExportGroup::enable_outputs() {
 void ExportGroup::set_running(bool running) {
   running_ = running;
   btn_export->setText(QString::fromUtf8(running ? CANCEL_EXPORT_TEXT : EXPORT_BUTTON_TEXT));
-  btn_export->setToolTip(QString::fromUtf8(running ? CANCEL_TOOLTIP : EXPORT_TOOLTIP));
+  btn_export->setToolTip(running                     ? QString::fromUtf8(CANCEL_TOOLTIP)
+                         : export_tooltip_.isEmpty() ? QString::fromUtf8(EXPORT_TOOLTIP)
+                                                     : export_tooltip_);
   btn_export->setEnabled(true);
 }
 
 void ExportGroup::set_cancelling() { btn_export->setEnabled(false); }
+
+void ExportGroup::set_paper_name(const QString& short_name) {
+  export_tooltip_ = QString::fromUtf8(EXPORT_TOOLTIP).replace(QStringLiteral("A4"), short_name);
+  if (!running_) btn_export->setToolTip(export_tooltip_);
+}
 
 }  // namespace tessaro

@@ -31,6 +31,8 @@ class ExportGroup : public QWidget {
   bool running() const { return running_; }
   // After a cancel was asked for, the button stays off until the export ends.
   void set_cancelling();
+  // The paper the sheets are on, for the export button's tooltip ("A4").
+  void set_paper_name(const QString& short_name);
 
  signals:
   void export_requested();
@@ -39,6 +41,7 @@ class ExportGroup : public QWidget {
 
  private:
   bool running_ = false;
+  QString export_tooltip_;
 };
 
 }  // namespace tessaro

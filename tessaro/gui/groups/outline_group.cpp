@@ -49,10 +49,10 @@ OutlineGroup::OutlineGroup(QWidget* parent)
        "Threshold for binarisation (outline/combined modes)"},
       {sld_blur, lbl_blur, controls::BLUR, "blur", "ctrl_blur",
        "Bilateral filter strength before binarisation"},
-      {sld_canny_low, lbl_canny_low, controls::CANNY_LOW, "Canny low", "ctrl_canny",
-       "Canny lower threshold"},
-      {sld_canny_high, lbl_canny_high, controls::CANNY_HIGH, "Canny high", "ctrl_canny",
-       "Canny upper threshold"},
+      {sld_canny_low, lbl_canny_low, controls::CANNY_LOW, "faint edges", "ctrl_canny",
+       "How faint an edge may get and still be followed (edge detection: Canny low threshold)"},
+      {sld_canny_high, lbl_canny_high, controls::CANNY_HIGH, "strong edges", "ctrl_canny",
+       "How strong an edge must be to start a line (edge detection: Canny high threshold)"},
   };
   for (const SliderRow& row : slider_rows) {
     const LabelledSlider s = make_slider(row.spec.lo_int(), row.spec.hi_int(),
@@ -83,20 +83,25 @@ OutlineGroup::OutlineGroup(QWidget* parent)
 
   spn_turdsize = new QSpinBox;
   apply_control(spn_turdsize, controls::TURDSIZE);
-  spn_turdsize->setToolTip(QStringLiteral("Discard specks smaller than N pixels"));
-  form->addRow(label_with_help(QStringLiteral("potrace turdsize"), QStringLiteral("ctrl_potrace")),
-               spn_turdsize);
+  spn_turdsize->setToolTip(
+      QStringLiteral("Specks of ink of up to this many pixels are left out (potrace turdsize)"));
+  form->addRow(
+      label_with_help(QStringLiteral("drop specks up to (px)"), QStringLiteral("ctrl_potrace")),
+      spn_turdsize);
 
   spn_alphamax = new QDoubleSpinBox;
   apply_control(spn_alphamax, controls::ALPHAMAX);
-  spn_alphamax->setToolTip(QStringLiteral("Corner smoothness (0 = sharp, 1.34 = round)"));
-  form->addRow(label_with_help(QStringLiteral("potrace alphamax"), QStringLiteral("ctrl_potrace")),
+  spn_alphamax->setToolTip(
+      QStringLiteral("Corner smoothness: 0 = sharp, 1.34 = round (potrace alphamax)"));
+  form->addRow(label_with_help(QStringLiteral("rounded corners"), QStringLiteral("ctrl_potrace")),
                spn_alphamax);
 
   spn_opttol = new QDoubleSpinBox;
   apply_control(spn_opttol, controls::OPTTOLERANCE);
-  spn_opttol->setToolTip(QStringLiteral("Curve optimisation tolerance"));
-  form->addRow(label_with_help(QStringLiteral("potrace opttol"), QStringLiteral("ctrl_potrace")),
+  spn_opttol->setToolTip(
+      QStringLiteral("How far curves may be simplified: higher gives fewer, longer curves (potrace "
+                     "opttolerance)"));
+  form->addRow(label_with_help(QStringLiteral("simpler curves"), QStringLiteral("ctrl_potrace")),
                spn_opttol);
 
   spn_solid_outline = new QDoubleSpinBox;
@@ -158,14 +163,14 @@ OutlineGroup::OutlineGroup(QWidget* parent)
 OutlineSettings OutlineGroup::values() const {
   OutlineSettings s;
   s.pipeline = params();
-  s.solid_as_outline_mm = spn_solid_outline->value();
+  s.solid_as_outline_mm = spin_mm(spn_solid_outline);
   s.autorun = chk_autorun->isChecked();
   return s;
 }
 
 void OutlineGroup::set_values(const OutlineSettings& s) {
   set_params(s.pipeline);
-  spn_solid_outline->setValue(s.solid_as_outline_mm);
+  set_spin_mm(spn_solid_outline, s.solid_as_outline_mm);
   chk_autorun->setChecked(s.autorun);
 }
 

@@ -27,7 +27,7 @@ struct OutlineSettings {
   PipelineParams pipeline;
   // Solid ink areas printed as a band of this width along their edges (mm
   // on the canvas; 0 = solid).
-  double solid_as_outline_mm = controls::SOLID_AS_OUTLINE.initial;
+  double solid_as_outline_mm = controls::SOLID_AS_OUTLINE.metric.initial;
   bool autorun = controls::AUTORUN.initial;
 };
 

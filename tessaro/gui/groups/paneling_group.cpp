@@ -48,7 +48,8 @@ void PanelingGroup::build() {
   form = new_group_form(this);
 
   cmb_units = new QComboBox;
-  cmb_units->addItems({METRIC_ITEM, IMPERIAL_ITEM});
+  cmb_units->addItem(METRIC_ITEM, QString::fromUtf8(controls::UNITS_CHOICES[0]));
+  cmb_units->addItem(IMPERIAL_ITEM, QString::fromUtf8(controls::UNITS_CHOICES[1]));
   cmb_units->setToolTip(QStringLiteral(
       "Switch length inputs between metric and imperial. Affects subject size, printer margin, "
       "sheet overlap and grid spacing."));
@@ -88,6 +89,8 @@ void PanelingGroup::build() {
   }
   cmb_orient->setCurrentIndex(controls::ORIENTATION.initial);
   cmb_orient->setToolTip(QStringLiteral("A4 sheet orientation"));
+  cmb_paper->setAccessibleName(QStringLiteral("paper"));
+  cmb_orient->setAccessibleName(QStringLiteral("sheet orientation"));
   lbl_orient = new QLabel(QStringLiteral("A4 orientation"));
   auto* sheet_row = new QWidget;
   auto* sheet_box = new QHBoxLayout(sheet_row);
@@ -121,6 +124,9 @@ void PanelingGroup::build() {
   btn_grid_color = new QPushButton;
   btn_grid_color->setFixedWidth(34);
   btn_grid_color->setToolTip(QStringLiteral("Pick grid line colour"));
+  // The row's label is the check box: these two are named for themselves.
+  spn_grid_size->setAccessibleName(QStringLiteral("grid spacing"));
+  btn_grid_color->setAccessibleName(QStringLiteral("grid colour"));
   spn_grid_size->setEnabled(false);
   btn_grid_color->setEnabled(false);
   auto* grid_row = new QWidget;
@@ -174,10 +180,15 @@ PanelingSettings PanelingGroup::values() const {
   s.grid_enabled = chk_grid->isChecked();
   s.grid_spacing_mm = grid_spacing_mm();
   s.grid_color_rgb = grid_color_;
+  s.units = controls::UNITS_CHOICES[is_imperial_ ? 1 : 0];
   return s;
 }
 
 void PanelingGroup::set_values(const PanelingSettings& s) {
+  // The units first: the lengths below are given in the units they set.
+  if (s.units == controls::UNITS_CHOICES[0] || s.units == controls::UNITS_CHOICES[1]) {
+    set_imperial(s.units == controls::UNITS_CHOICES[1]);
+  }
   spn_height->setValue(is_imperial_ ? s.height_cm / 2.54 : s.height_cm);
   const int orient = cmb_orient->findText(QString::fromStdString(s.orientation), Qt::MatchExactly);
   if (orient >= 0) cmb_orient->setCurrentIndex(orient);
@@ -202,6 +213,8 @@ void PanelingGroup::on_paper_changed() {
   const Paper* p = find_paper(paper());
   const QString name = QString::fromUtf8(p ? p->short_name : A4_PAPER.short_name);
   lbl_orient->setText(name + QStringLiteral(" orientation"));
+  // "A4" in the group's title stands for the paper chosen.
+  setTitle(QStringLiteral("3. %1 paneling").arg(name));
   cmb_orient->setToolTip(name + QStringLiteral(" sheet orientation"));
   update_layout();
 }
@@ -239,6 +252,24 @@ double PanelingGroup::preview_px_per_mm(int raster_w_px) const {
 void PanelingGroup::set_crop_size(std::optional<QSize> crop_px) {
   if (crop_px && (crop_px->width() <= 0 || crop_px->height() <= 0)) crop_px.reset();
   crop_px_ = crop_px;
+  fit_width_range();
+}
+
+// The width box takes every width the height's range gives at the crop's
+// aspect: a wide photo 600 cm high is 1066.8 cm wide, and a crop one pixel
+// wide a few millimetres, not the box's own 600 cm or 5 cm limits.
+void PanelingGroup::fit_width_range() {
+  const ControlSpec& h =
+      controls::HEIGHT.shown(is_imperial_ ? LengthUnits::imperial : LengthUnits::metric);
+  const ControlSpec& w =
+      controls::WIDTH.shown(is_imperial_ ? LengthUnits::imperial : LengthUnits::metric);
+  const QSignalBlocker block(spn_width);
+  if (const std::optional<double> aspect = current_aspect()) {
+    spn_width->setRange(h.lo * *aspect, h.hi * *aspect);
+    spn_width->setValue(spn_height->value() * *aspect);
+  } else {
+    spn_width->setRange(w.lo, w.hi);
+  }
 }
 
 std::optional<double> PanelingGroup::current_aspect() const {
@@ -283,13 +314,16 @@ void PanelingGroup::update_layout() {
     emit layout_updated();
     return;
   }
+  // In the units shown: with inches chosen the subject is given in inches.
+  const double per_unit = is_imperial_ ? 25.4 : 10.0;
   lbl_layout_info->setText(
-      QStringLiteral("Grid: %1\u00d7%2 = %3 sheets  \u00b7  subject %4\u00d7%5 cm")
+      QStringLiteral("Grid: %1\u00d7%2 = %3 sheets  \u00b7  subject %4\u00d7%5 %6")
           .arg(layout_->cols)
           .arg(layout_->rows)
           .arg(layout_->n_sheets())
-          .arg(QString::number(layout_->target_w_mm / 10.0, 'f', 1))
-          .arg(QString::number(layout_->target_h_mm / 10.0, 'f', 1)));
+          .arg(QString::number(layout_->target_w_mm / per_unit, 'f', 1))
+          .arg(QString::number(layout_->target_h_mm / per_unit, 'f', 1))
+          .arg(is_imperial_ ? QStringLiteral("in") : QStringLiteral("cm")));
   emit layout_updated();
 }
 
@@ -324,7 +358,9 @@ void PanelingGroup::set_imperial(bool imperial) {
       c.spin->setValue(v);
     }
   }
+  fit_width_range();
   update_layout();
+  emit units_changed(imperial);
   emit grid_changed();
 }
 

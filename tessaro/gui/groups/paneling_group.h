@@ -96,6 +96,8 @@ class PanelingGroup : public QGroupBox {
   void grid_changed();
   // The grid's colour was picked anew.
   void grid_color_changed();
+  // The units shown changed (set_imperial).
+  void units_changed(bool imperial);
   // Any value of values() changed (the width follows the height, so a new
   // width in the units shown is a new height).
   void changed();
@@ -110,6 +112,7 @@ class PanelingGroup : public QGroupBox {
   void pick_grid_color();
   void update_grid_color_button();
   static void set_size_silent(QDoubleSpinBox* spin, double value);
+  void fit_width_range();
 
   Dialogs& dialogs_;
   bool is_imperial_ = false;

@@ -37,8 +37,9 @@ QSpinBox* spin(const ControlSpec& spec, const char* tooltip) {
 
 TintsGroup::TintsGroup(QFormLayout* form, QObject* parent) : QObject(parent) {
   const ColorSettings d;
-  chk_color_enable = check("extract tints (tessaro)", d.enable,
-                           "Enable k-means colour extraction + acrylic-tube matching");
+  chk_color_enable = check("extract tints (colour by number)", d.enable,
+                           "Reduce the photo to a few tints, number its regions and match each "
+                           "tint to acrylic tubes (k-means colour extraction)");
   form->addRow(QString(),
                check_row_with_help(chk_color_enable, QStringLiteral("ctrl_colour_enable")));
 
@@ -47,8 +48,11 @@ TintsGroup::TintsGroup(QFormLayout* form, QObject* parent) : QObject(parent) {
                spn_n_colors);
 
   spn_min_area =
-      spin(controls::MIN_AREA_PX, "Regions smaller than N pixels are absorbed into neighbours");
-  form->addRow(label_with_help(QStringLiteral("min region area"), QStringLiteral("ctrl_min_area")),
+      spin(controls::MIN_AREA_PX,
+           "Patches of the photo smaller than this many pixels are absorbed into the tint around "
+           "them (minimum region area)");
+  form->addRow(label_with_help(QStringLiteral("smallest patch in the photo"),
+                               QStringLiteral("ctrl_min_area")),
                spn_min_area);
 
   spn_min_region = new QDoubleSpinBox;
@@ -79,6 +83,10 @@ TintsGroup::TintsGroup(QFormLayout* form, QObject* parent) : QObject(parent) {
   btn_palette_delete = new QPushButton;
   set_symbol_text(btn_palette_delete, QString::fromUtf8("\U0001F5D1"));
   btn_palette_delete->setFixedWidth(32);
+  // Its face is a symbol; a screen reader says what it does.
+  btn_palette_delete->setAccessibleName(QStringLiteral("Delete palette"));
+  // Its face is a symbol; a screen reader says what it does.
+  btn_palette_delete->setAccessibleName(QStringLiteral("Delete palette"));
   btn_palette_delete->setToolTip(QStringLiteral(
       "Delete the currently selected user palette from disk. Only enabled for palettes you have "
       "imported (built-ins can't be deleted)."));
@@ -189,7 +197,7 @@ ColorSettings TintsGroup::values() const {
   s.enable = chk_color_enable->isChecked();
   s.n_colors = spn_n_colors->value();
   s.min_area_px = spn_min_area->value();
-  s.min_region_mm = spn_min_region->value();
+  s.min_region_mm = spin_mm(spn_min_region);
   s.palette = cmb_palette->currentText().toStdString();
   s.allow_mix = chk_allow_mix->isChecked();
   s.allow_modulator = chk_allow_modulator->isChecked();
@@ -205,7 +213,7 @@ void TintsGroup::set_values(const ColorSettings& s) {
   chk_color_enable->setChecked(s.enable);
   spn_n_colors->setValue(s.n_colors);
   spn_min_area->setValue(s.min_area_px);
-  spn_min_region->setValue(s.min_region_mm);
+  set_spin_mm(spn_min_region, s.min_region_mm);
   const int entry = cmb_palette->findText(QString::fromStdString(s.palette),
                                           Qt::MatchExactly | Qt::MatchCaseSensitive);
   if (entry >= 0) cmb_palette->setCurrentIndex(entry);

@@ -31,6 +31,17 @@ and trace the subject onto your canvas.</li>
 always show what will be printed. The <a href="topic:guide_step1">step-by-step
 guide</a> walks through each step in detail; the small blue <b>i</b> beside every
 control opens its own page here.</p>
+<h2>Menus and keys</h2>
+<p>The <b>File</b> menu opens a photo (Ctrl+O) or one of the last ten
+(<b>Open Recent</b>), exports the PDF (Ctrl+E), saves the SVG, saves (Ctrl+S) and
+loads settings, and quits (Ctrl+Q). <b>View</b> zooms the preview shown in and
+out (Ctrl++ and Ctrl+-) and fits it to the window (Ctrl+0); <b>Help</b> opens
+this window (F1). Tab moves through every control, the <b>i</b> icons included:
+Enter or Space on one opens its page. Ctrl+Tab turns the preview tabs.</p>
+<p>Tessaro Studio remembers what you set up: the units, the lengths and the
+palette, its window, and the photo you had open with its crop, which it opens
+again at the next start (untick <b>File → Reopen the last photo at start</b> to
+begin empty).</p>
 <p>The same guide can be made without the window by <code>tessaro-cli</code>, the
 command-line program that comes with Tessaro Studio (see
 <a href="topic:ctrl_settings">Save / load settings</a>).</p>

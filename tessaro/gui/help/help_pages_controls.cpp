@@ -21,13 +21,20 @@ bar says so, and the colours are read as they are stored.</p>
 <b>sides or corners</b> to keep only your subject: everything outside the frame is
 darkened and left out of the outlines, the tints, the size and the PDF. The small
 squares mark the corners and the middles of the sides, but a side can be grabbed
-anywhere along its length. Scroll the mouse wheel to zoom and drag inside the
-frame to move around; the handles stay the same size on screen at any zoom.</p>
+anywhere along its length. Drag inside a frame smaller than the photo to move
+the whole frame, its size kept. Scroll the mouse wheel to zoom (View menu: zoom
+in and out, <b>Fit to Window</b> with Ctrl+0) and drag outside the frame to move
+around; the handles stay the same size on screen at any zoom.</p>
 <p>The label beside the button shows the crop in pixels, for example
 <code>crop: 640×480 px @ (12,40)</code>. The outlines are traced again when you
 release the frame. <b>Reset crop</b> brings back the whole photo.</p>
 <p>The crop belongs to the photo in hand: it is not stored in the settings and
-starts as the whole image for every new photo.</p>
+starts as the whole image for every new photo. When you close the window, the
+photo and its crop are remembered, and the next start opens them again, so
+reprinting one sheet later needs no new cropping; untick <b>File → Reopen the
+last photo at start</b> to open an empty window instead. <b>File → Open
+Recent</b> lists the last ten photos; <code>tessaro-studio photo.jpg</code>, or
+"Open with" in a file manager, opens that photo.</p>
 )html";
 
 const char* const CTRL_MODE = R"html(
@@ -97,10 +104,12 @@ default is 3.</p>
 )html";
 
 const char* const CTRL_CANNY = R"html(
-<h1>Canny low / Canny high</h1>
-<p>The two thresholds of the edge detection (defaults 80 and 180, each 0 to 255).
-An edge starts wherever the change of brightness is above the <b>high</b> value
-and is followed as long as it stays above the <b>low</b> value.</p>
+<h1>Faint and strong edges (Canny)</h1>
+<p>The two thresholds of the edge detection, which image processing calls
+<i>Canny low</i> and <i>Canny high</i> (defaults 80 and 180, each 0 to 255).
+An edge starts wherever the change of brightness is above the <b>strong
+edges</b> value and is followed as long as it stays above the <b>faint
+edges</b> value.</p>
 <ul>
 <li>Lower both for more lines, including faint ones;</li>
 <li>raise them for only the strongest contours;</li>
@@ -120,15 +129,16 @@ edges stay the same.</p>
 )html";
 
 const char* const CTRL_POTRACE = R"html(
-<h1>Potrace parameters (turdsize, alphamax, opttolerance)</h1>
+<h1>Tracing: specks, corners, curves (potrace)</h1>
 <p>The ink is traced into smooth vector lines by the potrace program. Its three
-settings:</p>
+settings (potrace's own names in brackets):</p>
 <ul>
-<li><b>turdsize</b> (0–200, default 4): specks of ink of up to this many pixels are
-dropped. Raise it to clean up a grainy photo.</li>
-<li><b>alphamax</b> (0.0–1.34, default 1.0): how round the corners are. 0 gives
-sharp polygons; higher values give smoother curves.</li>
-<li><b>opttolerance</b> (0.0–2.0, default 0.2): how far a curve may be simplified.
+<li><b>drop specks up to (px)</b> (<i>turdsize</i>; 0–200, default 4): specks of
+ink of up to this many pixels are dropped. Raise it to clean up a grainy photo.</li>
+<li><b>rounded corners</b> (<i>alphamax</i>; 0.0–1.34, default 1.0): how round the
+corners are. 0 gives sharp polygons; higher values give smoother curves.</li>
+<li><b>simpler curves</b> (<i>opttolerance</i>; 0.0–2.0, default 0.2): how far a
+curve may be simplified.
 Higher values give fewer, longer curves that follow the ink a little less
 closely.</li>
 </ul>
@@ -154,8 +164,9 @@ subject size, printer margin, sheet overlap and grid spacing — between metric
 (cm and mm) and imperial (inches). The values are converted, not reset:
 1&nbsp;inch = 25.4&nbsp;mm.</p>
 <p>Lengths are kept in millimetres inside the program, and the settings file
-stores them in centimetres and millimetres whatever you see. The window always
-starts in metric units.</p>
+stores them in centimetres and millimetres whatever you see. The units you
+chose are remembered with them (<code>"units"</code>), so a 2.00 in grid stays
+2.00 in (50.8 mm) from one start to the next.</p>
 )html";
 
 const char* const CTRL_HEIGHT = R"html(
@@ -259,8 +270,8 @@ tints (40 at first).</p>
 )html";
 
 const char* const CTRL_COLOUR_ENABLE = R"html(
-<h1>Extract tints (tessaro)</h1>
-<p>Tick <b>extract tints (tessaro)</b> to add the colour-by-number layer. The
+<h1>Extract tints (colour by number)</h1>
+<p>Tick <b>extract tints (colour by number)</b> to add the colour-by-number layer. The
 cropped photo is then reduced to a few tints, small specks are merged into their
 surroundings, every patch is numbered in <a href="topic:painting_order">painting
 order</a>, and each tint is matched to a tube of your palette or to a mix. This
@@ -284,8 +295,9 @@ const char* const CTRL_N_COLORS = R"html(
 )html";
 
 const char* const CTRL_MIN_AREA = R"html(
-<h1>Minimum region area</h1>
-<p>Patches smaller than this many pixels of the cropped photo are absorbed into
+<h1>Smallest patch and smallest region</h1>
+<p><b>smallest patch in the photo</b> (the <i>minimum region area</i>):
+patches smaller than this many pixels of the cropped photo are absorbed into
 the tint around them, and only patches at least this big get a number (0 to
 50000&nbsp;px; 800 at first). Larger values give fewer, simpler regions.</p>
 <p>Suggested values by the size of the crop:</p>
@@ -340,9 +352,12 @@ maker's colour chart, or a photo of your own swatches — and adds it as a new r
 Press Esc to cancel.</li>
 <li><b>Import JSON…</b> and <b>Export JSON…</b> read and write palette files.</li>
 </ul>
-<p>With OK the edited palette is used at once and appears in the list as
-“(edited)”. It is kept only until you close the program: export it to keep it, then
-load it with <b>Load JSON…</b>.</p>
+<p>With OK the edited palette is used at once and kept in your user data folder
+under its name (“📁 My tubes”), so it is there at every start. Editing a kept
+palette saves over its file; editing a built-in one makes a new file, named
+“My tubes (2)” when that name is taken. Only when the folder cannot be written
+does the list show it as “(edited)”, kept until you close the program, and a
+message says so: export it then to keep it.</p>
 )html";
 
 const char* const CTRL_ALLOW_MIX = R"html(
@@ -433,9 +448,9 @@ sheets.</p>
 
 const char* const CTRL_EXPORT = R"html(
 <h1>Export multi-page PDF</h1>
-<p><b>Export multi-page PDF…</b> asks where to save (“tessaro.pdf” in your
-<i>Tessaro Studio</i> documents folder at first) and writes the guide in the
-background, with its progress in the status bar. The PDF holds:</p>
+<p><b>Export multi-page PDF…</b> (File → Export PDF…, Ctrl+E) asks where to
+save, proposing the photo's name beside it (“wood-l.pdf” for
+<code>wood-l.jpg</code>), and writes the guide in the background, with its progress in the status bar. The PDF holds:</p>
 <ul>
 <li>one page per A4 sheet, row by row from the top left, with the outlines at
 300 dots per inch at real size, the registration marks when ticked, and a footer
@@ -456,7 +471,7 @@ left from another crop by a failed run are refused with a message.</p>
 const char* const CTRL_SAVE_SVG = R"html(
 <h1>Save SVG</h1>
 <p><b>Save vector SVG…</b> saves the traced outlines exactly as traced, as an SVG
-file (“tessaro.svg” at first). SVG is a vector format: it can be scaled to any
+file, named after the photo (“wood-l.svg”). SVG is a vector format: it can be scaled to any
 size without losing sharpness and opened in drawing programs such as Inkscape, for
 a vinyl cutter or a projector, or to clean up lines by hand.</p>
 <p>The SVG holds the outlines of the cropped photo only — no tints, grid or
@@ -465,8 +480,8 @@ sheets.</p>
 
 const char* const CTRL_SETTINGS = R"html(
 <h1>Save / load settings</h1>
-<p><b>Save settings…</b> writes every parameter of the sidebar to a JSON file you
-name; <b>Load settings…</b> reads one back, and the controls change as if you
+<p><b>Save settings…</b> (Ctrl+S) writes every parameter of the sidebar to a JSON
+file you name (“wood-l-settings.json” beside the photo is proposed); <b>Load settings…</b> reads one back, and the controls change as if you
 had set them by hand, so the outlines, the sheet count and the tints follow.
 Keep one file per kind of job — a small portrait, a large landscape — and load
 the one you need.</p>
@@ -477,10 +492,15 @@ millimetres.</p>
 <p>A settings file is one JSON file holding every parameter of the sidebar —
 outline extraction (<code>"pipeline"</code>), sizes, sheets and grid
 (<code>"paneling"</code>), tints, palette and PDF options (<code>"color"</code>),
-and the greys of the Vector and Zones tabs' tone sliders (<code>"look"</code>).
+the greys of the Vector and Zones tabs' tone sliders (<code>"look"</code>), and
+whether the last photo is opened again at start (<code>"window"</code>).
 Lengths are stored in centimetres and millimetres whatever units you see; keys
 left out keep their usual values. The paper is <code>"paper"</code>:
-<code>"letter"</code> or <code>"a3"</code>, and A4 when the key is left out. Not stored: the photo, the crop and the units.</p>
+<code>"letter"</code> or <code>"a3"</code>, and A4 when the key is left out. The
+units are <code>"units"</code>; a file that names them has its lengths read in
+those units. Not stored: the photo and the crop (the window keeps those for
+itself, in <code>window.json</code> beside <code>settings.json</code>, with its
+place on the screen and the recent photos).</p>
 <p>Loading is forgiving about numbers and strict about kinds. A value beyond a
 control's range becomes the nearest one the control allows, in the units you
 see (with inches shown, a 3 in margin is kept even though the millimetre box

@@ -33,7 +33,7 @@ your subject and not the background; tick
 <a href="topic:ctrl_invert">invert</a> for a light subject on a dark ground.</li>
 <li>Use <a href="topic:ctrl_blur">blur</a> and the
 <a href="topic:ctrl_canny">Canny</a> thresholds to get fewer or more lines.</li>
-<li>Raise <b>turdsize</b> to drop specks (<a href="topic:ctrl_potrace">potrace
+<li>Raise <b>drop specks up to</b> to drop specks (<a href="topic:ctrl_potrace">potrace
 parameters</a>).</li>
 </ol>
 <p>Each change is traced again after a short pause. The <i>Outline tone</i> slider

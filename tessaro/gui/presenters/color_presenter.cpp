@@ -168,6 +168,7 @@ void ColorPresenter::on_enable_toggled(bool on) {
   doc_.set_colour(nullptr);
   show_progress(0);
   v_.tints_tab.clear_results();
+  refresh_tints_hint();
   v_.group.lbl_color_info->setText(STATUS_NONE);
   render_zones();
   emit ended();
@@ -177,7 +178,18 @@ void ColorPresenter::schedule() {
   if (enabled() && doc_.has_photo()) debounce_->start();
 }
 
+// The Tints tab's hint while it has no picture: with a photo open and the
+// tints off, how to turn them on, not how to drop a photo.
+void ColorPresenter::refresh_tints_hint() {
+  v_.tints_tab.view->set_placeholder(
+      !doc_.has_photo() ? QStringLiteral("Drag & drop an image here")
+      : enabled()       ? QStringLiteral("Extracting tints\u2026")
+                        : QStringLiteral("Tints are off: tick \u201cextract tints\u201d in "
+                                               "\u201c4. Tints & acrylics\u201d to see them here"));
+}
+
 void ColorPresenter::run() {
+  refresh_tints_hint();
   if (!enabled() || !doc_.has_photo()) return;
   // One run at a time; the latest photo, crop, parameters and palette get
   // theirs as soon as the one going on ends: the job is made when it starts.
@@ -209,7 +221,8 @@ void ColorPresenter::on_done(std::shared_ptr<const ColorOutcome> outcome) {
   shown_zone_grey_.reset();
   const ColorOutcome& o = *doc_.colour();
   v_.tints_tab.set_mixing(o.result.mixing);
-  v_.tints_tab.set_results(o.result.qr, o.result.matches, o.posterized);
+  v_.tints_tab.set_results(o.result.qr, o.result.matches, o.posterized,
+                           v_.group.chk_allow_mix->isChecked());
   render_zones();
   v_.group.lbl_color_info->setText(status_text(o.result));
   show_progress(100);
@@ -313,11 +326,62 @@ void ColorPresenter::on_palette_combo_changed(int idx) {
   update_palette_delete_button();
 }
 
+// The edited palette is kept among the stored palettes under its name, so a
+// restart, "Load JSON…" or another choice never loses the colours picked.
+// Editing a stored palette writes its file again; editing a built-in or
+// another one makes a new file, under a name of its own when that name is
+// taken. Only when it cannot be written does it live in memory as the
+// "(edited)" entry, and the user is told so.
+bool ColorPresenter::store_edited_palette() {
+  const std::optional<fs::path> dir = usable_palette_dir();
+  QString why = QStringLiteral("the user data folder cannot be created");
+  if (dir) {
+    const QString item = v_.group.cmb_palette->currentData().toString();
+    fs::path file;
+    if (!builtin_for(item) && item != EDITED && is_regular_file(item) &&
+        same_place(to_path(item).parent_path(), *dir)) {
+      file = to_path(item);
+    } else {
+      std::string name = unused_palette_name(palette_.name, *dir, fs::path());
+      for (int n = 2; fs::exists(*dir / (palette_slug(name) + ".json")); ++n) {
+        name = palette_.name + " (" + std::to_string(n) + ")";
+      }
+      palette_.name = name;
+      file = *dir / (palette_slug(name) + ".json");
+    }
+    try {
+      palette_.save(file);
+      populate_palette_combo();
+      const QString stored = path_text(fs::absolute(file));
+      const int index = v_.group.cmb_palette->findData(stored);
+      if (index >= 0) {
+        select_palette_entry_quietly(index);
+        edited_palette_.reset();
+        return true;
+      }
+      why = QStringLiteral("it could not be read back from ") + stored;
+    } catch (const std::exception& e) {
+      why = QString::fromStdString(e.what());
+    }
+  }
+  dialogs_.critical(dialog_parent_, QStringLiteral("Error"),
+                    QStringLiteral("Could not save palette: %1\n\nThe edited palette is kept "
+                                   "until the window closes; use \"Export JSON\u2026\" in the "
+                                   "editor to keep it.")
+                        .arg(why));
+  return false;
+}
+
 void ColorPresenter::open_palette_editor() {
   PaletteEditorDialog editor(palette_, dialogs_, dialog_parent_);
   editor.show_mixing(v_.group.run_params().mixing);
   if (editor.exec() != QDialog::Accepted) return;
   palette_ = editor.result_palette();
+  if (store_edited_palette()) {
+    update_palette_delete_button();
+    schedule();
+    return;
+  }
   edited_palette_ = palette_;
   QComboBox* cmb = v_.group.cmb_palette;
   {

@@ -103,6 +103,10 @@ class ColorPresenter : public QObject {
   void select_palette_entry_quietly(int index);
   void on_palette_combo_changed(int idx);
   void open_palette_editor();
+  void refresh_tints_hint();
+  // Writes palette_ into the user palette folder and selects its entry;
+  // false (told in an "Error" box) when it cannot be written.
+  bool store_edited_palette();
   void load_palette_json();
   void delete_current_palette();
 

@@ -15,22 +15,15 @@
 #include "tessaro/gui/dialogs/dialogs.h"
 #include "tessaro/gui/document.h"
 #include "tessaro/gui/groups/export_group.h"
+#include "tessaro/gui/user_files.h"
 #include "tessaro/gui/workers/stage_runner.h"
 
 namespace tessaro {
 
-namespace {
-
-// The default save folder, made with its parents when missing; the dialog
-// opens there (or wherever the system puts it when the folder can't be made).
-QString preset_path(const char* file_name) {
-  const std::filesystem::path dir = paths::default_save_dir();
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  return QString::fromStdString((dir / file_name).string());
+QString ExportPresenter::preset_path(const char* suffix, const char* fallback) const {
+  return proposed_save_path(sources_.photo_path ? sources_.photo_path() : QString(),
+                            QString::fromLatin1(suffix), QString::fromLatin1(fallback));
 }
-
-}  // namespace
 
 ExportPresenter::ExportPresenter(ExportGroup& group, const Document& doc, Dialogs& dialogs,
                                  QLabel& status, QProgressBar& progress, Sources sources,
@@ -79,7 +72,7 @@ void ExportPresenter::export_pdf() {
   }
   const QString path =
       dialogs_.save_file_name(dialog_parent_, QStringLiteral("Save PDF"),
-                              preset_path("tessaro.pdf"), QStringLiteral("PDF (*.pdf)"));
+                              preset_path(".pdf", "tessaro.pdf"), QStringLiteral("PDF (*.pdf)"));
   if (path.isEmpty()) return;
   try {
     check_save_target(path.toStdString(), kept_files(false));
@@ -215,7 +208,7 @@ void ExportPresenter::save_svg() {
   if (svg.empty()) return;
   const QString path =
       dialogs_.save_file_name(dialog_parent_, QStringLiteral("Save SVG"),
-                              preset_path("tessaro.svg"), QStringLiteral("SVG (*.svg)"));
+                              preset_path(".svg", "tessaro.svg"), QStringLiteral("SVG (*.svg)"));
   if (path.isEmpty()) return;
   try {
     check_save_target(path.toStdString(), kept_files(false));

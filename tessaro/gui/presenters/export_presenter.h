@@ -43,6 +43,9 @@ class ExportPresenter : public QObject {
     std::function<std::shared_ptr<const ColorResult>()> colour;
     // Every value the controls show (the tones included).
     std::function<Settings()> settings;
+    // The open photo's file, which the save dialogs propose to save beside
+    // under its name; "" for none.
+    std::function<QString()> photo_path;
   };
 
   // Every reference must outlive the presenter; dialog_parent parents the
@@ -75,6 +78,9 @@ class ExportPresenter : public QObject {
   StageRunner* runner() const { return runner_; }
 
  private:
+  // The file the save dialog proposes: the photo's name with suffix beside
+  // it, else fallback in the default save folder.
+  QString preset_path(const char* suffix, const char* fallback) const;
   void refuse(const QString& reason);
   void end();
   void on_progress(double fraction, const QString& message);

@@ -1,4 +1,5 @@
 #include "tessaro/gui/presenters/line_art_presenter.h"
+#include "tessaro/gui/views/control_widgets.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -161,14 +162,14 @@ void LineArtPresenter::on_fail(const QString& report) {
 }
 
 double LineArtPresenter::band_px(int preview_w_px) const {
-  return v_.group.spn_solid_outline->value() * v_.paneling.preview_px_per_mm(preview_w_px);
+  return spin_mm(v_.group.spn_solid_outline) * v_.paneling.preview_px_per_mm(preview_w_px);
 }
 
 void LineArtPresenter::show_ink_warning(bool after_trace) {
   const QString text = doc_.outlines().preview_rgba.empty()
                            ? QString()
                            : QString::fromStdString(ink_warning(ink_shown_, v_.outline_grey.value(),
-                                                                v_.group.spn_solid_outline->value(),
+                                                                spin_mm(v_.group.spn_solid_outline),
                                                                 v_.group.params()));
   const QString now = v_.status.text();
   const bool ours = now == QStringLiteral("Ready.") || now == ink_warning_shown_;

@@ -7,8 +7,10 @@
 #include <QEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
+#include <QVariant>
 #include <QWheelEvent>
 
 namespace tessaro {
@@ -45,6 +47,32 @@ void apply_control(QDoubleSpinBox* spin, const ControlSpec& spec) {
   apply_control_range(spin, spec);
   spin->setValue(spec.initial);
 }
+
+namespace {
+// The file units (mm) per unit shown, kept on the spin box.
+const char* const MM_PER_SHOWN = "tessaro_mm_per_shown";
+double mm_per_shown(const QDoubleSpinBox* spin) {
+  const QVariant v = spin->property(MM_PER_SHOWN);
+  return v.isValid() ? v.toDouble() : 1.0;
+}
+}  // namespace
+
+void apply_control(QDoubleSpinBox* spin, const LengthControlSpec& spec) {
+  apply_control(spin, spec.metric);
+  spin->setProperty(MM_PER_SHOWN, spec.file_per_shown(LengthUnits::metric));
+}
+
+void show_length_in(QDoubleSpinBox* spin, const LengthControlSpec& spec, LengthUnits units) {
+  const double mm = spin_mm(spin);
+  const QSignalBlocker block(spin);
+  apply_control_range(spin, spec.shown(units));
+  spin->setProperty(MM_PER_SHOWN, spec.file_per_shown(units));
+  spin->setValue(mm / spec.file_per_shown(units));
+}
+
+double spin_mm(const QDoubleSpinBox* spin) { return spin->value() * mm_per_shown(spin); }
+
+void set_spin_mm(QDoubleSpinBox* spin, double mm) { spin->setValue(mm / mm_per_shown(spin)); }
 
 void apply_control(QSpinBox* spin, const ControlSpec& spec) {
   spin->setRange(spec.lo_int(), spec.hi_int());

@@ -21,6 +21,16 @@ void apply_control(QDoubleSpinBox* spin, const ControlSpec& spec);
 void apply_control(QSpinBox* spin, const ControlSpec& spec);
 void apply_control(QSlider* slider, const ControlSpec& spec);
 
+// A millimetre control that also shows inches: its metric form at first;
+// show_length_in switches it (range, decimals, suffix, value converted,
+// without a signal, as the length is the same), and spin_mm reads it in mm
+// whatever it shows.
+void apply_control(QDoubleSpinBox* spin, const LengthControlSpec& spec);
+void show_length_in(QDoubleSpinBox* spin, const LengthControlSpec& spec, LengthUnits units);
+double spin_mm(const QDoubleSpinBox* spin);
+// Sets the spin box to mm in the units it shows.
+void set_spin_mm(QDoubleSpinBox* spin, double mm);
+
 // Spin boxes, sliders and drop-downs inside root take the mouse wheel only
 // while they have the keyboard focus (a click or Tab gives it to them, the
 // wheel does not); otherwise the wheel scrolls area, so scrolling a long

@@ -22,6 +22,7 @@ Qt::CursorShape cursor_for_edge(const QString& edge) {
   if (edge == "l" || edge == "r") return Qt::SizeHorCursor;
   if (edge == "t" || edge == "b") return Qt::SizeVerCursor;
   if (edge == "tl" || edge == "br") return Qt::SizeFDiagCursor;
+  if (edge == "move") return Qt::SizeAllCursor;
   return Qt::SizeBDiagCursor;  // "tr", "bl"
 }
 
@@ -42,6 +43,14 @@ void CropView::reset_crop() {
   crop_ = full_rect();
   rebuild_overlay();
   emit crop_changed(crop_);
+}
+
+void CropView::set_crop(const QRectF& rect) {
+  if (!has_pixmap()) return;
+  const QRectF c = rect.intersected(full_rect());
+  if (c.width() < 1 || c.height() < 1) return;
+  crop_ = c;
+  rebuild_overlay();
 }
 
 void CropView::rebuild_overlay() {
@@ -124,6 +133,9 @@ QString CropView::edge_at(const QPointF& p) const {
   if (near_right && in_v_span) return QStringLiteral("r");
   if (near_top && in_h_span) return QStringLiteral("t");
   if (near_bottom && in_h_span) return QStringLiteral("b");
+  // Inside a frame smaller than the picture the frame moves; inside the whole
+  // picture dragging pans as elsewhere.
+  if (c.contains(p) && c != full_rect()) return QStringLiteral("move");
   return QString();
 }
 
@@ -134,6 +146,13 @@ void CropView::apply_drag(const QPointF& p) {
   const double x = std::clamp(p.x(), full.left(), full.right());
   const double y = std::clamp(p.y(), full.top(), full.bottom());
   const QString& e = drag_edge_;
+  if (e == "move") {
+    const QPointF by = p - drag_start_;
+    const double dx = std::clamp(by.x(), full.left() - c.left(), full.right() - c.right());
+    const double dy = std::clamp(by.y(), full.top() - c.top(), full.bottom() - c.bottom());
+    crop_ = c.translated(dx, dy);
+    return;
+  }
   if (e == "l" || e == "tl" || e == "bl") c.setLeft(std::min(x, c.right() - 1));
   if (e == "r" || e == "tr" || e == "br") c.setRight(std::max(x, c.left() + 1));
   if (e == "t" || e == "tl" || e == "tr") c.setTop(std::min(y, c.bottom() - 1));
@@ -147,6 +166,7 @@ void CropView::mousePressEvent(QMouseEvent* event) {
     if (!edge.isEmpty()) {
       drag_edge_ = edge;
       crop_origin_ = crop_;
+      drag_start_ = scene_point(this, event);
       viewport()->setCursor(cursor_for_edge(edge));
       event->accept();
       return;

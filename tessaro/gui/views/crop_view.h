@@ -34,11 +34,15 @@ class CropView : public ZoomView {
   // Crop back to the whole picture and emit crop_changed; nothing without a
   // picture.
   void reset_crop();
+  // Shows rect (image pixels, kept within the picture) as the crop; emits
+  // nothing. Nothing without a picture or for a rect under one pixel.
+  void set_crop(const QRectF& rect);
 
   // The part of the frame at scene point p: "l", "r", "t", "b", "tl", "tr",
-  // "bl", "br", or "" for none, within hit_tolerance() of it. Where both
-  // sides are near (a crop narrower or lower than twice the tolerance), the
-  // left and the top win.
+  // "bl", "br", within hit_tolerance() of it; "move" inside a frame smaller
+  // than the picture (dragging there moves the frame); or "" for none. Where
+  // both sides are near (a crop narrower or lower than twice the tolerance),
+  // the left and the top win.
   QString edge_at(const QPointF& p) const;
   // HANDLE_PX in image pixels at the current zoom.
   double hit_tolerance() const;
@@ -69,6 +73,7 @@ class CropView : public ZoomView {
   QList<QGraphicsRectItem*> handles_;
   QString drag_edge_;
   QRectF crop_origin_;
+  QPointF drag_start_;  // scene point where the drag began
   QCursor default_cursor_;
 };
 

@@ -58,8 +58,11 @@ TonedViewTab toned_view_tab(ZoomView* view, const QString& label, int default_va
 
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(8, 4, 8, 0);
-  bar->addWidget(new QLabel(label));
+  auto* name = new QLabel(label);
+  bar->addWidget(name);
   auto* slider = new QSlider(Qt::Horizontal);
+  name->setBuddy(slider);
+  slider->setAccessibleName(QString(label).remove(QLatin1Char(':')).trimmed());
   slider->setRange(0, 255);
   slider->setValue(default_value);
   slider->setFixedWidth(200);

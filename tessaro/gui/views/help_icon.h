@@ -1,6 +1,8 @@
 // The small round "i" badge placed beside a control; it stands for one help
 // topic: its tooltip names the topic, and a left click opens the help window
-// on it. Internal to the sidebar helpers. GUI thread only.
+// on it, as Enter or Space do once Tab has reached it (its focus ring shows
+// then). Screen readers hear "Help: {topic title}". Internal to the sidebar
+// helpers. GUI thread only.
 #pragma once
 
 #include <QLabel>
@@ -24,6 +26,8 @@ class HelpIcon : public QLabel {
   // Left button: the help window on this topic; other buttons: the label's
   // own handling.
   void mousePressEvent(QMouseEvent* event) override;
+  // Reached with Tab like any control; Enter, Return or Space opens the help.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QString topic_id_;

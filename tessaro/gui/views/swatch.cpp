@@ -65,7 +65,7 @@ QString swatch_title_html(int idx, Rgb rgb, double coverage) {
       .arg(rgb[2]);
 }
 
-QString single_line_html(const MatchRecord& match) {
+QString single_line_html(const MatchRecord& match, bool mixes_on) {
   if (!match.single) {
     return QStringLiteral("\u2192 <i style='color:#888;'>no palette loaded</i>");
   }
@@ -76,8 +76,9 @@ QString single_line_html(const MatchRecord& match) {
   }
   return QStringLiteral(
              "\u2192 <span style='color:#aaa;'>%1</span> "
-             "<span style='color:#c87;'>\u0394E %2 (poor \u2014 use mix)</span>")
-      .arg(esc(s.name), one_decimal(s.dE));
+             "<span style='color:#c87;'>\u0394E %2 (poor \u2014 %3)</span>")
+      .arg(esc(s.name), one_decimal(s.dE),
+           mixes_on ? QStringLiteral("use mix") : QStringLiteral("turn on mixes"));
 }
 
 QString mixing_note(MixingModel model) {
@@ -222,7 +223,8 @@ void MixBlobsView::paintEvent(QPaintEvent*) {
 
 // ---- Swatch ----
 
-Swatch::Swatch(int idx, Rgb rgb, double coverage, const MatchRecord& match, QWidget* parent)
+Swatch::Swatch(int idx, Rgb rgb, double coverage, const MatchRecord& match, bool mixes_on,
+               QWidget* parent)
     : QFrame(parent), idx_(idx) {
   setFrameShape(QFrame::StyledPanel);
   setStyleSheet(QString::fromUtf8(SWATCH_QSS));
@@ -269,7 +271,7 @@ Swatch::Swatch(int idx, Rgb rgb, double coverage, const MatchRecord& match, QWid
   v->addLayout(top);
 
   lbl_single = new QLabel;
-  rich_label_text(lbl_single, single_line_html(match));
+  rich_label_text(lbl_single, single_line_html(match, mixes_on));
   lbl_single->setWordWrap(true);
   v->addWidget(lbl_single);
 

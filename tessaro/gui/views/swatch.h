@@ -46,8 +46,9 @@ QString mixing_note(MixingModel model);
 QString swatch_title_html(int idx, Rgb rgb, double coverage);
 // The nearest-paint line: "no palette loaded" without a single match, bold
 // under GOOD_MATCH_DE (the unrounded value), dimmed with "(poor — use mix)"
-// from it on.
-QString single_line_html(const MatchRecord& match);
+// from it on; with mixes turned off, where no mix can be proposed, with
+// "(poor — turn on mixes)" instead.
+QString single_line_html(const MatchRecord& match, bool mixes_on = true);
 // The mix line, or "" when the tint has no mix. Three-paint shares by the
 // largest-remainder rule (they add up to 100); two-paint shares as
 // frac_i × 100 rounded half to even and its complement to 100. A recipe in
@@ -98,7 +99,8 @@ class Swatch : public QFrame {
   Q_OBJECT
 
  public:
-  Swatch(int idx, Rgb rgb, double coverage, const MatchRecord& match, QWidget* parent = nullptr);
+  Swatch(int idx, Rgb rgb, double coverage, const MatchRecord& match, bool mixes_on = true,
+         QWidget* parent = nullptr);
 
   int index() const { return idx_; }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "tessaro/core/export/pages.h"
 #include "tessaro/gui/views/color_pictures.h"
 #include "tessaro/gui/views/sidebar_layout.h"
 #include "tessaro/gui/views/swatch.h"
@@ -61,24 +62,26 @@ void TintsTab::clear_results() {
   view->set_pixmap(QPixmap());
 }
 
-void TintsTab::set_results(const QuantizeResult& qr, const MatchList& matches, QImage picture) {
+void TintsTab::set_results(const QuantizeResult& qr, const MatchList& matches, QImage picture,
+                           bool mixes_on) {
   remove_swatches();
   if (picture.isNull()) picture = posterized_image(qr);
   view->set_pixmap(QPixmap::fromImage(std::move(picture)));
 
-  const int k = qr.n_colors();
-  std::vector<int> order(static_cast<size_t>(k));
-  std::iota(order.begin(), order.end(), 0);
   auto coverage = [&qr](int c) {
     return static_cast<size_t>(c) < qr.coverage.size() ? qr.coverage[static_cast<size_t>(c)] : 0.0f;
   };
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return coverage(a) > coverage(b); });
+  // The legend's order, so "Tint 1" here is the first one painted; the tints
+  // absorbed entirely follow.
+  std::vector<int> order = legend_tints(qr);
+  for (int c = 0; c < qr.n_colors(); ++c) {
+    if (std::find(order.begin(), order.end(), c) == order.end()) order.push_back(c);
+  }
   const MatchRecord none;
   for (int c : order) {
     const MatchRecord& match =
         static_cast<size_t>(c) < matches.size() ? matches[static_cast<size_t>(c)] : none;
-    auto* swatch = new Swatch(c, qr.center_rgb(c), coverage(c), match);
+    auto* swatch = new Swatch(c, qr.center_rgb(c), coverage(c), match, mixes_on);
     column_->insertWidget(column_->count() - 1, swatch);
   }
 }

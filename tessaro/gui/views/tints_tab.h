@@ -1,5 +1,6 @@
 // The Tints tab: the posterised subject on the left, and on the right one
-// swatch per tint, largest coverage first (its colour, nearest paint and mix).
+// swatch per tint in the painting order the legend numbers them (darkest
+// first), with its colour, nearest paint and mix.
 // Rebuilt whole from every finished colour result. GUI thread only.
 #pragma once
 
@@ -28,8 +29,10 @@ class TintsTab : public QWidget {
   // Shows a result: picture is its posterised subject (posterized_image, made
   // off the GUI thread; a null picture is made here from qr), the swatches
   // come from qr's colours and coverage and the match record of each tint.
-  // Tints absorbed entirely still get a swatch, at the end.
-  void set_results(const QuantizeResult& qr, const MatchList& matches, QImage picture = QImage());
+  // Tints absorbed entirely still get a swatch, at the end. mixes_on: the
+  // run was asked for mixes (a poor match then says to use one).
+  void set_results(const QuantizeResult& qr, const MatchList& matches, QImage picture = QImage(),
+                   bool mixes_on = true);
   // Empties the tab: no picture (the drop hint shows again), no swatches.
   void clear_results();
 

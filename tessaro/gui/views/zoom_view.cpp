@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QUrl>
 #include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 
 namespace tessaro {
 
@@ -103,11 +105,38 @@ void ZoomView::wheelEvent(QWheelEvent* event) {
   // zoom.
   const int dy = event->angleDelta().y();
   if (dy > 0) {
-    scale(ZOOM_STEP, ZOOM_STEP);
+    zoom_by(1);
   } else if (dy < 0) {
-    scale(1.0 / ZOOM_STEP, 1.0 / ZOOM_STEP);
+    zoom_by(-1);
   }
   event->accept();
+}
+
+double ZoomView::zoom() const { return std::abs(transform().m11()); }
+
+double ZoomView::fit_zoom() const {
+  if (!has_pixmap()) return 1.0;
+  const QRectF r = item_->boundingRect();
+  // As fitInView measures it: 2 pixels in from each side.
+  const QRect v = viewport()->rect().adjusted(2, 2, -2, -2);
+  if (r.width() <= 0 || r.height() <= 0 || v.width() <= 0 || v.height() <= 0) return 1.0;
+  return std::min(v.width() / r.width(), v.height() / r.height());
+}
+
+void ZoomView::zoom_by(int steps) {
+  if (steps == 0) return;
+  const double now = zoom();
+  if (now <= 0) return;
+  const double lo = std::min(fit_zoom() * MIN_ZOOM_OF_FIT, 1.0);
+  const double by = steps > 0 ? std::pow(ZOOM_STEP, steps) : 1.0 / std::pow(ZOOM_STEP, -steps);
+  const double target = std::clamp(now * by, std::min(lo, now), std::max(MAX_ZOOM, now));
+  // Already at a limit and asked to go further: nothing moves.
+  if (std::abs(target - now) <= 1e-9 * now) return;
+  const double factor = target == now * by ? by : target / now;
+  const ViewportAnchor anchor = transformationAnchor();
+  if (!viewport()->underMouse()) setTransformationAnchor(AnchorViewCenter);
+  scale(factor, factor);
+  setTransformationAnchor(anchor);
 }
 
 // A drag of local files that holds no acceptable photo is still taken, without

@@ -50,6 +50,17 @@ class ZoomView : public QGraphicsView {
   // Fits the whole picture into the view, keeping its aspect ratio; nothing
   // without a picture. While the view is hidden the fit waits until it shows.
   virtual void fit();
+  // Zooms by ZOOM_STEP to the power steps (positive: in), held between a
+  // quarter of the fitted scale (the picture never shrinks to a speck) and
+  // MAX_ZOOM screen pixels per picture pixel; anchored under the mouse when
+  // it is over the view, else at the centre.
+  void zoom_by(int steps);
+  // Screen pixels per picture pixel now.
+  double zoom() const;
+  // The zoom at which the whole picture fits; 1 without a picture.
+  double fit_zoom() const;
+  static constexpr double MAX_ZOOM = 32.0;
+  static constexpr double MIN_ZOOM_OF_FIT = 0.25;
 
   QPixmap pixmap() const;
   bool has_pixmap() const;

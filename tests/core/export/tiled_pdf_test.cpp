@@ -603,6 +603,17 @@ TEST(TiledPdfTest, LetterPagesCarryTheSameMaster) {
   EXPECT_NE(test::page_text(pdf, 3).find("Colour preview (reference)"), std::string::npos);
   EXPECT_NE(test::page_text(pdf, 4).find("Tints & acrylics legend"), std::string::npos);
 
+  // With inches chosen the sheets and the preview page speak inches.
+  opt.imperial_units = true;
+  export_tiled_pdf(kSvg, letter, pdf, opt);
+  EXPECT_NE(
+      test::squeezed(test::page_text(pdf, 2)).find("target 13.1×7.9 in overlap 0.47 in US Letter"),
+      std::string::npos)
+      << test::page_text(pdf, 2);
+  EXPECT_NE(test::squeezed(test::page_text(pdf, 3)).find("Subject 13.1×7.9 in scaled to"),
+            std::string::npos)
+      << test::page_text(pdf, 3);
+
   const std::vector<cv::Mat> images = sheet_images(pdf, dir.path());
   ASSERT_EQ(images.size(), 3u);  // two sheets and the preview's picture
   for (int col = 0; col < 2; ++col) {
