@@ -56,8 +56,11 @@ TEST(PdfTextTest, StandInsForCharactersTheFontsLack) {
             "Bianco di Titanio · 003 — ×2 … café");
   EXPECT_EQ(printable_text("darkest → lightest (area ∝ amount)"),
             "darkest → lightest (area ∝ amount)");
-  EXPECT_EQ(printable_text("Żółty Łódź ﬁne"), "Zólty Lódz fine");
-  EXPECT_EQ(printable_text("藍 \xff\xfe blue\ttab"), "? ?? blue tab");
+  // Names in other scripts print as written, in the Unicode fonts; what no
+  // font has still gets a stand-in.
+  EXPECT_EQ(printable_text("Żółty Łódź ﬁne"), "Żółty Łódź ﬁne");
+  EXPECT_EQ(printable_text("藍 \xff\xfe blue\ttab"), "藍 ?? blue tab");
+  EXPECT_EQ(printable_text("Кадмий \U0001F3A8"), "Кадмий ?");
   // Widths come from the fonts' metrics: Helvetica "A" is 667/1000 em.
   EXPECT_NEAR(text_width_pt("A", PdfFontFace::Helvetica, 10), 6.67, 1e-9);
   EXPECT_NEAR(text_width_pt("→", PdfFontFace::Helvetica, 10), 9.87, 1e-9);
@@ -232,7 +235,7 @@ TEST(LegendPagesTest, LongRowStaysClearOfTheBlobs) {
   EXPECT_NE(text.find("Mix: 34% Maimeri"), std::string::npos);
   EXPECT_NE(text.find("…"), std::string::npos);
   EXPECT_NE(text.find("Regions: 100–144"), std::string::npos) << text;
-  EXPECT_NE(text.find("Closest tube: Zólty kadmowy ? (dE 7.0)"), std::string::npos) << text;
+  EXPECT_NE(text.find("Closest tube: Żółty kadmowy 中 (dE 7.0)"), std::string::npos) << text;
   EXPECT_NE(text.find("Mix: 50% Ocra Gialla + 50% Bianco"), std::string::npos) << text;
 }
 
