@@ -131,6 +131,7 @@ inline constexpr const char* PAPER_CHOICES[] = {"a4", "letter", "a3"};
 inline constexpr ChoiceSpec PAPER{"paper", PAPER_CHOICES, 3, 0};
 inline constexpr SwitchSpec MARKS{"marks", true};
 inline constexpr SwitchSpec GRID_ENABLED{"grid_enabled", false};
+inline constexpr SwitchSpec MAP_PAGE{"map_page", true};
 inline constexpr SwitchSpec COLOR_ENABLE{"enable", false};
 // The palette drop-down's entry when the window first opens.
 inline constexpr const char* DEFAULT_PALETTE = "Maimeri Polycolor (set of 25)";
@@ -193,6 +194,8 @@ inline constexpr SettingEntry SETTINGS[] = {
     {"paneling", "reference grid", "ctrl_grid", nullptr, &controls::GRID_SPACING},
     {"paneling", "reference grid", "ctrl_grid", nullptr, nullptr, nullptr, nullptr,
      "grid_color_rgb", "[200, 60, 60]"},
+    {"paneling", "sheet map as the first page", "ctrl_marks", nullptr, nullptr,
+     &controls::MAP_PAGE},
     {"color", "extract tints (tessaro)", "ctrl_colour_enable", nullptr, nullptr,
      &controls::COLOR_ENABLE},
     {"color", "number of tints", "ctrl_n_colors", &controls::N_COLORS},

@@ -31,6 +31,7 @@ struct PanelingSettings {
   double grid_spacing_mm =
       controls::GRID_SPACING.metric.initial * controls::GRID_SPACING.file_per_metric;
   std::array<int, 3> grid_color_rgb{DEFAULT_GRID_RGB[0], DEFAULT_GRID_RGB[1], DEFAULT_GRID_RGB[2]};
+  bool map_page = controls::MAP_PAGE.initial;
 };
 
 struct ColorSettings {

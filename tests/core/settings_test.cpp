@@ -43,7 +43,8 @@ TEST(SettingsTest, DefaultsAreTheControlsInitialValues) {
       200,
       60,
       60
-    ]
+    ],
+    "map_page": true
   },
   "color": {
     "enable": false,

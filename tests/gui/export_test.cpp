@@ -156,7 +156,7 @@ class ExportTest : public QObject {
     QCOMPARE(dialogs_->calls.back().kind, QString("information"));
     QCOMPARE(dialogs_->calls.back().title, QString("PDF saved"));
     QCOMPARE(dialogs_->calls.back().text, pdf);
-    QCOMPARE(pdf_pages(pdf), sheets);
+    QCOMPARE(pdf_pages(pdf), 1 + sheets);  // the sheet map first
     QCOMPARE(w_->export_group->btn_export->text(),
              QString::fromUtf8("Export multi-page PDF\u2026"));
     QVERIFY(w_->export_group->btn_export->isEnabled());
@@ -261,11 +261,11 @@ class ExportTest : public QObject {
     const QString cli_pdf = out_.filePath("cropped-cli.pdf");
     QVERIFY(cli_guide(test::testdata("coffee.png"), w_->collect_settings(), crop, cli_pdf, out_));
     const int sheets = w_->paneling->layout()->n_sheets();
-    QCOMPARE(pdf_pages(pdf), sheets);
-    QCOMPARE(pdf_pages(cli_pdf), sheets);
-    const QList<QByteArray> mine = page_images(pdf, 1, sheets);
+    QCOMPARE(pdf_pages(pdf), 1 + sheets);  // the sheet map first
+    QCOMPARE(pdf_pages(cli_pdf), 1 + sheets);
+    const QList<QByteArray> mine = page_images(pdf, 1, 1 + sheets);
     QVERIFY(mine.size() >= sheets);
-    QVERIFY(mine == page_images(cli_pdf, 1, sheets));
+    QVERIFY(mine == page_images(cli_pdf, 1, 1 + sheets));
   }
 
   // With tints on: numbers, preview and legend pages, and the same sheets as

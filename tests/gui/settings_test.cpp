@@ -456,7 +456,7 @@ class SettingsTest : public QObject {
     QVERIFY(info.waitForFinished(-1));
     const QString out = QString::fromUtf8(info.readAllStandardOutput());
     QVERIFY2(out.contains(QRegularExpression(
-                 QStringLiteral("Pages:\\s+%1\\n").arg(window_layout.n_sheets()))),
+                 QStringLiteral("Pages:\\s+%1\\n").arg(1 + window_layout.n_sheets()))),
              qPrintable(out));
 #endif
   }

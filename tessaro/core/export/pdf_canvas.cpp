@@ -34,10 +34,10 @@ constexpr char32_t WIN_ANSI_EXTRA[] = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0
 
 // Characters taken from the Symbol font, with their codes there.
 constexpr std::pair<char32_t, unsigned char> SYMBOL_CODES[] = {
-    {0x2192, 0xAE}, {0x2190, 0xAC}, {0x2194, 0xAB}, {0x221D, 0xB5}, {0x2264, 0xA3}, {0x2265, 0xB3},
-    {0x2248, 0xBB}, {0x2260, 0xB9}, {0x221E, 0xA5}, {0x2212, 0x2D}, {0x0394, 0x44}, {0x03B1, 0x61},
-    {0x03B2, 0x62}, {0x03B3, 0x67}, {0x03B4, 0x64}, {0x03B5, 0x65}, {0x03B8, 0x71}, {0x03BB, 0x6C},
-    {0x03C0, 0x70}, {0x03C3, 0x73}, {0x03C9, 0x77}};
+    {0x2192, 0xAE}, {0x2190, 0xAC}, {0x2191, 0xAD}, {0x2193, 0xAF}, {0x2194, 0xAB}, {0x221D, 0xB5},
+    {0x2264, 0xA3}, {0x2265, 0xB3}, {0x2248, 0xBB}, {0x2260, 0xB9}, {0x221E, 0xA5}, {0x2212, 0x2D},
+    {0x0394, 0x44}, {0x03B1, 0x61}, {0x03B2, 0x62}, {0x03B3, 0x67}, {0x03B4, 0x64}, {0x03B5, 0x65},
+    {0x03B8, 0x71}, {0x03BB, 0x6C}, {0x03C0, 0x70}, {0x03C3, 0x73}, {0x03C9, 0x77}};
 
 // Letters without a decomposition that still have an obvious plain form.
 constexpr std::pair<char32_t, char> PLAIN_LETTERS[] = {
@@ -215,7 +215,11 @@ PoDoFo::PdfString pdf_string(const std::u32string& text) {
   return PoDoFo::PdfString(reinterpret_cast<const PoDoFo::pdf_utf8*>(utf8.c_str()));
 }
 
+// A text string of the document: plain bytes when ASCII (as readers and
+// tools expect names), else UTF-16.
 PoDoFo::PdfString pdf_string(const std::string& utf8) {
+  if (std::all_of(utf8.begin(), utf8.end(), [](char ch) { return ch > 0 && ch < 0x7F; }))
+    return PoDoFo::PdfString(utf8.c_str());
   return PoDoFo::PdfString(reinterpret_cast<const PoDoFo::pdf_utf8*>(utf8.c_str()));
 }
 
@@ -342,7 +346,8 @@ struct PageSection {
   int page;
   std::string label;
   bool numbered;
-  PoDoFo::PdfPage* first;
+  // The page's object: the page itself is gone once it is written.
+  PoDoFo::PdfReference first;
 };
 }  // namespace
 
@@ -497,8 +502,8 @@ void PdfCanvas::begin_page(double width_mm, double height_mm) {
     impl_->painter.SetPage(page);
     impl_->page_open = true;
     if (impl_->next_section) {
-      impl_->sections.push_back(
-          {impl_->pages, impl_->next_section->first, impl_->next_section->second, page});
+      impl_->sections.push_back({impl_->pages, impl_->next_section->first,
+                                 impl_->next_section->second, page->GetObject()->Reference()});
       impl_->next_section.reset();
     }
     ++impl_->pages;
@@ -658,7 +663,11 @@ void write_sections(StreamedDocument& doc, const std::vector<PageSection>& secti
   for (const PageSection& s : sections) {
     std::string title = s.label;
     while (!title.empty() && title.back() == ' ') title.pop_back();
-    const PoDoFo::PdfDestination dest(s.first);
+    PoDoFo::PdfArray where;
+    where.push_back(s.first);
+    where.push_back(PoDoFo::PdfName("Fit"));
+    PoDoFo::PdfObject where_object(where);
+    const PoDoFo::PdfDestination dest(&where_object, &doc);
     last = last ? last->CreateNext(pdf_string(title), dest)
                 : outlines->CreateChild(pdf_string(title), dest);
   }

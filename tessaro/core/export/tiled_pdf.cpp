@@ -8,9 +8,11 @@
 
 #include "tessaro/core/errors.h"
 #include "tessaro/core/export/flate.h"
+#include "tessaro/core/export/map_page.h"
 #include "tessaro/core/export/number_badge.h"
 #include "tessaro/core/export/pages.h"
 #include "tessaro/core/export/pdf_canvas.h"
+#include "tessaro/core/export/sheet_labels.h"
 #include "tessaro/core/export/sheet_numbers.h"
 #include "tessaro/core/export/task_pool.h"
 
@@ -318,6 +320,7 @@ class SheetWriter {
   void draw_sheet(PdfCanvas& c, int col, int row, const FlateImage& img) {
     const RectMm t = l_.tile_rect_mm(col, row);
     const int image = c.add_image(img);
+    c.start_section(sheet_label(col, row));
     c.begin_page(l_.sheet_w_mm, l_.sheet_h_mm);
     c.image(image, l_.margin_mm, l_.sheet_h_mm - l_.margin_mm - t.h, t.w, t.h);
     if (opt_.draw_marks) draw_registration_marks(c, l_, col, row, t.w, t.h);
@@ -326,6 +329,7 @@ class SheetWriter {
     } else if (numbers_) {
       draw_region_numbers(c, l_, *opt_.regions, *opt_.source_w_px, *opt_.source_h_px, t);
     }
+    draw_sheet_labels(c, l_, col, row, opt_.imperial);
     c.set_font(PdfFontFace::Helvetica, 7);
     c.set_fill_grey(0.3);
     c.text(l_.margin_mm, 2.0,
@@ -400,6 +404,10 @@ void export_tiled_pdf(const std::string& svg_text, const PanelLayout& layout,
   check_cancel(opt);
 
   PdfCanvas canvas(pdf_path);
+  canvas.set_info(opt.title.empty() ? std::string("Tessaro Studio painting guide") : opt.title,
+                  "Tessaro Studio", std::string("Tessaro Studio ") + TESSARO_VERSION);
+  if (opt.add_map_page)
+    draw_sheet_map_page(canvas, layout, svg_text, opt.imperial, opt.grid_spacing_mm);
   sheets.write_all(canvas);
 
   const bool sizes =
@@ -409,12 +417,14 @@ void export_tiled_pdf(const std::string& svg_text, const PanelLayout& layout,
   if (opt.add_preview_page && opt.qr && sizes) {
     check_cancel(opt);
     report(opt, 1.0, "Colour preview…");
+    canvas.start_section("Preview");
     draw_color_preview_page(canvas, layout, *opt.qr, regions, *opt.source_w_px, *opt.source_h_px,
                             opt.draw_numbers);
   }
   if (opt.add_legend_page && opt.qr && opt.matches) {
     check_cancel(opt);
     report(opt, 1.0, "Legend…");
+    canvas.start_section("Legend ", true);
     draw_legend_pages(canvas, *opt.qr, *opt.matches, regions, layout.paper_size());
   }
   check_cancel(opt);

@@ -1,6 +1,9 @@
-// The painting guide as one PDF: the subject at real size on sheets of the
-// layout's paper in reading order (300 dpi image, registration marks and overlap guides, region
-// numbers, a footer), then optionally a colour preview page and legend pages.
+// The painting guide as one PDF: optionally a sheet map, then the subject at
+// real size on sheets of the layout's paper in reading order (300 dpi image,
+// registration marks and overlap guides, region numbers, the sheet's label
+// and its neighbours', a scale bar, a footer), then optionally a colour
+// preview page and legend pages. Page labels and bookmarks name the pages
+// ("Map", "A1", "B1" …, "Preview", "Legend 1" …).
 // Runs on the export worker thread; prepares and compresses sheets on every
 // core. Memory does not grow with the subject's size or the sheet count:
 // the master raster is produced band by band, never whole.
@@ -43,6 +46,13 @@ struct ExportOptions {
   double solid_as_outline_mm = 0.0;
   std::optional<double> grid_spacing_mm;  // none: no reference grid
   std::array<uint8_t, 3> grid_color_rgb = DEFAULT_GRID_RGB;
+  // A sheet map as the first page (map_page.h).
+  bool add_map_page = false;
+  // Lengths on the pages (the scale bar, the map's notes) in inches.
+  bool imperial = false;
+  // The document's title, shown by viewers: the photo's name; none gives
+  // "Tessaro Studio painting guide".
+  std::string title;
   // Called on the calling thread with a fraction 0..1 and a message:
   // "Rendering {w}×{h}px master…" (0), "Page {k}/{n}" after each sheet,
   // "Colour preview…", "Legend…", "PDF saved: {pdf_path}" (1).
