@@ -136,6 +136,8 @@ void MainWindow::build_presenters() {
   sources.colour_on = [this] { return colors->enabled(); };
   sources.colour = [this] { return colors->export_result(); };
   sources.settings = [this] { return collect_settings(); };
+  sources.title = [this] { return photo_title_.toStdString(); };
+  sources.imperial = [this] { return paneling->is_imperial(); };
   exports = new ExportPresenter(*export_group, *doc_, *dialogs_, *status_msg, *progress,
                                 std::move(sources), this);
 

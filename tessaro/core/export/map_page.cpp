@@ -27,7 +27,8 @@ std::string length_text(double mm, bool imperial) {
 FlateImage map_image(const PanelLayout& l, const std::string& svg, int w_px, int h_px) {
   const cv::Mat rgba = render_svg_to_rgba(svg, w_px, h_px);
   const double kx = w_px / l.target_w_mm, ky = h_px / l.target_h_mm;
-  std::vector<uint8_t> overlap_col(static_cast<size_t>(w_px), 0), overlap_row(static_cast<size_t>(h_px), 0);
+  std::vector<uint8_t> overlap_col(static_cast<size_t>(w_px), 0),
+      overlap_row(static_cast<size_t>(h_px), 0);
   for (int col = 1; col < l.cols; ++col) {
     const RectMm t = l.tile_rect_mm(col, 0);
     const int a = std::clamp(static_cast<int>(std::floor(t.x * kx)), 0, w_px);

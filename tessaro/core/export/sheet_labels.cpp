@@ -110,8 +110,7 @@ void draw_sheet_labels(PdfCanvas& c, const PanelLayout& l, int col, int row, boo
   const double below_w =
       below_text.empty() ? 0.0 : width_mm(below_text, PdfFontFace::HelveticaBold, below_pt);
   if (in_strip) {
-    clear_box(c, band.x, band.y, std::min(band.w, label_w + 4.0 + bar_block + 2 * pad),
-              band.h);
+    clear_box(c, band.x, band.y, std::min(band.w, label_w + 4.0 + bar_block + 2 * pad), band.h);
     if (!below_text.empty()) {
       clear_box(c, band.x + band.w - below_w - 2 * pad, band.y, below_w + 2 * pad, band.h);
     }
@@ -135,8 +134,8 @@ void draw_sheet_labels(PdfCanvas& c, const PanelLayout& l, int col, int row, boo
   }
   if (!below_text.empty()) {
     c.set_font(PdfFontFace::HelveticaBold, below_pt);
-    c.text(band.x + band.w - below_w - pad, band.y + (band.h - below_pt / PT_PER_MM * CAP_HEIGHT) / 2,
-           below_text);
+    c.text(band.x + band.w - below_w - pad,
+           band.y + (band.h - below_pt / PT_PER_MM * CAP_HEIGHT) / 2, below_text);
   }
 
   // The right neighbour in the right overlap strip (which it covers), or in

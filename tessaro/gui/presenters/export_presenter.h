@@ -41,6 +41,10 @@ class ExportPresenter : public QObject {
     std::function<std::shared_ptr<const ColorResult>()> colour;
     // Every value the controls show (the tones included).
     std::function<Settings()> settings;
+    // The PDF's title (the photo's name), and whether lengths on its pages
+    // are in inches; either may be left empty.
+    std::function<std::string()> title;
+    std::function<bool()> imperial;
   };
 
   // Every reference must outlive the presenter; dialog_parent parents the
