@@ -21,7 +21,8 @@ TEST(SvgSizeTest, RootSizeBecomesTheCanvasSizeInMillimetres) {
        "<path stroke-width=\"2\" d=\"M0 0\"/></svg>"},
       // Missing attributes are added; a look-alike name is left alone.
       {"<svg viewBox='0 0 4 2' data-width='9'><g/></svg>",
-       "<svg height=\"1700.500mm\" width=\"1275.000mm\" viewBox='0 0 4 2' data-width='9'><g/></svg>"},
+       "<svg height=\"1700.500mm\" width=\"1275.000mm\" viewBox='0 0 4 2' "
+       "data-width='9'><g/></svg>"},
       // Single quotes and blanks around "=".
       {"<svg width = '10' height='20'></svg>",
        "<svg width = '1275.000mm' height='1700.500mm'></svg>"},

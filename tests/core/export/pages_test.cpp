@@ -239,6 +239,31 @@ TEST(LegendPagesTest, LongRowStaysClearOfTheBlobs) {
   EXPECT_NE(text.find("Mix: 50% Ocra Gialla + 50% Bianco"), std::string::npos) << text;
 }
 
+// Paint names in any script print as written, in embedded font subsets.
+TEST(LegendPagesTest, NamesInEveryScriptPrintAsWritten) {
+  test::TempDir dir;
+  Result r = tints_result({0.3f, 0.3f, 0.4f});
+  r.matches[0].single = SingleMatch{0, "Żółcień kadmowa jasna", 2.0};
+  r.matches[1].single = SingleMatch{1, "Кадмий жёлтый светлый", 3.0};
+  r.matches[2].single = SingleMatch{2, "カドミウムイエロー ライト", 4.0};
+  const std::string pdf = legend_pdf(r, dir);
+  const std::string text = test::squeezed(test::page_text(pdf, 1));
+  for (const char* name :
+       {"Żółcień kadmowa jasna", "Кадмий жёлтый светлый", "カドミウムイエロー ライト"}) {
+    EXPECT_NE(text.find(std::string("Closest tube: ") + name), std::string::npos) << name << "\n"
+                                                                                  << text;
+  }
+  const std::string fonts = test::command_output("pdffonts " + test::quoted(pdf));
+  EXPECT_NE(fonts.find("+DejaVuSans "), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("+DroidSansFallback"), std::string::npos) << fonts;
+  for (const char* face : {"DejaVuSans ", "DroidSansFallback"}) {
+    const size_t at = fonts.find(std::string("+") + face);
+    ASSERT_NE(at, std::string::npos) << face;
+    const std::string line = fonts.substr(at, fonts.find('\n', at) - at);
+    EXPECT_NE(line.find("yes yes yes"), std::string::npos) << line;  // embedded, subset, mapped
+  }
+}
+
 TEST(PreviewPageTest, BoxGeometryOnOtherPapers) {
   struct Case {
     const char* paper;
