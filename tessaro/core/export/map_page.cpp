@@ -48,7 +48,7 @@ FlateImage map_image(const PanelLayout& l, const std::string& svg, int w_px, int
     uint8_t* dst = rgb.data() + row_bytes * static_cast<size_t>(y);
     for (int x = 0; x < w_px; ++x) {
       const int v = std::min({src[4 * x], src[4 * x + 1], src[4 * x + 2]});
-      const int g = 255 - (255 - v) * 3 / 5;
+      const int g = 255 - (255 - v) * 2 / 5;
       const bool ov = overlap_col[static_cast<size_t>(x)] || overlap_row[static_cast<size_t>(y)];
       dst[3 * x] = static_cast<uint8_t>(ov ? g * 200 / 255 : g);
       dst[3 * x + 1] = static_cast<uint8_t>(ov ? g * 220 / 255 : g);
@@ -155,8 +155,14 @@ void draw_sheet_map_page(PdfCanvas& c, const PanelLayout& l, const std::string& 
       const double y1 = t.y + t.h - (row < l.rows - 1 ? l.overlap_mm : 0.0);
       const double cx = g.box.x + (x0 + x1) / 2.0 * k;
       const double cy = g.box.y + g.box.h - (y0 + y1) / 2.0 * k;
+      // On a white patch: the picture may be dark there.
+      const std::string label = sheet_label(col, row);
+      const double w = text_width_pt(label, PdfFontFace::HelveticaBold, size) / PT_PER_MM;
+      const double cap = size / PT_PER_MM * 0.72, pad = std::max(0.4, cap * 0.2);
+      c.set_fill_grey(1.0);
+      c.rect(cx - w / 2 - pad, cy - cap / 2 - pad, w + 2 * pad, cap + 2 * pad, true, false);
       c.set_fill_rgb(0.1, 0.25, 0.7);
-      c.text_centred(cx, cy - size / PT_PER_MM * 0.36, sheet_label(col, row));
+      c.text_centred(cx, cy - cap / 2, label);
     }
   }
 

@@ -8,6 +8,7 @@
 
 #include "tessaro/core/errors.h"
 #include "tessaro/core/export/flate.h"
+#include "tessaro/core/export/grid_labels.h"
 #include "tessaro/core/export/map_page.h"
 #include "tessaro/core/export/number_badge.h"
 #include "tessaro/core/export/pages.h"
@@ -329,6 +330,10 @@ class SheetWriter {
     } else if (numbers_) {
       draw_region_numbers(c, l_, *opt_.regions, *opt_.source_w_px, *opt_.source_h_px, t);
     }
+    if (opt_.grid_spacing_mm) {
+      draw_grid_labels(c, {t, l_.margin_mm, l_.sheet_h_mm - l_.margin_mm, 1.0},
+                       {*opt_.grid_spacing_mm, opt_.grid_color_rgb}, 7);
+    }
     draw_sheet_labels(c, l_, col, row, opt_.imperial);
     c.set_font(PdfFontFace::Helvetica, 7);
     c.set_fill_grey(0.3);
@@ -418,8 +423,11 @@ void export_tiled_pdf(const std::string& svg_text, const PanelLayout& layout,
     check_cancel(opt);
     report(opt, 1.0, "Colour preview…");
     canvas.start_section("Preview");
+    const std::optional<GridLines> grid =
+        opt.grid_spacing_mm ? std::optional<GridLines>({*opt.grid_spacing_mm, opt.grid_color_rgb})
+                            : std::nullopt;
     draw_color_preview_page(canvas, layout, *opt.qr, regions, *opt.source_w_px, *opt.source_h_px,
-                            opt.draw_numbers);
+                            opt.draw_numbers, grid ? &*grid : nullptr);
   }
   if (opt.add_legend_page && opt.qr && opt.matches) {
     check_cancel(opt);

@@ -94,8 +94,10 @@ TEST(SheetLabelsTest, EverySheetNamesItselfAndItsNeighboursAtTheSharedEdges) {
     int cols, rows;
   };
   // 3 x 2 (corners, edges), one row of three, one column of two, one sheet.
-  const Case cases[] = {{700, 500, 40.0, 3, 2}, {1000, 200, 10.0, 3, 1},
-                        {200, 500, 50.0, 1, 2}, {100, 100, 15.0, 1, 1}};
+  const Case cases[] = {{700, 500, 40.0, 3, 2},
+                        {1000, 200, 10.0, 3, 1},
+                        {200, 500, 50.0, 1, 2},
+                        {100, 100, 15.0, 1, 1}};
   for (const Case& c : cases) {
     const PanelLayout l = compute_layout(c.w_px, c.h_px, c.height_cm);
     ASSERT_EQ(l.cols, c.cols);
@@ -112,8 +114,8 @@ std::vector<std::array<double, 4>> filled_rects(const std::string& content) {
   std::vector<std::array<double, 4>> rects;
   const std::regex re(R"(([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) re\s+f)");
   for (std::sregex_iterator it(content.begin(), content.end(), re), end; it != end; ++it) {
-    rects.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]),
-                     std::stod((*it)[4])});
+    rects.push_back(
+        {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
   }
   return rects;
 }
