@@ -73,6 +73,7 @@ void BM_Export_Wood(benchmark::State& state, double height_cm, double band_mm) {
   opt.source_w_px = colour.source_w_px;
   opt.source_h_px = colour.source_h_px;
   opt.draw_numbers = opt.add_legend_page = opt.add_preview_page = true;
+  opt.add_map_page = true;  // as the window exports at first
   opt.grid_spacing_mm = 100.0;
   opt.solid_as_outline_mm = band_mm;
 
@@ -87,6 +88,7 @@ void BM_Export_WoodOutlines(benchmark::State& state, double height_cm, double ba
   const cv::Mat img = tessaro::load_image(tessaro::bench::testdata("wood-l.webp"));
   const std::string svg = tessaro::vectorize(tessaro::preprocess(img, {}), {});
   tessaro::ExportOptions opt;
+  opt.add_map_page = true;  // as the window and the command-line tool export at first
   if (grid) opt.grid_spacing_mm = 100.0;
   opt.solid_as_outline_mm = band_mm;
   time_export(state, svg, tessaro::compute_layout(img.cols, img.rows, height_cm), opt);

@@ -12,6 +12,7 @@
 #include "core/export/pdf_read.h"
 #include "core/test_util.h"
 #include "tessaro/core/export/map_page.h"
+#include "tessaro/core/export/pages.h"
 #include "tessaro/core/export/tiled_pdf.h"
 
 namespace tessaro {
@@ -209,6 +210,69 @@ TEST(SheetLabelsTest, MapNamesEverySheetWhereItLiesAndPagesCarryTheLabels) {
   EXPECT_NE(info.find("Creator:         Tessaro Studio"), std::string::npos) << info;
   EXPECT_NE(bytes.find("/ViewerPreferences<</Duplex/Simplex/PrintScaling/None>>"),
             std::string::npos);
+}
+
+// The single letters and numbers of a page near the top and left edges of
+// a box (pt from the page's top-left corner): the grid's names.
+struct GridNames {
+  std::vector<std::string> across, down;
+};
+GridNames grid_names(const std::string& pdf, int page, double left, double top) {
+  GridNames n;
+  for (const test::Word& w : test::page_words(pdf, page)) {
+    if (std::regex_match(w.text, std::regex("[A-Z]+")) && w.y_min >= top - 0.5 &&
+        w.y_max <= top + 4 * PT_PER_MM) {
+      n.across.push_back(w.text);
+    }
+    if (std::regex_match(w.text, std::regex("[0-9]+")) && w.x_min >= left - 0.5 &&
+        w.x_max <= left + 4 * PT_PER_MM) {
+      n.down.push_back(w.text);
+    }
+  }
+  return n;
+}
+
+TEST(SheetLabelsTest, GridSquaresAreNamedOnTheSheetsAndThePreview) {
+  test::TempDir dir;
+  // 15 x 15 cm on one sheet, a 5 cm grid: squares A to C across, 1 to 3 down.
+  const PanelLayout l = compute_layout(100, 100, 15.0);
+  ASSERT_EQ(l.n_sheets(), 1);
+  const std::string pdf = (dir.path() / "grid.pdf").string();
+  ExportOptions opt;
+  opt.grid_spacing_mm = 50.0;
+  export_tiled_pdf(kSvg, l, pdf, opt);
+  const double m = l.margin_mm * PT_PER_MM;
+  GridNames sheet = grid_names(pdf, 1, m, m);
+  EXPECT_EQ(sheet.across, (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(sheet.down, (std::vector<std::string>{"1", "2", "3"}));
+
+  // A second sheet's window starts inside square B: its names go on.
+  const PanelLayout two = compute_layout(300, 100, 10.0);  // 30 x 10 cm, 2 sheets across
+  ASSERT_EQ(two.cols, 2);
+  export_tiled_pdf(kSvg, two, pdf, opt);
+  const GridNames second = grid_names(pdf, 2, m, m);
+  ASSERT_FALSE(second.across.empty());
+  EXPECT_EQ(second.across.back(), "F");  // 300 mm: six squares
+  EXPECT_NE(second.across.front(), "A");
+
+  // The preview: the grid over the picture, its squares named the same way.
+  QuantizeResult qr;
+  qr.labels = cv::Mat(10, 10, CV_32S, cv::Scalar(0));
+  qr.centers_rgb = cv::Mat(1, 3, CV_8U, cv::Scalar(120));
+  qr.centers_lab = cv::Mat(1, 3, CV_32F, cv::Scalar(50));
+  qr.coverage = {1.0f};
+  const std::string preview = (dir.path() / "preview.pdf").string();
+  {
+    PdfCanvas c(preview);
+    const GridLines grid{50.0, {200, 60, 60}};
+    draw_color_preview_page(c, l, qr, {}, 10, 10, false, &grid);
+    c.commit();
+  }
+  const PreviewGeometry g = preview_geometry(l.target_w_mm, l.target_h_mm);
+  const GridNames on_preview =
+      grid_names(preview, 1, g.box_x * PT_PER_MM, (g.page_h - g.box_y - g.box_h) * PT_PER_MM);
+  EXPECT_EQ(on_preview.across, (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(on_preview.down, (std::vector<std::string>{"1", "2", "3"}));
 }
 
 }  // namespace
