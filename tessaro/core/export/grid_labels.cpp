@@ -22,14 +22,12 @@ void set_grid_colour(PdfCanvas& c, const GridLines& g) {
 
 // The squares [first, last] that the span [a, b) of subject mm touches.
 std::pair<int, int> squares(double a, double b, double spacing) {
-  return {static_cast<int>(std::floor(a / spacing)),
-          static_cast<int>(std::ceil(b / spacing)) - 1};
+  return {static_cast<int>(std::floor(a / spacing)), static_cast<int>(std::ceil(b / spacing)) - 1};
 }
 
 }  // namespace
 
-void draw_grid_labels(PdfCanvas& c, const PlacedWindow& at, const GridLines& grid,
-                      double font_pt) {
+void draw_grid_labels(PdfCanvas& c, const PlacedWindow& at, const GridLines& grid, double font_pt) {
   const double s = grid.spacing_mm;
   if (!(s > 0.0) || !(at.scale > 0.0)) return;
   const RectMm& t = at.window;

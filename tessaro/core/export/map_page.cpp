@@ -145,7 +145,6 @@ void draw_sheet_map_page(PdfCanvas& c, const PanelLayout& l, const std::string& 
   }
   const double cell = std::min(l.step_x(), l.step_y()) * k;
   const double size = std::clamp(cell * 0.3 * PT_PER_MM, 4.0, 24.0);
-  c.set_font(PdfFontFace::HelveticaBold, size);
   for (int row = 0; row < l.rows; ++row) {
     for (int col = 0; col < l.cols; ++col) {
       const RectMm t = l.tile_rect_mm(col, row);
@@ -155,10 +154,16 @@ void draw_sheet_map_page(PdfCanvas& c, const PanelLayout& l, const std::string& 
       const double y1 = t.y + t.h - (row < l.rows - 1 ? l.overlap_mm : 0.0);
       const double cx = g.box.x + (x0 + x1) / 2.0 * k;
       const double cy = g.box.y + g.box.h - (y0 + y1) / 2.0 * k;
-      // On a white patch: the picture may be dark there.
+      // On a white patch: the picture may be dark there. Smaller in a
+      // narrow last column or row, to stay inside its own part.
       const std::string label = sheet_label(col, row);
-      const double w = text_width_pt(label, PdfFontFace::HelveticaBold, size) / PT_PER_MM;
-      const double cap = size / PT_PER_MM * 0.72, pad = std::max(0.4, cap * 0.2);
+      const double full_w = text_width_pt(label, PdfFontFace::HelveticaBold, size) / PT_PER_MM;
+      const double fit = std::min({1.0, 0.5 * (y1 - y0) * k / (size / PT_PER_MM * 0.72),
+                                   0.85 * (x1 - x0) * k / std::max(0.001, full_w)});
+      const double cell_size = std::max(3.0, size * fit);
+      c.set_font(PdfFontFace::HelveticaBold, cell_size);
+      const double w = full_w * cell_size / size;
+      const double cap = cell_size / PT_PER_MM * 0.72, pad = std::max(0.3, cap * 0.2);
       c.set_fill_grey(1.0);
       c.rect(cx - w / 2 - pad, cy - cap / 2 - pad, w + 2 * pad, cap + 2 * pad, true, false);
       c.set_fill_rgb(0.1, 0.25, 0.7);
