@@ -15,8 +15,9 @@ namespace tessaro {
 namespace {
 
 constexpr double MARGIN = 12.0, TITLE_BAND = 12.0, NOTES_BAND = 44.0;
-// Resolution of the small picture: sharp enough on paper, a few hundred kB.
-constexpr double MAP_PX_PER_MM = 6.0;
+// Resolution of the small picture (about 100 dpi): enough to find the
+// subject's parts on paper, a few megabytes while it is made.
+constexpr double MAP_PX_PER_MM = 4.0;
 
 std::string length_text(double mm, bool imperial) {
   return imperial ? format_fixed(mm / 25.4, 2) + " in" : format_fixed(mm / 10.0, 1) + " cm";
@@ -25,7 +26,7 @@ std::string length_text(double mm, bool imperial) {
 // The outline drawing in grey, lightened so the sheet grid stands out, with
 // the overlap strips tinted blue.
 FlateImage map_image(const PanelLayout& l, const std::string& svg, int w_px, int h_px) {
-  const cv::Mat rgba = render_svg_to_rgba(svg, w_px, h_px);
+  cv::Mat rgba = render_svg_to_rgba(svg, w_px, h_px);
   const double kx = w_px / l.target_w_mm, ky = h_px / l.target_h_mm;
   std::vector<uint8_t> overlap_col(static_cast<size_t>(w_px), 0),
       overlap_row(static_cast<size_t>(h_px), 0);
@@ -55,6 +56,7 @@ FlateImage map_image(const PanelLayout& l, const std::string& svg, int w_px, int
       dst[3 * x + 2] = static_cast<uint8_t>(g);
     }
   }
+  rgba.release();
   FlateCompressor compressor(FLATE_LEVEL);
   Deflater z;
   z.append(compressor.compress_rows_up(rgb.data(), static_cast<ptrdiff_t>(row_bytes), h_px,

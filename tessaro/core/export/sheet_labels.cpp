@@ -68,19 +68,19 @@ ScaleBar scale_bar(bool imperial) {
   return {50.0, "this bar is 50 mm: measure it before printing the rest"};
 }
 
-PageRect sheet_mark_band(const PanelLayout& l, int col, int row) {
+MarkBand sheet_mark_band(const PanelLayout& l, int col, int row) {
   const RectMm t = l.tile_rect_mm(col, row);
   const double left = l.margin_mm, bottom = l.sheet_h_mm - l.margin_mm - t.h;
   const double right_strip = col < l.cols - 1 ? l.overlap_mm : 0.0;
   if (row < l.rows - 1 && l.overlap_mm >= MIN_BAND_MM)
-    return {left, bottom, t.w - right_strip, l.overlap_mm};
+    return {{left, bottom, t.w - right_strip, l.overlap_mm}, true};
   const double below = bottom - l.margin_mm;
   if (below >= MIN_BAND_MM) {
     const double h = std::min(below, 14.0);
-    return {left, bottom - h, t.w, h};
+    return {{left, bottom - h, t.w, h}, false};
   }
   // The bottom margin, above the footer's line.
-  return {left, 3.2, t.w, std::max(0.0, l.margin_mm - 3.4)};
+  return {{left, 3.2, t.w, std::max(0.0, l.margin_mm - 3.4)}, false};
 }
 
 void draw_sheet_labels(PdfCanvas& c, const PanelLayout& l, int col, int row, bool imperial) {
@@ -89,8 +89,9 @@ void draw_sheet_labels(PdfCanvas& c, const PanelLayout& l, int col, int row, boo
   const double top = l.sheet_h_mm - l.margin_mm, bottom = top - t.h;
   const double ov = l.overlap_mm;
   const SheetNeighbours n = sheet_neighbours(l, col, row);
-  const PageRect band = sheet_mark_band(l, col, row);
-  const bool in_strip = row < l.rows - 1 && band.y == bottom;
+  const MarkBand mark_band = sheet_mark_band(l, col, row);
+  const PageRect& band = mark_band.rect;
+  const bool in_strip = mark_band.covered;
 
   // The band: own label, then the scale bar with its caption, then the
   // label of the sheet below at the band's right end.

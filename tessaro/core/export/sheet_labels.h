@@ -41,9 +41,13 @@ struct PageRect {
   double x = 0, y = 0, w = 0, h = 0;
 };
 // Where a sheet's label and scale bar go: the bottom overlap strip when a
-// sheet lies below (it covers the strip), else the paper left below the
-// window, else the bottom margin.
-PageRect sheet_mark_band(const PanelLayout& l, int col, int row);
+// sheet lies below (covered: that sheet hides it once assembled), else the
+// paper left below the window, else the bottom margin.
+struct MarkBand {
+  PageRect rect;
+  bool covered = false;
+};
+MarkBand sheet_mark_band(const PanelLayout& l, int col, int row);
 
 // Draws the sheet's label, its neighbours' labels and the scale bar on the
 // open page of sheet (col, row).
