@@ -5,6 +5,7 @@
 
 #include <array>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "tessaro/core/export/pdf_canvas.h"
@@ -49,6 +50,8 @@ std::string find_font(const std::vector<fs::path>& dirs, std::initializer_list<c
 // Fonts made only to measure and to look up glyphs, in an object list of
 // their own (never written).
 struct PdfFontSet::Impl {
+  // FreeType's faces load a glyph to measure it: one lookup at a time.
+  std::mutex lock;
   PoDoFo::PdfVecObjects objects;
   std::unique_ptr<PoDoFo::PdfFontCache> cache;
   std::array<PoDoFo::PdfFont*, 3> faces{};
@@ -100,6 +103,7 @@ const std::string& PdfFontSet::face_file(PdfFontFace face) const {
 
 bool PdfFontSet::face_has(char32_t c) const {
   if (!unicode_ || c > 0xFFFF) return false;
+  const std::lock_guard<std::mutex> hold(impl_->lock);
   for (PoDoFo::PdfFont* f : impl_->faces) {
     if (f->GetFontMetrics()->GetGlyphId(static_cast<long>(c)) == 0) return false;
   }
@@ -107,6 +111,7 @@ bool PdfFontSet::face_has(char32_t c) const {
 }
 
 bool PdfFontSet::fallback_has(char32_t c) const {
+  const std::lock_guard<std::mutex> hold(impl_->lock);
   return impl_->fallback && c <= 0xFFFF &&
          impl_->fallback->GetFontMetrics()->GetGlyphId(static_cast<long>(c)) != 0;
 }
@@ -114,6 +119,7 @@ bool PdfFontSet::fallback_has(char32_t c) const {
 double PdfFontSet::width_units(char32_t c, PdfFontFace face, bool fallback) const {
   PoDoFo::PdfFont* f = fallback ? impl_->fallback : impl_->faces[static_cast<int>(face)];
   if (!f) return 0.0;
+  const std::lock_guard<std::mutex> hold(impl_->lock);
   return f->GetFontMetrics()->UnicodeCharWidth(static_cast<unsigned short>(c));
 }
 

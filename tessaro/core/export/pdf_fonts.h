@@ -3,8 +3,8 @@
 // and oblique faces, and Droid Sans Fallback for the scripts DejaVu lacks
 // (Chinese, Japanese, Korean), found among the system's font files. Each is
 // embedded as a subset of the glyphs a document prints. Without DejaVu the
-// PDF falls back to the standard fonts. Read-only after the first use; safe
-// on any thread.
+// PDF falls back to the standard fonts. Safe on any thread (lookups take
+// turns).
 #pragma once
 
 #include <memory>
