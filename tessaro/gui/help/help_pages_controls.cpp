@@ -254,6 +254,10 @@ colour with the colour button beside it.</p>
 <p>The grid helps when you copy the subject square by square — for example if you
 draw on the canvas by eye instead of tracing, or to check that the taped sheets
 have not shifted. Draw the same grid lightly on your canvas.</p>
+<p>The squares are named like the sheets: columns A, B, C … across, rows 1, 2,
+3 … down, so "C4" is the third square of the fourth row. The names are printed
+along the top and left edges of every sheet and of the colour preview page,
+which shows the grid too.</p>
 )html";
 
 const char* const CTRL_OUTLINE_GREY = R"html(
@@ -428,7 +432,8 @@ left from another crop by a failed run are refused with a message.</p>
 const char* const CTRL_SAVE_SVG = R"html(
 <h1>Save SVG</h1>
 <p><b>Save vector SVG…</b> saves the traced outlines exactly as traced, as an SVG
-file (“tessaro.svg” at first). SVG is a vector format: it can be scaled to any
+file (“tessaro.svg” at first), sized in millimetres to the subject size you chose,
+so a drawing program opens it at the size of your canvas. SVG is a vector format: it can be scaled to any
 size without losing sharpness and opened in drawing programs such as Inkscape, for
 a vinyl cutter or a projector, or to clean up lines by hand.</p>
 <p>The SVG holds the outlines of the cropped photo only — no tints, grid or
