@@ -25,8 +25,10 @@ std::string length_text(double mm, bool imperial) {
 
 // The outline drawing in grey, lightened so the sheet grid stands out, with
 // the overlap strips tinted blue.
-FlateImage map_image(const PanelLayout& l, const std::string& svg, int w_px, int h_px) {
-  cv::Mat rgba = render_svg_to_rgba(svg, w_px, h_px);
+FlateImage map_image(const PanelLayout& l, std::shared_ptr<const OutlineDrawing> drawing, int w_px,
+                     int h_px) {
+  cv::Mat grey(h_px, w_px, CV_8UC1);
+  SvgWindowRenderer(std::move(drawing)).render_min(w_px, h_px, 0, 0, grey);
   const double kx = w_px / l.target_w_mm, ky = h_px / l.target_h_mm;
   std::vector<uint8_t> overlap_col(static_cast<size_t>(w_px), 0),
       overlap_row(static_cast<size_t>(h_px), 0);
@@ -45,10 +47,10 @@ FlateImage map_image(const PanelLayout& l, const std::string& svg, int w_px, int
   const size_t row_bytes = static_cast<size_t>(w_px) * 3;
   std::vector<uint8_t> rgb(row_bytes * static_cast<size_t>(h_px));
   for (int y = 0; y < h_px; ++y) {
-    const uint8_t* src = rgba.ptr<uint8_t>(y);
+    const uint8_t* src = grey.ptr<uint8_t>(y);
     uint8_t* dst = rgb.data() + row_bytes * static_cast<size_t>(y);
     for (int x = 0; x < w_px; ++x) {
-      const int v = std::min({src[4 * x], src[4 * x + 1], src[4 * x + 2]});
+      const int v = src[x];
       const int g = 255 - (255 - v) * 2 / 5;
       const bool ov = overlap_col[static_cast<size_t>(x)] || overlap_row[static_cast<size_t>(y)];
       dst[3 * x] = static_cast<uint8_t>(ov ? g * 200 / 255 : g);
@@ -56,7 +58,7 @@ FlateImage map_image(const PanelLayout& l, const std::string& svg, int w_px, int
       dst[3 * x + 2] = static_cast<uint8_t>(g);
     }
   }
-  rgba.release();
+  grey.release();
   FlateCompressor compressor(FLATE_LEVEL);
   Deflater z;
   z.append(compressor.compress_rows_up(rgb.data(), static_cast<ptrdiff_t>(row_bytes), h_px,
@@ -121,12 +123,13 @@ std::vector<std::string> map_notes(const PanelLayout& l, bool imperial,
   return notes;
 }
 
-void draw_sheet_map_page(PdfCanvas& c, const PanelLayout& l, const std::string& svg_text,
-                         bool imperial, std::optional<double> grid_spacing_mm) {
+void draw_sheet_map_page(PdfCanvas& c, const PanelLayout& l,
+                         std::shared_ptr<const OutlineDrawing> drawing, bool imperial,
+                         std::optional<double> grid_spacing_mm) {
   const MapGeometry g = map_geometry(l);
   const int w_px = std::max(1, static_cast<int>(std::nearbyint(g.box.w * MAP_PX_PER_MM)));
   const int h_px = std::max(1, static_cast<int>(std::nearbyint(g.box.h * MAP_PX_PER_MM)));
-  const int image = c.add_image(map_image(l, svg_text, w_px, h_px));
+  const int image = c.add_image(map_image(l, std::move(drawing), w_px, h_px));
   c.start_section("Map");
   c.begin_page(g.page_w, g.page_h);
   c.set_fill_grey(0.0);

@@ -6,8 +6,10 @@
 // Internal to the export; drawn on the export thread into a PdfCanvas.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tessaro/core/export/pdf_canvas.h"
 #include "tessaro/core/export/sheet_labels.h"
@@ -28,9 +30,11 @@ MapGeometry map_geometry(const PanelLayout& l);
 std::vector<std::string> map_notes(const PanelLayout& l, bool imperial,
                                    std::optional<double> grid_spacing_mm);
 
-// Draws the map page (begins and ends it). svg_text is the outline drawing.
-// Throws the outline reader's InvalidArgument("invalid SVG...").
-void draw_sheet_map_page(PdfCanvas& c, const PanelLayout& l, const std::string& svg_text,
-                         bool imperial, std::optional<double> grid_spacing_mm);
+struct OutlineDrawing;
+
+// Draws the map page (begins and ends it) with the outline drawing.
+void draw_sheet_map_page(PdfCanvas& c, const PanelLayout& l,
+                         std::shared_ptr<const OutlineDrawing> drawing, bool imperial,
+                         std::optional<double> grid_spacing_mm);
 
 }  // namespace tessaro

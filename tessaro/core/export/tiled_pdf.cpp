@@ -125,10 +125,9 @@ struct SheetJob {
 
 class SheetWriter {
  public:
-  SheetWriter(const std::string& svg, const PanelLayout& l, const ExportOptions& opt,
-              std::shared_ptr<const MasterPlan> plan, TaskPool& pool)
+  SheetWriter(std::shared_ptr<const OutlineDrawing> drawing, const PanelLayout& l,
+              const ExportOptions& opt, std::shared_ptr<const MasterPlan> plan, TaskPool& pool)
       : l_(l), opt_(opt), plan_(std::move(plan)), pool_(pool) {
-    auto drawing = std::make_shared<const OutlineDrawing>(parse_outline_svg(svg));
     for (int i = 0; i < pool.size(); ++i) {
       composers_.push_back(std::make_unique<MasterComposer>(drawing, plan_));
       compressors_.push_back(std::make_unique<FlateCompressor>(FLATE_LEVEL));
@@ -405,14 +404,16 @@ void export_tiled_pdf(const std::string& svg_text, const PanelLayout& layout,
   auto plan = std::make_shared<const MasterPlan>(mp);
 
   TaskPool pool(TaskPool::default_threads());
-  SheetWriter sheets(svg_text, layout, opt, plan, pool);
+  // Read once: the sheets and the map draw the same outlines.
+  auto drawing = std::make_shared<const OutlineDrawing>(parse_outline_svg(svg_text));
+  SheetWriter sheets(drawing, layout, opt, plan, pool);
   check_cancel(opt);
 
   PdfCanvas canvas(pdf_path);
   canvas.set_info(opt.title.empty() ? std::string("Tessaro Studio painting guide") : opt.title,
                   "Tessaro Studio", std::string("Tessaro Studio ") + TESSARO_VERSION);
   if (opt.add_map_page)
-    draw_sheet_map_page(canvas, layout, svg_text, opt.imperial, opt.grid_spacing_mm);
+    draw_sheet_map_page(canvas, layout, drawing, opt.imperial, opt.grid_spacing_mm);
   sheets.write_all(canvas);
 
   const bool sizes =
