@@ -123,13 +123,17 @@ std::vector<std::string> map_notes(const PanelLayout& l, bool imperial,
   return notes;
 }
 
-void draw_sheet_map_page(PdfCanvas& c, const PanelLayout& l,
-                         std::shared_ptr<const OutlineDrawing> drawing, bool imperial,
-                         std::optional<double> grid_spacing_mm) {
+FlateImage sheet_map_picture(const PanelLayout& l, std::shared_ptr<const OutlineDrawing> drawing) {
   const MapGeometry g = map_geometry(l);
   const int w_px = std::max(1, static_cast<int>(std::nearbyint(g.box.w * MAP_PX_PER_MM)));
   const int h_px = std::max(1, static_cast<int>(std::nearbyint(g.box.h * MAP_PX_PER_MM)));
-  const int image = c.add_image(map_image(l, std::move(drawing), w_px, h_px));
+  return map_image(l, std::move(drawing), w_px, h_px);
+}
+
+void draw_sheet_map_page(PdfCanvas& c, const PanelLayout& l, const FlateImage& picture,
+                         bool imperial, std::optional<double> grid_spacing_mm) {
+  const MapGeometry g = map_geometry(l);
+  const int image = c.add_image(picture);
   c.start_section("Map");
   c.begin_page(g.page_w, g.page_h);
   c.set_fill_grey(0.0);

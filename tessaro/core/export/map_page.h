@@ -32,9 +32,13 @@ std::vector<std::string> map_notes(const PanelLayout& l, bool imperial,
 
 struct OutlineDrawing;
 
-// Draws the map page (begins and ends it) with the outline drawing.
-void draw_sheet_map_page(PdfCanvas& c, const PanelLayout& l,
-                         std::shared_ptr<const OutlineDrawing> drawing, bool imperial,
-                         std::optional<double> grid_spacing_mm);
+// The map's picture: the outline drawing small and light, the overlaps
+// tinted. Touches no document: it can be made on another thread while the
+// first sheets are.
+FlateImage sheet_map_picture(const PanelLayout& l, std::shared_ptr<const OutlineDrawing> drawing);
+
+// Draws the map page (begins and ends it) around its picture.
+void draw_sheet_map_page(PdfCanvas& c, const PanelLayout& l, const FlateImage& picture,
+                         bool imperial, std::optional<double> grid_spacing_mm);
 
 }  // namespace tessaro

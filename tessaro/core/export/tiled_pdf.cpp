@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 
 #include "tessaro/core/errors.h"
@@ -156,7 +157,8 @@ class SheetWriter {
   // Each row of sheets is written to the file while the next one is being
   // prepared: the calling thread writes a share of its sheets before each
   // batch of the next row's work, which the other threads begin meanwhile.
-  void write_all(PdfCanvas& c) {
+  // before_first is called just before the first sheet is written.
+  void write_all(PdfCanvas& c, const std::function<void()>& before_first) {
     const int total = l_.n_sheets();
     int done = 0;
     std::vector<FlateImage> pending;  // the row before's sheets, from written on
@@ -165,6 +167,7 @@ class SheetWriter {
     auto write_upto = [&](size_t upto) {
       for (; written < upto; ++written) {
         check_cancel(opt_);
+        if (done == 0 && before_first) before_first();
         draw_sheet(c, static_cast<int>(written), pending_row, pending[written]);
         pending[written].data = {};
         ++done;
@@ -412,9 +415,17 @@ void export_tiled_pdf(const std::string& svg_text, const PanelLayout& layout,
   PdfCanvas canvas(pdf_path);
   canvas.set_info(opt.title.empty() ? std::string("Tessaro Studio painting guide") : opt.title,
                   "Tessaro Studio", std::string("Tessaro Studio ") + TESSARO_VERSION);
-  if (opt.add_map_page)
-    draw_sheet_map_page(canvas, layout, drawing, opt.imperial, opt.grid_spacing_mm);
-  sheets.write_all(canvas);
+  // The map's picture is made while the first row of sheets is; its page
+  // goes before the first sheet.
+  std::future<FlateImage> map_picture;
+  if (opt.add_map_page) {
+    map_picture = std::async(std::launch::async,
+                             [&layout, drawing] { return sheet_map_picture(layout, drawing); });
+  }
+  sheets.write_all(canvas, [&] {
+    if (map_picture.valid())
+      draw_sheet_map_page(canvas, layout, map_picture.get(), opt.imperial, opt.grid_spacing_mm);
+  });
 
   const bool sizes =
       opt.source_w_px && opt.source_h_px && *opt.source_w_px != 0 && *opt.source_h_px != 0;
