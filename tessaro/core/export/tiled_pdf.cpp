@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <future>
 #include <memory>
 
 #include "tessaro/core/errors.h"
@@ -157,8 +156,10 @@ class SheetWriter {
   // Each row of sheets is written to the file while the next one is being
   // prepared: the calling thread writes a share of its sheets before each
   // batch of the next row's work, which the other threads begin meanwhile.
-  // before_first is called just before the first sheet is written.
-  void write_all(PdfCanvas& c, const std::function<void()>& before_first) {
+  // meanwhile is called on the calling thread while the other threads begin
+  // on the first row; before_first just before the first sheet is written.
+  void write_all(PdfCanvas& c, const std::function<void()>& meanwhile,
+                 const std::function<void()>& before_first) {
     const int total = l_.n_sheets();
     int done = 0;
     std::vector<FlateImage> pending;  // the row before's sheets, from written on
@@ -188,6 +189,7 @@ class SheetWriter {
         jobs.push_back({col, x0, x1, grey});
       }
       std::vector<FlateImage> images = prepare(jobs, y0, y1, [&](int batch, int batches) {
+        if (row == 0 && batch == 0 && meanwhile) meanwhile();
         write_upto(pending.size() * static_cast<size_t>(batch + 1) / static_cast<size_t>(batches));
       });
       write_upto(pending.size());
@@ -415,17 +417,19 @@ void export_tiled_pdf(const std::string& svg_text, const PanelLayout& layout,
   PdfCanvas canvas(pdf_path);
   canvas.set_info(opt.title.empty() ? std::string("Tessaro Studio painting guide") : opt.title,
                   "Tessaro Studio", std::string("Tessaro Studio ") + TESSARO_VERSION);
-  // The map's picture is made while the first row of sheets is; its page
-  // goes before the first sheet.
-  std::future<FlateImage> map_picture;
-  if (opt.add_map_page) {
-    map_picture = std::async(std::launch::async,
-                             [&layout, drawing] { return sheet_map_picture(layout, drawing); });
-  }
-  sheets.write_all(canvas, [&] {
-    if (map_picture.valid())
-      draw_sheet_map_page(canvas, layout, map_picture.get(), opt.imperial, opt.grid_spacing_mm);
-  });
+  // The map's picture is made while the other threads begin on the first
+  // row of sheets; its page goes before the first sheet.
+  std::optional<FlateImage> map_picture;
+  sheets.write_all(
+      canvas,
+      [&] {
+        if (opt.add_map_page) map_picture = sheet_map_picture(layout, drawing);
+      },
+      [&] {
+        if (!map_picture) return;
+        draw_sheet_map_page(canvas, layout, *map_picture, opt.imperial, opt.grid_spacing_mm);
+        map_picture.reset();
+      });
 
   const bool sizes =
       opt.source_w_px && opt.source_h_px && *opt.source_w_px != 0 && *opt.source_h_px != 0;
