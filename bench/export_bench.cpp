@@ -11,6 +11,7 @@
 
 #include "bench_util.h"
 #include "tessaro/core/colorize/color_run.h"
+#include "tessaro/core/export/map_page.h"
 #include "tessaro/core/export/master.h"
 #include "tessaro/core/export/tiled_pdf.h"
 #include "tessaro/core/export/zone_lines.h"
@@ -73,6 +74,7 @@ void BM_Export_Wood(benchmark::State& state, double height_cm, double band_mm) {
   opt.source_w_px = colour.source_w_px;
   opt.source_h_px = colour.source_h_px;
   opt.draw_numbers = opt.add_legend_page = opt.add_preview_page = true;
+  opt.add_map_page = true;  // as the window exports at first
   opt.grid_spacing_mm = 100.0;
   opt.solid_as_outline_mm = band_mm;
 
@@ -87,6 +89,7 @@ void BM_Export_WoodOutlines(benchmark::State& state, double height_cm, double ba
   const cv::Mat img = tessaro::load_image(tessaro::bench::testdata("wood-l.webp"));
   const std::string svg = tessaro::vectorize(tessaro::preprocess(img, {}), {});
   tessaro::ExportOptions opt;
+  opt.add_map_page = true;  // as the window and the command-line tool export at first
   if (grid) opt.grid_spacing_mm = 100.0;
   opt.solid_as_outline_mm = band_mm;
   time_export(state, svg, tessaro::compute_layout(img.cols, img.rows, height_cm), opt);
@@ -150,6 +153,21 @@ void BM_ZoneLinesDraw_Wood600cm(benchmark::State& state) {
   state.counters["Mpx"] = static_cast<double>(w) * rows / 1e6;
   state.counters["covered_Mpx"] = covered / 1e6;
 }
+// The sheet map's picture of the 16.8 MP photo's outlines: made on the
+// calling thread while the others begin on the first row of sheets.
+void BM_SheetMapPicture_Wood(benchmark::State& state) {
+  const cv::Mat img = tessaro::load_image(tessaro::bench::testdata("wood-l.webp"));
+  auto drawing = std::make_shared<const tessaro::OutlineDrawing>(
+      tessaro::parse_outline_svg(tessaro::vectorize(tessaro::preprocess(img, {}), {})));
+  const tessaro::PanelLayout layout = tessaro::compute_layout(img.cols, img.rows, 170.0);
+  size_t bytes = 0;
+  const tessaro::bench::CpuClock cpu;
+  for (auto _ : state) bytes = tessaro::sheet_map_picture(layout, drawing).data.size();
+  cpu.report(state);
+  state.counters["picture_kB"] = static_cast<double>(bytes) / 1e3;
+}
+BENCHMARK(BM_SheetMapPicture_Wood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 BENCHMARK(BM_ZoneLinesDraw_Wood600cm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // A generated 4000 x 4000 px picture of ink with 111,000 holes of 2 to 6 px

@@ -317,9 +317,10 @@ int run(const Options& o, Progress& progress) {
   img.release();
   source.release();
 
-  const GuideJob job = make_guide_job(s, crop_w, crop_h, std::move(svg), colour,
-                                      GuideTones{o.outline_tone.value_or(s.look.outline_tone),
-                                                 o.zone_tone.value_or(s.look.zone_tone)});
+  GuideJob job = make_guide_job(s, crop_w, crop_h, std::move(svg), colour,
+                                GuideTones{o.outline_tone.value_or(s.look.outline_tone),
+                                           o.zone_tone.value_or(s.look.zone_tone)});
+  job.export_options.title = std::filesystem::path(o.photo).stem().u8string();
   colour.reset();
   auto report = [&progress](double fraction, const std::string& message) {
     // The closing message gets a line of its own, so a long path is not cut.

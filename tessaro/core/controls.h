@@ -143,6 +143,7 @@ inline constexpr SwitchSpec MARKS{"marks", true};
 inline constexpr const char* UNITS_CHOICES[] = {"metric", "imperial"};
 inline constexpr ChoiceSpec UNITS{"units", UNITS_CHOICES, 2, 0};
 inline constexpr SwitchSpec GRID_ENABLED{"grid_enabled", false};
+inline constexpr SwitchSpec MAP_PAGE{"map_page", true};
 inline constexpr SwitchSpec COLOR_ENABLE{"enable", false};
 // The palette drop-down's entry when the window first opens.
 inline constexpr const char* DEFAULT_PALETTE = "Maimeri Polycolor (set of 25)";
@@ -217,6 +218,8 @@ inline constexpr SettingEntry SETTINGS[] = {
     {"paneling", "reference grid", "ctrl_grid", nullptr, nullptr, nullptr, nullptr,
      "grid_color_rgb", "[200, 60, 60]"},
     {"paneling", "units", "ctrl_units", nullptr, nullptr, nullptr, &controls::UNITS},
+    {"paneling", "sheet map as the first page", "ctrl_marks", nullptr, nullptr,
+     &controls::MAP_PAGE},
     {"color", "extract tints (colour by number)", "ctrl_colour_enable", nullptr, nullptr,
      &controls::COLOR_ENABLE},
     {"color", "number of tints", "ctrl_n_colors", &controls::N_COLORS},

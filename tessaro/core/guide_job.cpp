@@ -34,6 +34,7 @@ GuideJob make_guide_job(const Settings& s, int crop_w_px, int crop_h_px, std::st
   const PanelingSettings& pn = s.paneling;
   eo.draw_marks = pn.marks;
   eo.imperial_units = pn.units == controls::UNITS_CHOICES[1];
+  eo.add_map_page = pn.map_page;
   if (s.color.enable && colour) {
     if (colour->source_w_px != crop_w_px || colour->source_h_px != crop_h_px) {
       throw InvalidArgument("the tints were computed for another crop");

@@ -308,6 +308,7 @@ void each_setting(S& s, F&& f) {
   f("paneling", controls::GRID_SPACING, g.grid_spacing_mm);  // the control shows cm
   f("paneling", "grid_color_rgb", g.grid_color_rgb);
   f("paneling", controls::UNITS, g.units);
+  f("paneling", controls::MAP_PAGE, g.map_page);
   auto& c = s.color;
   f("color", controls::COLOR_ENABLE, c.enable);
   f("color", controls::N_COLORS, c.n_colors);

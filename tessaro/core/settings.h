@@ -34,6 +34,7 @@ struct PanelingSettings {
   // The units the window shows ("metric" or "imperial"). A file that names
   // them has its lengths read as the controls take them in those units.
   std::string units = controls::UNITS.initial_text();
+  bool map_page = controls::MAP_PAGE.initial;
 };
 
 struct ColorSettings {

@@ -149,6 +149,7 @@ void MainWindow::build_presenters() {
   sources.colour = [this] { return colors->export_result(); };
   sources.settings = [this] { return collect_settings(); };
   sources.photo_path = [this] { return photo_path_; };
+  sources.title = [this] { return photo_title_.toStdString(); };
   exports = new ExportPresenter(*export_group, *doc_, *dialogs_, *status_msg, *progress,
                                 std::move(sources), this);
 

@@ -289,6 +289,7 @@ class MainWindow : public QMainWindow {
 
   std::unique_ptr<Document> doc_;
   QString last_image_dir_;               // folder of the last photo opened or dropped
+  QString photo_title_;                  // the photo's file name without its extension
   StageRunner* photo_runner_ = nullptr;  // reads photos (workers/stage_runner.h)
   QString status_before_load_;
   PanelingPresenter* paneling_presenter_ = nullptr;

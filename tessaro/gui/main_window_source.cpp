@@ -86,6 +86,7 @@ void MainWindow::open_image() {
   if (path.isEmpty()) return;
   // The folder counts as used even when the photo then fails to load.
   last_image_dir_ = QFileInfo(path).absolutePath();
+  photo_title_ = QFileInfo(path).completeBaseName();
   load_image_path(path);
 }
 

@@ -352,7 +352,7 @@ TEST_F(CliTest, SheetsAndFootersFollowTheSettingsHeightAndCrop) {
   const std::string photo = test::testdata("coffee.png");  // 600 x 400
   const fs::path pdf = out_dir() / "guide.pdf";
   // 30 cm high: 450 x 300 mm, windows 200 x 287 mm, steps 188 x 275 mm -> 3 x 2 sheets.
-  fs::path settings = settings_file(R"({"paneling": {"height_cm": 30}})");
+  fs::path settings = settings_file(R"({"paneling": {"map_page": false, "height_cm": 30}})");
   Cli& r = run({photo, "--pdf", pdf.string(), "--settings", settings.string()});
   ASSERT_TRUE(r.exited_with(0)) << r.err;
   EXPECT_EQ(pdf_pages(pdf), 6);
@@ -379,7 +379,7 @@ TEST_F(CliTest, SheetsAndFootersFollowTheSettingsHeightAndCrop) {
 TEST_F(CliTest, StandardSettingsFileIsUsedWithoutSettingsOption) {
   fs::create_directories(config_.path() / "TessaroStudio");
   test::spit(config_.path() / "TessaroStudio" / "settings.json",
-             R"({"paneling": {"height_cm": 19, "orientation": "landscape"}})");
+             R"({"paneling": {"map_page": false, "height_cm": 19, "orientation": "landscape"}})");
   const fs::path pdf = out_dir() / "guide.pdf";
   Cli& r = run({test::testdata("coffee.png"), "--pdf", pdf.string()});
   ASSERT_TRUE(r.exited_with(0)) << r.err;
@@ -401,8 +401,9 @@ TEST_F(CliTest, PaperComesFromTheSettingsFile) {
       {"a3", 2, "841.89 x 1190.55 pts (A3)", "overlap 12 mm A3"},
   };
   for (const Case& c : cases) {
-    const fs::path settings = settings_file(R"({"paneling": {"height_cm": 30, "paper": ")" +
-                                            std::string(c.paper) + "\"}}");
+    const fs::path settings =
+        settings_file(R"({"paneling": {"map_page": false, "height_cm": 30, "paper": ")" +
+                      std::string(c.paper) + "\"}}");
     Cli& r = run({photo, "--pdf", pdf.string(), "--settings", settings.string(), "--quiet"});
     ASSERT_TRUE(r.exited_with(0)) << r.err;
     EXPECT_EQ(pdf_pages(pdf), c.pages) << c.paper;
@@ -429,7 +430,7 @@ TEST_F(CliTest, SvgIsTheTracedOutlineByteForByte) {
   const std::string photo = test::testdata("astronaut.png");
   const fs::path svg = out_dir() / "outline.svg";
   fs::path settings = settings_file(R"({"pipeline": {"mode": "edges", "turdsize": 9},
-                                        "paneling": {"height_cm": 20}})");
+                                        "paneling": {"map_page": false, "height_cm": 20}})");
   Cli& r = run({photo, "--pdf", (out_dir() / "g.pdf").string(), "--svg", svg.string(), "--settings",
                 settings.string(), "--crop", "50,60,300,200", "--quiet"});
   ASSERT_TRUE(r.exited_with(0)) << r.err;
@@ -467,7 +468,7 @@ TEST_F(CliTest, ColourRunPrintsAbsorbedZonesPreviewAndLegend) {
   // sheet shows only the zone boundaries; 13 cm high at 4:3 fits one window.
   fs::path settings = settings_file(R"json({
     "pipeline": {"mode": "outline", "threshold": 255, "invert": true},
-    "paneling": {"height_cm": 13},
+    "paneling": {"map_page": false, "height_cm": 13},
     "color": {"enable": true, "n_colors": 6, "min_area_px": 150, "palette": "Generic multi-brand (30)"}})json");
   const fs::path pdf = out_dir() / "tints.pdf";
   Cli& r = run(
@@ -545,10 +546,11 @@ TEST_F(CliTest, TonesLightenOutlinesAndZoneBoundaries) {
   const std::string photo = test::testdata("coffee.png");
   // The dark cup and table fill the sheets with black when printed solid.
   fs::path lines = settings_file(
-      R"({"pipeline": {"solid_as_outline_mm": 0}, "paneling": {"height_cm": 30}})", "lines.json");
+      R"({"pipeline": {"solid_as_outline_mm": 0}, "paneling": {"map_page": false, "height_cm": 30}})",
+      "lines.json");
   fs::path zones = settings_file(R"json({
     "pipeline": {"mode": "outline", "threshold": 255, "invert": true},
-    "paneling": {"height_cm": 13},
+    "paneling": {"map_page": false, "height_cm": 13},
     "color": {"enable": true, "n_colors": 6, "palette": "Generic multi-brand (30)"}})json",
                                  "zones.json");
   const fs::path work = out_dir() / "images";
@@ -577,7 +579,8 @@ TEST_F(CliTest, TonesLightenOutlinesAndZoneBoundaries) {
   // The tones saved with the settings, as the window saves its sliders; the
   // options still have the last word.
   const fs::path look = settings_file(
-      R"({"paneling": {"height_cm": 30}, "look": {"outline_tone": 200}})", "look.json");
+      R"({"paneling": {"map_page": false, "height_cm": 30}, "look": {"outline_tone": 200}})",
+      "look.json");
   EXPECT_EQ(sheet_tones(guide(look, "look.pdf", {}), 6, work).darkest, light.darkest);
   EXPECT_EQ(sheet_tones(guide(look, "look0.pdf", {"--outline-tone", "0"}), 6, work).darkest,
             black.darkest);

@@ -124,7 +124,7 @@ TEST(GuideJobTest, RunsOnItsOwnCopies) {
   svg.clear();
   std::vector<std::string> messages;
   run_guide_job(job, pdf, [&](double, const std::string& m) { messages.push_back(m); });
-  EXPECT_EQ(test::page_count(pdf), 3 + 1 + 1);  // sheets, preview, legend
+  EXPECT_EQ(test::page_count(pdf), 1 + 3 + 1 + 1);  // map, sheets, preview, legend
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back(), "PDF saved: " + pdf);
 

@@ -45,7 +45,8 @@ TEST(SettingsTest, DefaultsAreTheControlsInitialValues) {
       60,
       60
     ],
-    "units": "metric"
+    "units": "metric",
+    "map_page": true
   },
   "color": {
     "enable": false,

@@ -18,6 +18,7 @@
 
 #include "gui/gui_test_util.h"
 #include "tessaro/core/settings.h"
+#include "tessaro/core/svg_size.h"
 #include "tessaro/gui/groups/export_group.h"
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/groups/tints_group.h"
@@ -159,12 +160,13 @@ class ExportTest : public QObject {
     QCOMPARE(dialogs_->calls.back().kind, QString("information"));
     QCOMPARE(dialogs_->calls.back().title, QString("PDF saved"));
     QCOMPARE(dialogs_->calls.back().text, pdf);
-    QCOMPARE(pdf_pages(pdf), sheets);
+    QCOMPARE(pdf_pages(pdf), 1 + sheets);  // the sheet map first
     QCOMPARE(w_->export_group->btn_export->text(),
              QString::fromUtf8("Export multi-page PDF\u2026"));
     QVERIFY(w_->export_group->btn_export->isEnabled());
 
-    // The SVG exactly as traced, written whole over an older file.
+    // The drawing exactly as traced, at the canvas size in mm, written whole
+    // over an older file.
     const QString svg = out_.filePath("outline.svg");
     QFile old(svg);
     QVERIFY(old.open(QIODevice::WriteOnly));
@@ -175,7 +177,16 @@ class ExportTest : public QObject {
     QCOMPARE(dialogs_->calls.back().title, QString("Save SVG"));
     QCOMPARE(dialogs_->calls.back().text, photo_dir + "/coffee.svg");
     QCOMPARE(dialogs_->last_filter, QString("SVG (*.svg)"));
-    QCOMPARE(file_bytes(svg), QByteArray::fromStdString(w_->document().outlines().svg));
+    const std::optional<PanelLayout> shown = w_->paneling->layout();
+    QVERIFY(shown.has_value());
+    const QByteArray written = file_bytes(svg);
+    QCOMPARE(written, QByteArray::fromStdString(svg_with_size_mm(
+                          w_->document().outlines().svg, shown->target_w_mm, shown->target_h_mm)));
+    const QString root = QString::fromUtf8(written.left(written.indexOf("viewBox")));
+    QVERIFY2(root.contains(QStringLiteral("width=\"%1mm\"").arg(shown->target_w_mm, 0, 'f', 3)),
+             qPrintable(root));
+    QVERIFY2(root.contains(QStringLiteral("height=\"%1mm\"").arg(shown->target_h_mm, 0, 'f', 3)),
+             qPrintable(root));
     QCOMPARE(w_->status_msg->text(), "SVG saved: " + svg);
 
     // A folder as target: a message, nothing written.
@@ -264,11 +275,11 @@ class ExportTest : public QObject {
     const QString cli_pdf = out_.filePath("cropped-cli.pdf");
     QVERIFY(cli_guide(test::testdata("coffee.png"), w_->collect_settings(), crop, cli_pdf, out_));
     const int sheets = w_->paneling->layout()->n_sheets();
-    QCOMPARE(pdf_pages(pdf), sheets);
-    QCOMPARE(pdf_pages(cli_pdf), sheets);
-    const QList<QByteArray> mine = page_images(pdf, 1, sheets);
+    QCOMPARE(pdf_pages(pdf), 1 + sheets);  // the sheet map first
+    QCOMPARE(pdf_pages(cli_pdf), 1 + sheets);
+    const QList<QByteArray> mine = page_images(pdf, 1, 1 + sheets);
     QVERIFY(mine.size() >= sheets);
-    QVERIFY(mine == page_images(cli_pdf, 1, sheets));
+    QVERIFY(mine == page_images(cli_pdf, 1, 1 + sheets));
   }
 
   // With tints on: numbers, preview and legend pages, and the same sheets as

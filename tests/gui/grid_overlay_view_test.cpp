@@ -25,7 +25,7 @@ void count_into(const GridOverlayView& v, Counts& c) {
     if (auto* r = qgraphicsitem_cast<QGraphicsRectItem*>(item)) {
       ++c.rects;
       QVERIFY2(r->pen().isCosmetic() && r->pen().style() == Qt::SolidLine, "sheet pen");
-      QCOMPARE(r->pen().color(), QColor(255, 100, 100, 220));
+      QCOMPARE(r->pen().color(), QColor(30, 70, 200, 220));
       QCOMPARE(r->zValue(), 10.0);
     } else if (auto* l = qgraphicsitem_cast<QGraphicsLineItem*>(item)) {
       QVERIFY2(l->pen().isCosmetic() && l->pen().style() == Qt::DashLine, "overlap pen");

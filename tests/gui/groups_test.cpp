@@ -44,6 +44,7 @@ Settings every_value_changed() {
   s.paneling.grid_enabled = !s.paneling.grid_enabled;
   s.paneling.grid_spacing_mm = 50.0;
   s.paneling.grid_color_rgb = {10, 200, 30};
+  s.paneling.map_page = !s.paneling.map_page;
   s.color.enable = !s.color.enable;
   s.color.n_colors = 9;
   s.color.min_area_px = 321;

@@ -72,6 +72,7 @@ Settings everything_changed() {
   s.paneling.grid_enabled = true;
   s.paneling.grid_spacing_mm = 35.0;
   s.paneling.grid_color_rgb = {10, 20, 30};
+  s.paneling.map_page = false;
   s.color.enable = true;
   s.color.n_colors = 5;
   s.color.min_area_px = 1250;
@@ -459,7 +460,7 @@ class SettingsTest : public QObject {
     QVERIFY(info.waitForFinished(-1));
     const QString out = QString::fromUtf8(info.readAllStandardOutput());
     QVERIFY2(out.contains(QRegularExpression(
-                 QStringLiteral("Pages:\\s+%1\\n").arg(window_layout.n_sheets()))),
+                 QStringLiteral("Pages:\\s+%1\\n").arg(1 + window_layout.n_sheets()))),
              qPrintable(out));
 #endif
   }

@@ -9,6 +9,7 @@
 #include "tessaro/core/colorize/match.h"
 #include "tessaro/core/colorize/quantize.h"
 #include "tessaro/core/colorize/regions.h"
+#include "tessaro/core/export/grid_labels.h"
 #include "tessaro/core/export/pdf_canvas.h"
 #include "tessaro/core/paneling.h"
 
@@ -32,10 +33,11 @@ PreviewGeometry preview_geometry(double target_w_mm, double target_h_mm,
 
 // Draws the whole subject posterised onto one page of the layout's paper,
 // with its region numbers when draw_numbers is set (and regions and sizes are
-// there).
+// there), and the reference grid with its squares' names when one is given.
 void draw_color_preview_page(PdfCanvas& c, const PanelLayout& layout, const QuantizeResult& qr,
                              const std::vector<Region>& regions, int source_w_px, int source_h_px,
-                             bool draw_numbers, bool imperial = false);
+                             bool draw_numbers, bool imperial = false,
+                             const GridLines* grid = nullptr);
 
 // The tints whose coverage is above 0, darkest first (equal lightness: larger
 // coverage first): the painting order of the region numbers.

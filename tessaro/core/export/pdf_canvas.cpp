@@ -18,6 +18,7 @@
 
 #include "tessaro/core/checked_file.h"
 #include "tessaro/core/errors.h"
+#include "tessaro/core/export/pdf_fonts.h"
 
 namespace tessaro {
 
@@ -33,10 +34,10 @@ constexpr char32_t WIN_ANSI_EXTRA[] = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0
 
 // Characters taken from the Symbol font, with their codes there.
 constexpr std::pair<char32_t, unsigned char> SYMBOL_CODES[] = {
-    {0x2192, 0xAE}, {0x2190, 0xAC}, {0x2194, 0xAB}, {0x221D, 0xB5}, {0x2264, 0xA3}, {0x2265, 0xB3},
-    {0x2248, 0xBB}, {0x2260, 0xB9}, {0x221E, 0xA5}, {0x2212, 0x2D}, {0x0394, 0x44}, {0x03B1, 0x61},
-    {0x03B2, 0x62}, {0x03B3, 0x67}, {0x03B4, 0x64}, {0x03B5, 0x65}, {0x03B8, 0x71}, {0x03BB, 0x6C},
-    {0x03C0, 0x70}, {0x03C3, 0x73}, {0x03C9, 0x77}};
+    {0x2192, 0xAE}, {0x2190, 0xAC}, {0x2191, 0xAD}, {0x2193, 0xAF}, {0x2194, 0xAB}, {0x221D, 0xB5},
+    {0x2264, 0xA3}, {0x2265, 0xB3}, {0x2248, 0xBB}, {0x2260, 0xB9}, {0x221E, 0xA5}, {0x2212, 0x2D},
+    {0x0394, 0x44}, {0x03B1, 0x61}, {0x03B2, 0x62}, {0x03B3, 0x67}, {0x03B4, 0x64}, {0x03B5, 0x65},
+    {0x03B8, 0x71}, {0x03BB, 0x6C}, {0x03C0, 0x70}, {0x03C3, 0x73}, {0x03C9, 0x77}};
 
 // Letters without a decomposition that still have an obvious plain form.
 constexpr std::pair<char32_t, char> PLAIN_LETTERS[] = {
@@ -60,11 +61,43 @@ std::optional<unsigned char> symbol_code(char32_t c) {
 
 void append_utf8(std::string& out, char32_t c) { out += QString::fromUcs4(&c, 1).toStdString(); }
 
+// Which font prints a piece of text: the standard face or the Symbol font,
+// or the Unicode face (DejaVu Sans) and, for scripts it lacks, the fallback.
+enum class RunFont { base, symbol, unicode, fallback };
+
+bool base_prints(char32_t c) { return is_win_ansi(c) || symbol_code(c).has_value(); }
+
+std::optional<RunFont> unicode_font_for(char32_t c) {
+  const PdfFontSet& fonts = PdfFontSet::get();
+  if (fonts.face_has(c)) return RunFont::unicode;
+  if (fonts.fallback_has(c)) return RunFont::fallback;
+  return std::nullopt;
+}
+
+// A text goes whole to the Unicode fonts when it has a character the
+// standard fonts lack and they have: a name is not printed in two designs.
+// Every other text prints in the standard fonts as it always has, with the
+// same widths.
+bool in_unicode(const std::u32string& text) {
+  if (!PdfFontSet::get().unicode()) return false;
+  for (char32_t c : text) {
+    if (c >= 0x20 && c != 0xFFFD && !base_prints(c) && unicode_font_for(c)) return true;
+  }
+  return false;
+}
+
+// The replacement character stands for bytes that were no text: it prints
+// as "?" like any other character no font has.
+bool prints(char32_t c, bool unicode) {
+  if (c == 0xFFFD) return false;
+  return unicode ? unicode_font_for(c).has_value() : base_prints(c);
+}
+
 // The printable stand-in of one character.
-void append_printable(std::string& out, char32_t c) {
+void append_printable(std::string& out, char32_t c, bool unicode) {
   if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
     out += ' ';
-  } else if (is_win_ansi(c) || symbol_code(c)) {
+  } else if (prints(c, unicode)) {
     append_utf8(out, c);
   } else {
     std::string plain;
@@ -77,7 +110,7 @@ void append_printable(std::string& out, char32_t c) {
       const QString kd = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD);
       for (char32_t d : kd.toUcs4()) {
         if (QChar::category(d) == QChar::Mark_NonSpacing) continue;
-        if (!is_win_ansi(d)) {
+        if (!prints(d, unicode)) {
           plain.clear();
           break;
         }
@@ -88,18 +121,27 @@ void append_printable(std::string& out, char32_t c) {
   }
 }
 
-// A piece of printable text in one font: the Symbol font or the chosen face.
+std::u32string ucs4(const std::string& utf8) {
+  const QList<uint> u =
+      QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toUcs4();
+  return std::u32string(u.begin(), u.end());
+}
+
+// A piece of printable text in one font.
 struct Run {
-  bool symbol;
+  RunFont font;
   std::u32string text;
 };
 
 std::vector<Run> split_runs(const std::string& utf8) {
   std::vector<Run> runs;
-  const QString printable = QString::fromStdString(printable_text(utf8));
-  for (char32_t c : printable.toUcs4()) {
-    const bool sym = symbol_code(c).has_value();
-    if (runs.empty() || runs.back().symbol != sym) runs.push_back({sym, {}});
+  const std::u32string printable = ucs4(printable_text(utf8));
+  const bool unicode = in_unicode(printable);
+  for (char32_t c : printable) {
+    const RunFont f = unicode          ? unicode_font_for(c).value_or(RunFont::unicode)
+                      : symbol_code(c) ? RunFont::symbol
+                                       : RunFont::base;
+    if (runs.empty() || runs.back().font != f) runs.push_back({f, {}});
     runs.back().text += c;
   }
   return runs;
@@ -117,7 +159,8 @@ const char* face_name(PdfFontFace face) {
   return "Helvetica";
 }
 
-// Fonts at 1000 pt, used only to measure: widths then come in glyph units.
+// The standard fonts at 1000 pt, used only to measure when the Unicode fonts
+// are missing: widths then come in glyph units.
 class Metrics {
  public:
   static const Metrics& get() {
@@ -131,7 +174,10 @@ class Metrics {
 
   double width_units(const Run& run, PdfFontFace face) const {
     double w = 0.0;
-    if (run.symbol) {
+    if (run.font == RunFont::unicode || run.font == RunFont::fallback) {
+      const bool fb = run.font == RunFont::fallback;
+      for (char32_t c : run.text) w += PdfFontSet::get().width_units(c, face, fb);
+    } else if (run.font == RunFont::symbol) {
       const PoDoFo::PdfFontMetrics* m = symbol_->GetFontMetrics();
       for (char32_t c : run.text) w += m->CharWidth(*symbol_code(c));
     } else {
@@ -169,15 +215,23 @@ PoDoFo::PdfString pdf_string(const std::u32string& text) {
   return PoDoFo::PdfString(reinterpret_cast<const PoDoFo::pdf_utf8*>(utf8.c_str()));
 }
 
+// A text string of the document: plain bytes when ASCII (as readers and
+// tools expect names), else UTF-16.
+PoDoFo::PdfString pdf_string(const std::string& utf8) {
+  if (std::all_of(utf8.begin(), utf8.end(), [](char ch) { return ch > 0 && ch < 0x7F; }))
+    return PoDoFo::PdfString(utf8.c_str());
+  return PoDoFo::PdfString(reinterpret_cast<const PoDoFo::pdf_utf8*>(utf8.c_str()));
+}
+
 double pt(double mm) { return mm * PT_PER_MM; }
 
 }  // namespace
 
 std::string printable_text(const std::string& utf8) {
+  const std::u32string text = ucs4(utf8);
+  const bool unicode = in_unicode(text);
   std::string out;
-  for (char32_t c : QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toUcs4()) {
-    append_printable(out, c);
-  }
+  for (char32_t c : text) append_printable(out, c, unicode);
   return out;
 }
 
@@ -276,14 +330,44 @@ class CheckedDevice : public PoDoFo::PdfOutputDevice {
 
 }  // namespace
 
+namespace {
+// The streamed document with the catalog and the viewer preferences in
+// reach: the page labels go into the one, one-sided printing into the other.
+class StreamedDocument : public PoDoFo::PdfStreamedDocument {
+ public:
+  using PoDoFo::PdfDocument::GetCatalog;
+  using PoDoFo::PdfDocument::SetViewerPreference;
+  using PoDoFo::PdfStreamedDocument::PdfStreamedDocument;
+};
+
+// Pages from page (an index) on are labelled label, followed by 1, 2, ...
+// when numbered; the first of them carries a bookmark of that name.
+struct PageSection {
+  int page;
+  std::string label;
+  bool numbered;
+  // The page's object: the page itself is gone once it is written.
+  PoDoFo::PdfReference first;
+};
+}  // namespace
+
 struct PdfCanvas::Impl {
   std::string target;
   std::unique_ptr<CheckedFile> file;
   std::unique_ptr<CheckedDevice> device;
-  std::unique_ptr<PoDoFo::PdfStreamedDocument> doc;
+  std::unique_ptr<StreamedDocument> doc;
   std::array<PoDoFo::PdfFont*, 3> faces{};
   PoDoFo::PdfFont* symbol = nullptr;
+  // The Unicode faces and the fallback font, made when first used: a
+  // document that needs none embeds none.
+  std::array<PoDoFo::PdfFont*, 3> unicode_faces{};
+  PoDoFo::PdfFont* fallback = nullptr;
   PoDoFo::PdfPainter painter;
+  // Pages begun so far; the sections that begin at a page (its index), and
+  // the one asked for the next page.
+  int pages = 0;
+  std::vector<PageSection> sections;
+  std::optional<std::pair<std::string, bool>> next_section;
   bool page_open = false;
   std::vector<std::unique_ptr<PoDoFo::PdfImage>> images;  // added for the next page
   bool committed = false;
@@ -315,10 +399,36 @@ struct PdfCanvas::Impl {
     return f;
   }
 
+  // A subset of a font file, embedded when the document is closed.
+  PoDoFo::PdfFont* unicode_font(const std::string& font_file) {
+    PoDoFo::PdfFont* f =
+        doc->CreateFontSubset(font_file.c_str(), false, false, false,
+                              new PoDoFo::PdfIdentityEncoding(0, 0xffff, true), font_file.c_str());
+    if (!f) fail("font " + font_file + " unavailable");
+    return f;
+  }
+
   void draw_runs(double x_mm, double y_mm, const std::string& utf8) {
     double x = pt(x_mm);
     for (const Run& r : split_runs(utf8)) {
-      PoDoFo::PdfFont* f = r.symbol ? symbol : faces[static_cast<int>(face)];
+      PoDoFo::PdfFont* f = nullptr;
+      const PdfFontSet& fonts = PdfFontSet::get();
+      switch (r.font) {
+        case RunFont::base:
+          f = faces[static_cast<int>(face)];
+          break;
+        case RunFont::symbol:
+          f = symbol;
+          break;
+        case RunFont::unicode:
+          f = unicode_faces[static_cast<int>(face)];
+          if (!f) f = unicode_faces[static_cast<int>(face)] = unicode_font(fonts.face_file(face));
+          break;
+        case RunFont::fallback:
+          if (!fallback) fallback = unicode_font(fonts.fallback_file());
+          f = fallback;
+          break;
+      }
       f->SetFontSize(static_cast<float>(size_pt));
       painter.SetFont(f);
       painter.DrawText(x, pt(y_mm), pdf_string(r.text));
@@ -354,11 +464,13 @@ PdfCanvas::PdfCanvas(const std::string& target_path) : impl_(std::make_unique<Im
   d.device = std::make_unique<CheckedDevice>(*d.file);
   try {
     d.guarded([&] {
-      d.doc =
-          std::make_unique<PoDoFo::PdfStreamedDocument>(d.device.get(), PoDoFo::ePdfVersion_1_6);
+      d.doc = std::make_unique<StreamedDocument>(d.device.get(), PoDoFo::ePdfVersion_1_6);
       // Tiled sheets are only useful at 100 %: ask print dialogs not to scale.
       PoDoFo::PdfName none("None");
       d.doc->SetPrintScaling(none);
+      // Print layouts are planned for one-sided sheets.
+      d.doc->SetViewerPreference(PoDoFo::PdfName("Duplex"),
+                                 PoDoFo::PdfObject(PoDoFo::PdfName("Simplex")));
       d.faces[0] = d.base14("Helvetica", false);
       d.faces[1] = d.base14("Helvetica-Bold", false);
       d.faces[2] = d.base14("Helvetica-Oblique", false);
@@ -393,6 +505,12 @@ void PdfCanvas::begin_page(double width_mm, double height_mm) {
         impl_->doc->CreatePage(PoDoFo::PdfRect(0, 0, pt(width_mm), pt(height_mm)));
     impl_->painter.SetPage(page);
     impl_->page_open = true;
+    if (impl_->next_section) {
+      impl_->sections.push_back({impl_->pages, impl_->next_section->first,
+                                 impl_->next_section->second, page->GetObject()->Reference()});
+      impl_->next_section.reset();
+    }
+    ++impl_->pages;
   });
 }
 
@@ -504,6 +622,63 @@ void PdfCanvas::image(int handle, double x, double y, double w, double h) {
   });
 }
 
+void PdfCanvas::set_info(const std::string& title, const std::string& author,
+                         const std::string& creator) {
+  impl_->guarded([&] {
+    PoDoFo::PdfInfo* info = impl_->doc->GetInfo();
+    info->SetTitle(pdf_string(title));
+    info->SetAuthor(pdf_string(author));
+    info->SetCreator(pdf_string(creator));
+  });
+}
+
+void PdfCanvas::start_section(const std::string& label, bool numbered) {
+  impl_->next_section = std::pair{label, numbered};
+}
+
+namespace {
+
+// The page labels (a number tree from page index to label) and a bookmark
+// for every section, in page order.
+void write_sections(StreamedDocument& doc, const std::vector<PageSection>& sections, int pages) {
+  if (sections.empty()) return;
+  PoDoFo::PdfArray nums;
+  // Pages before the first section keep plain numbers.
+  if (sections.front().page > 0) {
+    PoDoFo::PdfDictionary plain;
+    plain.AddKey("S", PoDoFo::PdfName("D"));
+    nums.push_back(PoDoFo::PdfVariant(static_cast<PoDoFo::pdf_int64>(0)));
+    nums.push_back(plain);
+  }
+  for (const PageSection& s : sections) {
+    if (s.page >= pages) continue;
+    PoDoFo::PdfDictionary label;
+    label.AddKey("P", pdf_string(s.label));
+    if (s.numbered) label.AddKey("S", PoDoFo::PdfName("D"));
+    nums.push_back(PoDoFo::PdfVariant(static_cast<PoDoFo::pdf_int64>(s.page)));
+    nums.push_back(label);
+  }
+  PoDoFo::PdfDictionary tree;
+  tree.AddKey("Nums", nums);
+  doc.GetCatalog()->GetDictionary().AddKey("PageLabels", tree);
+
+  PoDoFo::PdfOutlines* outlines = doc.GetOutlines(PoDoFo::ePdfCreateObject);
+  PoDoFo::PdfOutlineItem* last = nullptr;
+  for (const PageSection& s : sections) {
+    std::string title = s.label;
+    while (!title.empty() && title.back() == ' ') title.pop_back();
+    PoDoFo::PdfArray where;
+    where.push_back(s.first);
+    where.push_back(PoDoFo::PdfName("Fit"));
+    PoDoFo::PdfObject where_object(where);
+    const PoDoFo::PdfDestination dest(&where_object, &doc);
+    last = last ? last->CreateNext(pdf_string(title), dest)
+                : outlines->CreateChild(pdf_string(title), dest);
+  }
+}
+
+}  // namespace
+
 void PdfCanvas::commit(CheckedFile* saved_with) {
   Impl& d = *impl_;
   try {
@@ -512,6 +687,7 @@ void PdfCanvas::commit(CheckedFile* saved_with) {
         d.painter.FinishPage();
         d.page_open = false;
       }
+      write_sections(*d.doc, d.sections, d.pages);
       d.doc->Close();
     });
     d.images.clear();

@@ -6,10 +6,13 @@
 // as it was. One thread at a time.
 //
 // Coordinates are millimetres from the page's lower-left corner, y upwards;
-// line widths, dash lengths and font sizes are points. Text is UTF-8: the
-// standard fonts cover Windows-1252 ("WinAnsi"); "→", "∝", "≤", "≥", "≈" and
-// Greek letters are drawn from the standard Symbol font; other characters
-// are printed as their unaccented letter where there is one, else as "?".
+// line widths, dash lengths and font sizes are points. Text is UTF-8. What
+// the standard fonts can print (Windows-1252, "WinAnsi", and from the Symbol
+// font "→", "∝", "≤", "≥", "≈" and Greek letters) prints in them; a text with
+// any other character prints whole in the embedded Unicode fonts
+// (pdf_fonts.h): DejaVu Sans, and the fallback font for Chinese, Japanese and
+// Korean. Characters no font has are printed as their unaccented letter
+// where there is one, else as "?".
 #pragma once
 
 #include <cstdint>
@@ -23,6 +26,7 @@ class CheckedFile;
 
 inline constexpr double PT_PER_MM = 72.0 / 25.4;
 
+// The regular, bold and oblique faces of the sans-serif font.
 enum class PdfFontFace { Helvetica, HelveticaBold, HelveticaOblique };
 
 // Image data already compressed with zlib (the PDF Flate filter), RGB or grey
@@ -35,19 +39,18 @@ struct FlateImage {
   std::vector<uint8_t> data;
 };
 
-// Text of the standard fonts' repertoire: characters they cannot print
-// replaced as the header says; every character in the returned string is
-// either in Windows-1252 or one of the Symbol font's characters above.
+// The text as it prints: characters no font can print replaced as the header
+// says.
 std::string printable_text(const std::string& utf8);
 
-// Width of text in pt at size_pt, measured with the fonts' own metrics (the
-// Symbol font for its characters). Needs no document.
+// Width of text in pt at size_pt, measured with the metrics of the fonts it
+// prints in. Needs no document.
 double text_width_pt(const std::string& utf8, PdfFontFace face, double size_pt);
 
 class PdfCanvas {
  public:
   // Opens a temporary file beside target_path. The document asks viewers to
-  // print at actual size (no "fit to page").
+  // print at actual size (no "fit to page") and on one side of the paper.
   // Throws IoError("cannot write {path}: {reason}").
   explicit PdfCanvas(const std::string& target_path);
   ~PdfCanvas();
@@ -82,6 +85,13 @@ class PdfCanvas {
   int add_image(const FlateImage& img);
   // Places an added image with its lower-left corner at (x, y), stretched to w × h.
   void image(int handle, double x, double y, double w, double h);
+
+  // The document's title, author and creating program, shown by viewers.
+  void set_info(const std::string& title, const std::string& author, const std::string& creator);
+  // The next page begun, and those after it up to the next section, are
+  // labelled label (viewers show it in place of the page number), followed
+  // by 1, 2, ... when numbered; that page carries a bookmark named label.
+  void start_section(const std::string& label, bool numbered = false);
 
   // Finishes the document and renames it over the target; with saved_with,
   // the two are committed together (commit_together, checked_file.h).

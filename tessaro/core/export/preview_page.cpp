@@ -80,7 +80,7 @@ PreviewGeometry preview_geometry(double target_w_mm, double target_h_mm, const P
 
 void draw_color_preview_page(PdfCanvas& c, const PanelLayout& layout, const QuantizeResult& qr,
                              const std::vector<Region>& regions, int source_w_px, int source_h_px,
-                             bool draw_numbers, bool imperial) {
+                             bool draw_numbers, bool imperial, const GridLines* grid) {
   const PreviewGeometry g =
       preview_geometry(layout.target_w_mm, layout.target_h_mm, layout.paper_size());
   const bool picture = !qr.labels.empty() && qr.labels.type() == CV_32S;
@@ -103,6 +103,11 @@ void draw_color_preview_page(PdfCanvas& c, const PanelLayout& layout, const Quan
   c.set_stroke_grey(0.3);
   c.set_line_width(0.3);
   c.rect(g.box_x, g.box_y, g.box_w, g.box_h, false, true);
+  const PlacedWindow whole{{0.0, 0.0, layout.target_w_mm, layout.target_h_mm},
+                           g.box_x,
+                           g.box_y + g.box_h,
+                           g.box_w / std::max(0.000001, layout.target_w_mm)};
+  if (grid) draw_grid_lines(c, whole, *grid, 0.4);
 
   if (draw_numbers && !regions.empty() && source_w_px != 0 && source_h_px != 0) {
     const double sx = g.box_w / source_w_px, sy = g.box_h / source_h_px;
@@ -143,6 +148,7 @@ void draw_color_preview_page(PdfCanvas& c, const PanelLayout& layout, const Quan
       c.set_fill_grey(0.0);
     }
   }
+  if (grid) draw_grid_labels(c, whole, *grid, 5);
   c.end_page();
 }
 

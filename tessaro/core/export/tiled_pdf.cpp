@@ -8,9 +8,12 @@
 
 #include "tessaro/core/errors.h"
 #include "tessaro/core/export/flate.h"
+#include "tessaro/core/export/grid_labels.h"
+#include "tessaro/core/export/map_page.h"
 #include "tessaro/core/export/number_badge.h"
 #include "tessaro/core/export/pages.h"
 #include "tessaro/core/export/pdf_canvas.h"
+#include "tessaro/core/export/sheet_labels.h"
 #include "tessaro/core/export/sheet_numbers.h"
 #include "tessaro/core/export/task_pool.h"
 
@@ -122,10 +125,9 @@ struct SheetJob {
 
 class SheetWriter {
  public:
-  SheetWriter(const std::string& svg, const PanelLayout& l, const ExportOptions& opt,
-              std::shared_ptr<const MasterPlan> plan, TaskPool& pool)
+  SheetWriter(std::shared_ptr<const OutlineDrawing> drawing, const PanelLayout& l,
+              const ExportOptions& opt, std::shared_ptr<const MasterPlan> plan, TaskPool& pool)
       : l_(l), opt_(opt), plan_(std::move(plan)), pool_(pool) {
-    auto drawing = std::make_shared<const OutlineDrawing>(parse_outline_svg(svg));
     for (int i = 0; i < pool.size(); ++i) {
       composers_.push_back(std::make_unique<MasterComposer>(drawing, plan_));
       compressors_.push_back(std::make_unique<FlateCompressor>(FLATE_LEVEL));
@@ -154,7 +156,10 @@ class SheetWriter {
   // Each row of sheets is written to the file while the next one is being
   // prepared: the calling thread writes a share of its sheets before each
   // batch of the next row's work, which the other threads begin meanwhile.
-  void write_all(PdfCanvas& c) {
+  // meanwhile is called on the calling thread while the other threads begin
+  // on the first row; before_first just before the first sheet is written.
+  void write_all(PdfCanvas& c, const std::function<void()>& meanwhile,
+                 const std::function<void()>& before_first) {
     const int total = l_.n_sheets();
     int done = 0;
     std::vector<FlateImage> pending;  // the row before's sheets, from written on
@@ -163,6 +168,7 @@ class SheetWriter {
     auto write_upto = [&](size_t upto) {
       for (; written < upto; ++written) {
         check_cancel(opt_);
+        if (done == 0 && before_first) before_first();
         draw_sheet(c, static_cast<int>(written), pending_row, pending[written]);
         pending[written].data = {};
         ++done;
@@ -183,6 +189,7 @@ class SheetWriter {
         jobs.push_back({col, x0, x1, grey});
       }
       std::vector<FlateImage> images = prepare(jobs, y0, y1, [&](int batch, int batches) {
+        if (row == 0 && batch == 0 && meanwhile) meanwhile();
         write_upto(pending.size() * static_cast<size_t>(batch + 1) / static_cast<size_t>(batches));
       });
       write_upto(pending.size());
@@ -318,6 +325,7 @@ class SheetWriter {
   void draw_sheet(PdfCanvas& c, int col, int row, const FlateImage& img) {
     const RectMm t = l_.tile_rect_mm(col, row);
     const int image = c.add_image(img);
+    c.start_section(sheet_label(col, row));
     c.begin_page(l_.sheet_w_mm, l_.sheet_h_mm);
     c.image(image, l_.margin_mm, l_.sheet_h_mm - l_.margin_mm - t.h, t.w, t.h);
     if (opt_.draw_marks) draw_registration_marks(c, l_, col, row, t.w, t.h);
@@ -326,6 +334,11 @@ class SheetWriter {
     } else if (numbers_) {
       draw_region_numbers(c, l_, *opt_.regions, *opt_.source_w_px, *opt_.source_h_px, t);
     }
+    if (opt_.grid_spacing_mm) {
+      draw_grid_labels(c, {t, l_.margin_mm, l_.sheet_h_mm - l_.margin_mm, 1.0},
+                       {*opt_.grid_spacing_mm, opt_.grid_color_rgb}, 7);
+    }
+    draw_sheet_labels(c, l_, col, row, opt_.imperial_units);
     c.set_font(PdfFontFace::Helvetica, 7);
     c.set_fill_grey(0.3);
     c.text(l_.margin_mm, 2.0,
@@ -395,11 +408,27 @@ void export_tiled_pdf(const std::string& svg_text, const PanelLayout& layout,
   auto plan = std::make_shared<const MasterPlan>(mp);
 
   TaskPool pool(TaskPool::default_threads());
-  SheetWriter sheets(svg_text, layout, opt, plan, pool);
+  // Read once: the sheets and the map draw the same outlines.
+  auto drawing = std::make_shared<const OutlineDrawing>(parse_outline_svg(svg_text));
+  SheetWriter sheets(drawing, layout, opt, plan, pool);
   check_cancel(opt);
 
   PdfCanvas canvas(pdf_path);
-  sheets.write_all(canvas);
+  canvas.set_info(opt.title.empty() ? std::string("Tessaro Studio painting guide") : opt.title,
+                  "Tessaro Studio", std::string("Tessaro Studio ") + TESSARO_VERSION);
+  // The map's picture is made while the other threads begin on the first
+  // row of sheets; its page goes before the first sheet.
+  std::optional<FlateImage> map_picture;
+  sheets.write_all(
+      canvas,
+      [&] {
+        if (opt.add_map_page) map_picture = sheet_map_picture(layout, drawing);
+      },
+      [&] {
+        if (!map_picture) return;
+        draw_sheet_map_page(canvas, layout, *map_picture, opt.imperial_units, opt.grid_spacing_mm);
+        map_picture.reset();
+      });
 
   const bool sizes =
       opt.source_w_px && opt.source_h_px && *opt.source_w_px != 0 && *opt.source_h_px != 0;
@@ -408,12 +437,17 @@ void export_tiled_pdf(const std::string& svg_text, const PanelLayout& layout,
   if (opt.add_preview_page && opt.qr && sizes) {
     check_cancel(opt);
     report(opt, 1.0, "Colour preview…");
+    canvas.start_section("Preview");
+    const std::optional<GridLines> grid =
+        opt.grid_spacing_mm ? std::optional<GridLines>({*opt.grid_spacing_mm, opt.grid_color_rgb})
+                            : std::nullopt;
     draw_color_preview_page(canvas, layout, *opt.qr, regions, *opt.source_w_px, *opt.source_h_px,
-                            opt.draw_numbers, opt.imperial_units);
+                            opt.draw_numbers, opt.imperial_units, grid ? &*grid : nullptr);
   }
   if (opt.add_legend_page && opt.qr && opt.matches) {
     check_cancel(opt);
     report(opt, 1.0, "Legend…");
+    canvas.start_section("Legend ", true);
     std::optional<LegendAmounts> amounts;
     if (opt.paint_ml_per_10cm2) {
       amounts =

@@ -1,6 +1,9 @@
-// The painting guide as one PDF: the subject at real size on sheets of the
-// layout's paper in reading order (300 dpi image, registration marks and overlap guides, region
-// numbers, a footer), then optionally a colour preview page and legend pages.
+// The painting guide as one PDF: optionally a sheet map, then the subject at
+// real size on sheets of the layout's paper in reading order (300 dpi image,
+// registration marks and overlap guides, region numbers, the sheet's label
+// and its neighbours', a scale bar, a footer), then optionally a colour
+// preview page and legend pages. Page labels and bookmarks name the pages
+// ("Map", "A1", "B1" …, "Preview", "Legend 1" …).
 // Runs on the export worker thread; prepares and compresses sheets on every
 // core. Memory does not grow with the subject's size or the sheet count:
 // the master raster is produced band by band, never whole.
@@ -49,6 +52,11 @@ struct ExportOptions {
   std::array<uint8_t, 3> grid_color_rgb = DEFAULT_GRID_RGB;
   // The page texts give sizes in inches rather than centimetres.
   bool imperial_units = false;
+  // A sheet map as the first page (map_page.h).
+  bool add_map_page = false;
+  // The document's title, shown by viewers: the photo's name; none gives
+  // "Tessaro Studio painting guide".
+  std::string title;
   // Called on the calling thread with a fraction 0..1 and a message:
   // "Rendering {w}×{h}px master…" (0), "Page {k}/{n}" after each sheet,
   // "Colour preview…", "Legend…", "PDF saved: {pdf_path}" (1).

@@ -114,6 +114,12 @@ void PanelingGroup::build() {
       QStringLiteral("Add corner crosses + dashed overlap guides on every sheet"));
   form->addRow(QString(), check_row_with_help(chk_marks, QStringLiteral("ctrl_marks")));
 
+  chk_map_page = new QCheckBox(QStringLiteral("sheet map as the first page"));
+  chk_map_page->setChecked(controls::MAP_PAGE.initial);
+  chk_map_page->setToolTip(QStringLiteral(
+      "Start the PDF with a map of the sheets: where each goes, how to print and assemble them"));
+  form->addRow(QString(), check_row_with_help(chk_map_page, QStringLiteral("ctrl_marks")));
+
   chk_grid = new QCheckBox(QStringLiteral("reference grid"));
   chk_grid->setChecked(controls::GRID_ENABLED.initial);
   chk_grid->setToolTip(QStringLiteral(
@@ -164,6 +170,7 @@ void PanelingGroup::build() {
   connect(spn_margin, &QDoubleSpinBox::valueChanged, this, &PanelingGroup::changed);
   connect(spn_overlap, &QDoubleSpinBox::valueChanged, this, &PanelingGroup::changed);
   connect(chk_marks, &QCheckBox::toggled, this, &PanelingGroup::changed);
+  connect(chk_map_page, &QCheckBox::toggled, this, &PanelingGroup::changed);
   connect(chk_grid, &QCheckBox::toggled, this, &PanelingGroup::changed);
   connect(spn_grid_size, &QDoubleSpinBox::valueChanged, this, &PanelingGroup::changed);
   connect(this, &PanelingGroup::grid_color_changed, this, &PanelingGroup::changed);
@@ -181,6 +188,7 @@ PanelingSettings PanelingGroup::values() const {
   s.grid_spacing_mm = grid_spacing_mm();
   s.grid_color_rgb = grid_color_;
   s.units = controls::UNITS_CHOICES[is_imperial_ ? 1 : 0];
+  s.map_page = chk_map_page->isChecked();
   return s;
 }
 
@@ -197,6 +205,7 @@ void PanelingGroup::set_values(const PanelingSettings& s) {
   spn_margin->setValue(is_imperial_ ? s.margin_mm / 25.4 : s.margin_mm);
   spn_overlap->setValue(is_imperial_ ? s.overlap_mm / 25.4 : s.overlap_mm);
   chk_marks->setChecked(s.marks);
+  chk_map_page->setChecked(s.map_page);
   chk_grid->setChecked(s.grid_enabled);
   spn_grid_size->setValue(is_imperial_ ? s.grid_spacing_mm / 25.4 : s.grid_spacing_mm / 10.0);
   const std::array<int, 3> before = grid_color_;

@@ -41,6 +41,7 @@ class PanelingGroup : public QGroupBox {
   QDoubleSpinBox* spn_margin = nullptr;
   QDoubleSpinBox* spn_overlap = nullptr;
   QCheckBox* chk_marks = nullptr;
+  QCheckBox* chk_map_page = nullptr;
   QCheckBox* chk_grid = nullptr;
   QDoubleSpinBox* spn_grid_size = nullptr;
   QPushButton* btn_grid_color = nullptr;

@@ -243,6 +243,24 @@ every side that has a neighbour.</li>
 <p>Lay each sheet over its neighbour so the dashed line of one meets the edge of
 the other's drawing, then tape. Untick it for clean sheets with only the
 drawing.</p>
+<h2>Sheet labels, the scale bar and the sheet map</h2>
+<p>Every sheet is named by its column and row, like a spreadsheet: columns
+A, B, C … from left to right, rows 1, 2, 3 … from top to bottom, so "B3" is the
+second sheet of the third row. Each sheet prints its name large in the overlap
+strip that the sheet below covers (or under the drawing on the last row), and
+the names of its neighbours at the edges they share ("→ C3"). PDF viewers
+show the same names as page numbers and bookmarks.</p>
+<p>Beside the name is a <b>scale bar</b> of 50&nbsp;mm (2&nbsp;in when you work in
+inches). Print sheet A1 first and measure the bar: if it is shorter, the
+printer scaled the page. Print at <b>"Actual size" / 100&nbsp;%</b>, never
+"Fit".</p>
+<p>With <b>sheet map as the first page</b> ticked (it is at first), the PDF
+starts with a map: the subject small with every sheet's outline and name, the
+overlaps shaded, the subject's size, the sheet count, the paper, and how to
+assemble: trim the margin on the left and top edges of every sheet after
+column A and row 1, lay each sheet over the one to its left and the one
+above so that the crosses match, and tape it. Untick it to leave the map
+out.</p>
 )html";
 
 const char* const CTRL_GRID = R"html(
@@ -254,6 +272,10 @@ colour with the colour button beside it.</p>
 <p>The grid helps when you copy the subject square by square — for example if you
 draw on the canvas by eye instead of tracing, or to check that the taped sheets
 have not shifted. Draw the same grid lightly on your canvas.</p>
+<p>The squares are named like the sheets: columns A, B, C … across, rows 1, 2,
+3 … down, so "C4" is the third square of the fourth row. The names are printed
+along the top and left edges of every sheet and of the colour preview page,
+which shows the grid too.</p>
 )html";
 
 const char* const CTRL_OUTLINE_GREY = R"html(
@@ -471,7 +493,8 @@ left from another crop by a failed run are refused with a message.</p>
 const char* const CTRL_SAVE_SVG = R"html(
 <h1>Save SVG</h1>
 <p><b>Save vector SVG…</b> saves the traced outlines exactly as traced, as an SVG
-file, named after the photo (“wood-l.svg”). SVG is a vector format: it can be scaled to any
+file, named after the photo (“wood-l.svg”), sized in millimetres to the subject size you chose,
+so a drawing program opens it at the size of your canvas. SVG is a vector format: it can be scaled to any
 size without losing sharpness and opened in drawing programs such as Inkscape, for
 a vinyl cutter or a projector, or to clean up lines by hand.</p>
 <p>The SVG holds the outlines of the cropped photo only — no tints, grid or

@@ -11,6 +11,7 @@
 #include "tessaro/core/errors.h"
 #include "tessaro/core/guide_job.h"
 #include "tessaro/core/paths.h"
+#include "tessaro/core/svg_size.h"
 #include "tessaro/core/user_message.h"
 #include "tessaro/gui/dialogs/dialogs.h"
 #include "tessaro/gui/document.h"
@@ -126,6 +127,7 @@ void ExportPresenter::try_start() {
     dialogs_.warning(dialog_parent_, QStringLiteral("Invalid layout"), message);
     return;
   }
+  if (sources_.title) job.export_options.title = sources_.title();
 
   status_.setText(QStringLiteral("Exporting\u2026"));
   runner_->request(
@@ -210,9 +212,19 @@ void ExportPresenter::save_svg() {
       dialogs_.save_file_name(dialog_parent_, QStringLiteral("Save SVG"),
                               preset_path(".svg", "tessaro.svg"), QStringLiteral("SVG (*.svg)"));
   if (path.isEmpty()) return;
+  // At the canvas size: a drawing program opens the file at the size the
+  // sheets print.
+  std::string sized = svg;
+  try {
+    const QSize dims = doc_.key().crop.size();
+    const PanelLayout l = layout_for(sources_.settings().paneling, dims.width(), dims.height());
+    sized = svg_with_size_mm(svg, l.target_w_mm, l.target_h_mm);
+  } catch (const std::exception&) {
+    // No layout (a margin that leaves no room): the size as traced.
+  }
   try {
     check_save_target(path.toStdString(), kept_files(false));
-    write_file_whole(path.toStdString(), svg);
+    write_file_whole(path.toStdString(), sized);
   } catch (const std::exception& e) {
     status_.setText(QStringLiteral("SVG not saved"));
     dialogs_.critical(dialog_parent_, QStringLiteral("Error"), QString::fromStdString(e.what()));

@@ -46,6 +46,8 @@ class ExportPresenter : public QObject {
     // The open photo's file, which the save dialogs propose to save beside
     // under its name; "" for none.
     std::function<QString()> photo_path;
+    // The PDF's title (the photo's name); may be left empty.
+    std::function<std::string()> title;
   };
 
   // Every reference must outlive the presenter; dialog_parent parents the

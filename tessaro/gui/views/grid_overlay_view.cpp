@@ -61,7 +61,8 @@ void GridOverlayView::redraw_overlay() {
   const QPixmap pix = pixmap();
   const double sx = pix.width() / l.target_w_mm;
   const double sy = pix.height() / l.target_h_mm;
-  const QPen sheet_pen = cosmetic_pen(QColor(255, 100, 100, 220), Qt::SolidLine);
+  // Blue, as on the PDF's sheet map: the reference grid is red at first.
+  const QPen sheet_pen = cosmetic_pen(QColor(30, 70, 200, 220), Qt::SolidLine);
   const QPen overlap_pen = cosmetic_pen(QColor(0, 150, 255, 200), Qt::DashLine);
   const bool overlap = l.overlap_mm > 0.0;
   overlay_items_.reserve(3 * l.n_sheets());

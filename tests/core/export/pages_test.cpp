@@ -93,8 +93,11 @@ TEST(PdfTextTest, StandInsForCharactersTheFontsLack) {
             "Bianco di Titanio · 003 — ×2 … café");
   EXPECT_EQ(printable_text("darkest → lightest (area ∝ amount)"),
             "darkest → lightest (area ∝ amount)");
-  EXPECT_EQ(printable_text("Żółty Łódź ﬁne"), "Zólty Lódz fine");
-  EXPECT_EQ(printable_text("藍 \xff\xfe blue\ttab"), "? ?? blue tab");
+  // Names in other scripts print as written, in the Unicode fonts; what no
+  // font has still gets a stand-in.
+  EXPECT_EQ(printable_text("Żółty Łódź ﬁne"), "Żółty Łódź ﬁne");
+  EXPECT_EQ(printable_text("藍 \xff\xfe blue\ttab"), "藍 ?? blue tab");
+  EXPECT_EQ(printable_text("Кадмий \U0001F3A8"), "Кадмий ?");
   // Widths come from the fonts' metrics: Helvetica "A" is 667/1000 em.
   EXPECT_NEAR(text_width_pt("A", PdfFontFace::Helvetica, 10), 6.67, 1e-9);
   EXPECT_NEAR(text_width_pt("→", PdfFontFace::Helvetica, 10), 9.87, 1e-9);
@@ -270,7 +273,7 @@ TEST(LegendPagesTest, LongRowStaysClearOfTheBlobs) {
   EXPECT_NE(text.find("Mix: 34% Maimeri"), std::string::npos);
   EXPECT_NE(text.find("…"), std::string::npos);
   EXPECT_NE(text.find("Regions: 100–144"), std::string::npos) << text;
-  EXPECT_NE(text.find("Closest tube: Zólty kadmowy ? (dE 7.0)"), std::string::npos) << text;
+  EXPECT_NE(text.find("Closest tube: Żółty kadmowy 中 (dE 7.0)"), std::string::npos) << text;
   EXPECT_NE(text.find("Mix: 50% Ocra Gialla + 50% Bianco"), std::string::npos) << text;
 }
 
@@ -337,6 +340,31 @@ TEST(LegendPagesTest, RecipesInPartsWithPaintAmounts) {
   EXPECT_NE(test::squeezed(test::page_text(a3, 2)).find("Step 16 "), std::string::npos);
   EXPECT_EQ(test::squeezed(test::page_text(a3, 2)).find("Paint to have at hand"),
             std::string::npos);
+}
+
+// Paint names in any script print as written, in embedded font subsets.
+TEST(LegendPagesTest, NamesInEveryScriptPrintAsWritten) {
+  test::TempDir dir;
+  Result r = tints_result({0.3f, 0.3f, 0.4f});
+  r.matches[0].single = SingleMatch{0, "Żółcień kadmowa jasna", 2.0};
+  r.matches[1].single = SingleMatch{1, "Кадмий жёлтый светлый", 3.0};
+  r.matches[2].single = SingleMatch{2, "カドミウムイエロー ライト", 4.0};
+  const std::string pdf = legend_pdf(r, dir);
+  const std::string text = test::squeezed(test::page_text(pdf, 1));
+  for (const char* name :
+       {"Żółcień kadmowa jasna", "Кадмий жёлтый светлый", "カドミウムイエロー ライト"}) {
+    EXPECT_NE(text.find(std::string("Closest tube: ") + name), std::string::npos) << name << "\n"
+                                                                                  << text;
+  }
+  const std::string fonts = test::command_output("pdffonts " + test::quoted(pdf));
+  EXPECT_NE(fonts.find("+DejaVuSans "), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("+DroidSansFallback"), std::string::npos) << fonts;
+  for (const char* face : {"DejaVuSans ", "DroidSansFallback"}) {
+    const size_t at = fonts.find(std::string("+") + face);
+    ASSERT_NE(at, std::string::npos) << face;
+    const std::string line = fonts.substr(at, fonts.find('\n', at) - at);
+    EXPECT_NE(line.find("yes yes yes"), std::string::npos) << line;  // embedded, subset, mapped
+  }
 }
 
 TEST(PreviewPageTest, BoxGeometryOnOtherPapers) {
