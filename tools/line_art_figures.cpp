@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Compares the line-art modes on photos as a painter would print them, with
 // the initial settings at two subject heights:
-//   line_art_figures OUT_DIR PHOTO...
+//   line_art_figures [--fixed] OUT_DIR PHOTO...
+// (--fixed: the levels of earlier versions, threshold 128 and Canny 80/180,
+// and no marks dropped at the printed size).
 // For each photo, and for three photos made from the first (pale, dim and
 // with fine texture), for each mode and height, prints a table row: the
 // share of the subject printed as ink (solid areas hollowed as the sheets
@@ -132,14 +134,17 @@ cv::Mat grey_of(const cv::Mat& bgr) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: line_art_figures OUT_DIR PHOTO...\n");
+  int first = 1;
+  const bool fixed = argc > 1 && std::string(argv[1]) == "--fixed";
+  if (fixed) ++first;
+  if (argc < first + 2) {
+    std::fprintf(stderr, "usage: line_art_figures [--fixed] OUT_DIR PHOTO...\n");
     return 2;
   }
-  const std::filesystem::path out_dir = argv[1];
+  const std::filesystem::path out_dir = argv[first];
   std::filesystem::create_directories(out_dir);
   std::vector<Photo> photos;
-  for (int i = 2; i < argc; ++i) {
+  for (int i = first + 1; i < argc; ++i) {
     try {
       photos.push_back({std::filesystem::path(argv[i]).stem().string(), load_image(argv[i])});
     } catch (const std::exception& e) {
@@ -160,6 +165,11 @@ int main(int argc, char** argv) {
       for (const char* mode : modes) {
         PipelineParams p = Settings{}.pipeline;
         p.mode = mode;
+        if (fixed) {
+          p.auto_threshold = false;
+          p.auto_canny = false;
+          p.smallest_mark_mm = 0.0;
+        }
         cv::Mat look;
         const Figures f = judge(photo.img, p, height_cm, &look);
         row.push_back(tile(look, SIDE));

@@ -19,9 +19,9 @@ int working_side_px(int detail) { return 400 + 200 * detail; }
 
 // How far below paper an edge's response must reach to be drawn, in the
 // stretched photo's grey (0-1): 0.03 at detail 1 (edges of about a third of
-// the photo's contrast) down to 0.006 at 10, in equal ratios.
+// the photo's contrast) down to 0.004 at 10, in equal ratios.
 float edge_depth(int detail) {
-  return 0.03f * static_cast<float>(std::pow(0.2, static_cast<double>(detail - 1) / 9.0));
+  return 0.03f * static_cast<float>(std::pow(0.8, static_cast<double>(detail - 1)));
 }
 
 // A photo whose grey levels between its 1st and 99th percentiles span fewer
@@ -30,7 +30,7 @@ constexpr int MIN_CONTRAST_LEVELS = 8;
 // The contrast is stretched at most as far as a span of this many levels
 // goes: a pale or dim photo draws like a bright one, the grain of a blank
 // sheet stays grain.
-constexpr int MIN_STRETCH_LEVELS = 64;
+constexpr int MIN_STRETCH_LEVELS = 48;
 
 // Scales of the difference of Gaussians across an edge and of the smoothing
 // along it, in working px.
@@ -240,8 +240,7 @@ cv::Mat line_drawing(const cv::Mat& grey, int detail, int blur) {
   // As 8-bit codes, 128 for no response, below 64 for a line's depth and
   // below 96 for half of it, so the drawing can be scaled up to the photo's
   // size cheaply and smoothly.
-  const float depth =
-      std::max(edge_depth(detail), NOISE_MARGIN * DOG_NOISE_GAIN * grain_of(f));
+  const float depth = std::max(edge_depth(detail), NOISE_MARGIN * DOG_NOISE_GAIN * grain_of(f));
   cv::Mat codes;
   response.convertTo(codes, CV_8U, 64.0 / depth, 128.0);
   keep_lines_reaching_depth(codes);
@@ -264,8 +263,8 @@ std::vector<uint8_t> small_labels(const cv::Mat& m, int connectivity, double min
   const int n = cv::connectedComponentsWithStats(m, labels, stats, centroids, connectivity, CV_32S);
   std::vector<uint8_t> small(static_cast<size_t>(n), 0);
   for (int i = 1; i < n; ++i) {
-    const int extent = std::max(stats.at<int>(i, cv::CC_STAT_WIDTH),
-                                stats.at<int>(i, cv::CC_STAT_HEIGHT));
+    const int extent =
+        std::max(stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
     small[static_cast<size_t>(i)] = static_cast<double>(extent) < min_px ? 1 : 0;
   }
   return small;

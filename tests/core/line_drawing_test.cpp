@@ -112,8 +112,8 @@ TEST(SmallestMarkTest, MarksUnderTheSizeAtPrintSizeAreDropped) {
     bool small_kept, big_kept;
   };
   const Case cases[] = {
-      {100.0, 1.5, false, true},  {400.0, 1.5, true, true},  {100.0, 0.0, true, true},
-      {400.0, 5.0, false, true},  {100.0, 3.5, false, false}, {0.0, 1.5, true, true},
+      {100.0, 1.5, false, true}, {400.0, 1.5, true, true},   {100.0, 0.0, true, true},
+      {400.0, 5.0, false, true}, {100.0, 3.5, false, false}, {0.0, 1.5, true, true},
   };
   for (const Case& c : cases) {
     PipelineParams p;
@@ -123,8 +123,8 @@ TEST(SmallestMarkTest, MarksUnderTheSizeAtPrintSizeAreDropped) {
     p.print_height_mm = c.print_height_mm;
     p.smallest_mark_mm = c.smallest_mm;
     const cv::Mat mask = preprocess(img, p);
-    const std::string what = std::to_string(c.print_height_mm) + " mm, " +
-                             std::to_string(c.smallest_mm) + " mm marks";
+    const std::string what =
+        std::to_string(c.print_height_mm) + " mm, " + std::to_string(c.smallest_mm) + " mm marks";
     EXPECT_EQ(mask.at<uint8_t>(105, 105) == 255, c.small_kept) << "small dot, " << what;
     EXPECT_EQ(mask.at<uint8_t>(115, 315) == 255, c.big_kept) << "big dot, " << what;
     EXPECT_EQ(mask.at<uint8_t>(505, 205) == 0, c.small_kept) << "small hole, " << what;
@@ -132,12 +132,13 @@ TEST(SmallestMarkTest, MarksUnderTheSizeAtPrintSizeAreDropped) {
     EXPECT_EQ(mask.at<uint8_t>(200, 600), 255) << "hairline, " << what;
     EXPECT_EQ(mask.at<uint8_t>(450, 150), 255) << "large area, " << what;
   }
-  EXPECT_EQ(count_small_pieces(preprocess(img, [] {
-                                 PipelineParams p;
-                                 p.mode = "outline";
-                                 p.auto_threshold = false;
-                                 return p;
-                               }()),
+  EXPECT_EQ(count_small_pieces(preprocess(img,
+                                          [] {
+                                            PipelineParams p;
+                                            p.mode = "outline";
+                                            p.auto_threshold = false;
+                                            return p;
+                                          }()),
                                20.0),
             1);  // the small dot
 }
