@@ -639,6 +639,22 @@ class LineArtTest : public QObject {
     }
   }
 
+  // A photo without a line to draw: the painter is told what to try, and no
+  // blank guide can be exported.
+  void a_drawing_without_lines_says_what_to_try() {
+    QCOMPARE(w_->outline->cmb_mode->currentText(), QString("drawing"));
+    w_->load_image_path(photo_file("fog.png", cv::Mat(300, 400, CV_8UC3, cv::Scalar::all(200))));
+    QVERIFY(test::wait_idle(*w_));
+    QCOMPARE(w_->status_msg->text(), QString("Pipeline error (see dialog)"));
+    QVERIFY(!dialogs_->calls.empty());
+    QCOMPARE(dialogs_->calls.back().kind, QString("critical"));
+    QCOMPARE(dialogs_->calls.back().title, QString("Processing error"));
+    QVERIFY2(dialogs_->calls.back().text.endsWith("no lines found: try more detail"),
+             qPrintable(dialogs_->calls.back().text));
+    QVERIFY(w_->document().outlines().svg.empty());
+    QVERIFY(!w_->export_group->btn_export->isEnabled());
+  }
+
   void preview_size_cap() {
     struct Case {
       int w, h, pw, ph;
