@@ -199,6 +199,41 @@ void keep_lines_reaching_depth(cv::Mat& codes) {
   }
 }
 
+// Of each line only its middle is drawn, one working px wide, whatever the
+// width of the edge it follows: the pixels where the response is deepest
+// across the flow (as Canny keeps the crest of a gradient) become code 0,
+// the rest 128. Scaled up and cut below MIDDLE_CODE, a middle is about 1.25
+// working px wide, and a diagonal step of it stays joined (its corner
+// point is 64).
+constexpr int MIDDLE_CODE = 80;
+
+void keep_middles(cv::Mat& codes, const cv::Mat& response, const cv::Mat& tx, const cv::Mat& ty) {
+  const float max_x = static_cast<float>(codes.cols - 1),
+              max_y = static_cast<float>(codes.rows - 1);
+  cv::parallel_for_(cv::Range(0, codes.rows), [&](const cv::Range& rows) {
+    for (int y = rows.start; y < rows.end; ++y) {
+      uint8_t* c = codes.ptr<uint8_t>(y);
+      const float* r = response.ptr<float>(y);
+      const float* ptx = tx.ptr<float>(y);
+      const float* pty = ty.ptr<float>(y);
+      for (int x = 0; x < codes.cols; ++x) {
+        if (c[x] >= LINE_CODE) {
+          c[x] = 128;
+          continue;
+        }
+        // Across the flow: the normal of the tangent.
+        const float nx = -pty[x], ny = ptx[x];
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        const float ahead =
+            bilinear(response, std::clamp(fx + nx, 0.0f, max_x), std::clamp(fy + ny, 0.0f, max_y));
+        const float behind =
+            bilinear(response, std::clamp(fx - nx, 0.0f, max_x), std::clamp(fy - ny, 0.0f, max_y));
+        c[x] = r[x] <= ahead && r[x] < behind ? 0 : 128;
+      }
+    }
+  });
+}
+
 }  // namespace
 
 cv::Mat line_drawing(const cv::Mat& grey, int detail, int blur) {
@@ -244,12 +279,13 @@ cv::Mat line_drawing(const cv::Mat& grey, int detail, int blur) {
   cv::Mat codes;
   response.convertTo(codes, CV_8U, 64.0 / depth, 128.0);
   keep_lines_reaching_depth(codes);
+  keep_middles(codes, response, tx, ty);
   if (codes.size() != grey.size()) {
     cv::Mat full;
     cv::resize(codes, full, grey.size(), 0, 0, cv::INTER_LINEAR);
     codes = full;
   }
-  cv::threshold(codes, mask, LINE_CODE - 1, 255, cv::THRESH_BINARY_INV);
+  cv::threshold(codes, mask, MIDDLE_CODE - 1, 255, cv::THRESH_BINARY_INV);
   return mask;
 }
 
