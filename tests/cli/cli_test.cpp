@@ -779,7 +779,12 @@ std::vector<pid_t> processes_naming(const std::string& folder) {
   for (const auto& e : fs::directory_iterator("/proc")) {
     const std::string name = e.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string cmdline = test::slurp(e.path() / "cmdline");
+    std::string cmdline;
+    try {
+      cmdline = test::slurp(e.path() / "cmdline");
+    } catch (const std::exception&) {
+      continue;  // ended between the listing and the reading: it names no folder now
+    }
     if (cmdline.find(folder) != std::string::npos) found.push_back(pid_t(std::stoi(name)));
   }
   return found;
