@@ -1,5 +1,6 @@
 // Line art on a 16.8-megapixel photo: preprocess then vectorize with the
-// default parameters, as the line-art worker runs them.
+// initial parameters, as the line-art worker runs them (the subject 60 cm
+// high, so specks are dropped at that size), and each mode on its own.
 #include <chrono>
 
 #include "bench_util.h"
@@ -9,9 +10,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void BM_LineArt_Wood(benchmark::State& state) {
+const char* const MODES[] = {"drawing", "outline", "edges", "combined"};
+
+void line_art(benchmark::State& state, const tessaro::PipelineParams& params) {
   const cv::Mat img = tessaro::load_image(tessaro::bench::testdata("wood-l.webp"));
-  const tessaro::PipelineParams params;
   double preprocess_s = 0, vectorize_s = 0;
   size_t svg_bytes = 0;
   for (auto _ : state) {
@@ -32,7 +34,26 @@ void BM_LineArt_Wood(benchmark::State& state) {
   state.counters["svg_MB"] = static_cast<double>(svg_bytes) / 1e6;
   tessaro::bench::report_peak_memory(state);
 }
+
+void BM_LineArt_Wood(benchmark::State& state) {
+  tessaro::PipelineParams params;
+  params.print_height_mm = 600.0;
+  line_art(state, params);
+}
 BENCHMARK(BM_LineArt_Wood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_LineArt_Wood_Mode(benchmark::State& state) {
+  tessaro::PipelineParams params;
+  params.mode = MODES[state.range(0)];
+  params.print_height_mm = 600.0;
+  state.SetLabel(params.mode);
+  line_art(state, params);
+}
+BENCHMARK(BM_LineArt_Wood_Mode)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 

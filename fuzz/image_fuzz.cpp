@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tessaro/core/colour_profile.h"
+#include "tessaro/core/errors.h"
 #include "tessaro/core/image_io.h"
 #include "tessaro/core/photo_decoders.h"
 #include "tessaro/core/pipeline.h"
@@ -47,10 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (img.size() != before.size() || img.type() != before.type()) __builtin_trap();
   // Preprocessing is linear in the pixels; keep each run short.
   if (img.total() > 512 * 512) return 0;
-  for (const char* mode : {"outline", "edges", "combined"}) {
+  for (const char* mode : tessaro::controls::MODE_CHOICES) {
     tessaro::PipelineParams p;
     p.mode = mode;
-    const cv::Mat mask = tessaro::preprocess(img, p);
+    p.print_height_mm = 600.0;  // specks dropped at the printed size
+    cv::Mat mask;
+    try {
+      mask = tessaro::preprocess(img, p);
+    } catch (const tessaro::InvalidArgument&) {
+      // The drawing of a photo without lines is refused, with what to try.
+      if (p.mode != "drawing") __builtin_trap();
+      continue;
+    }
     if (mask.size() != img.size() || mask.type() != CV_8UC1) __builtin_trap();
   }
   return 0;

@@ -281,7 +281,10 @@ int run(const Options& o, Progress& progress) {
   // stops before its next step.
   // Once interrupted it is waited for, so potrace is ended and its temporary
   // folder removed before the program ends.
-  auto trace = start_watched([img, params = s.pipeline](std::function<void(double)> report) {
+  PipelineParams params = s.pipeline;
+  // Marks too small to paint are measured on the canvas.
+  params.print_height_mm = s.paneling.height_cm * 10.0;
+  auto trace = start_watched([img, params](std::function<void(double)> report) {
     WorkControl work;
     work.cancel = &g_cancel;
     work.progress = std::move(report);

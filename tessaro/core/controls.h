@@ -85,6 +85,11 @@ inline constexpr LengthControlSpec SOLID_AS_OUTLINE{
     {"solid_as_outline_mm", 0.0, 0.2, 3, 0.005, 0.6 / 25.4, " in"},
     25.4,
     1.0};
+// The "drawing" mode's level of detail: few main contours (1) to every fold (10).
+inline constexpr ControlSpec DETAIL{"detail", 1, 10, 0, 1, 5, ""};
+// Ink pieces and holes in ink smaller than this across, in mm on the canvas,
+// are dropped before tracing; 0 keeps them all.
+inline constexpr ControlSpec SMALLEST_MARK{"smallest_mark_mm", 0.0, 10.0, 1, 0.1, 1.5, " mm"};
 
 // "3. A4 paneling": metric (cm / mm) and imperial (in) forms.
 inline constexpr LengthControlSpec HEIGHT{{"height_cm", 5.0, 600.0, 2, 1.0, 170.0, " cm"},
@@ -127,9 +132,11 @@ inline constexpr ControlSpec OUTLINE_TONE{"outline_tone", 0, 255, 0, 1, 0, ""};
 inline constexpr ControlSpec ZONE_TONE{"zone_tone", 0, 255, 0, 1, 40, ""};
 
 // Check boxes and drop-downs.
-inline constexpr const char* MODE_CHOICES[] = {"combined", "outline", "edges"};
-inline constexpr ChoiceSpec MODE{"mode", MODE_CHOICES, 3, 0};
-inline constexpr SwitchSpec AUTO_THRESHOLD{"auto_threshold", false};
+inline constexpr const char* MODE_CHOICES[] = {"combined", "outline", "edges", "drawing"};
+inline constexpr ChoiceSpec MODE{"mode", MODE_CHOICES, 4, 3};
+inline constexpr SwitchSpec AUTO_THRESHOLD{"auto_threshold", true};
+// The Canny levels chosen from the photo's gradients, whatever the sliders say.
+inline constexpr SwitchSpec AUTO_CANNY{"auto_canny", true};
 inline constexpr SwitchSpec INVERT{"invert", false};
 inline constexpr SwitchSpec AUTORUN{"autorun", true};
 inline constexpr const char* ORIENTATION_CHOICES[] = {"portrait", "landscape"};
@@ -205,6 +212,9 @@ inline constexpr SettingEntry SETTINGS[] = {
     {"pipeline", "solid areas as outlines", "ctrl_solid_outline", nullptr,
      &controls::SOLID_AS_OUTLINE},
     {"pipeline", "auto-reprocess on changes", "ctrl_autorun", nullptr, nullptr, &controls::AUTORUN},
+    {"pipeline", "auto", "ctrl_canny", nullptr, nullptr, &controls::AUTO_CANNY},
+    {"pipeline", "detail", "ctrl_detail", &controls::DETAIL},
+    {"pipeline", "smallest mark", "ctrl_smallest_mark", &controls::SMALLEST_MARK},
     {"paneling", "subject size", "ctrl_height", nullptr, &controls::HEIGHT},
     {"paneling", "A4 orientation", "ctrl_orientation", nullptr, nullptr, nullptr,
      &controls::ORIENTATION},

@@ -406,12 +406,19 @@ OutlineInk hollow_outline_render(cv::Mat& render, double band_px) {
 std::string ink_warning(const OutlineInk& ink, int outline_grey, double band_mm,
                         const PipelineParams& p) {
   const bool edges = p.mode == "edges";
+  const bool drawing = p.mode == "drawing";
   const double printed = ink.hollowed * (255 - std::clamp(outline_grey, 0, 255)) / 255.0;
   std::vector<std::string> advice;
   std::string share;
   if (printed > INK_SHARE_HIGH) {
     share = percent_text(printed);
-    advice.emplace_back(edges ? "higher Canny thresholds" : "the \"edges\" mode");
+    if (drawing) {
+      advice.emplace_back("less detail");
+    } else if (edges) {
+      advice.emplace_back(p.auto_canny ? "the \"drawing\" mode" : "higher Canny thresholds");
+    } else {
+      advice.emplace_back("the \"edges\" mode");
+    }
     advice.emplace_back("a lighter outline tone");
     if (!edges) {
       advice.emplace_back(band_mm > 0.0 ? "a narrower band for solid areas as outlines"
@@ -421,8 +428,11 @@ std::string ink_warning(const OutlineInk& ink, int outline_grey, double band_mm,
     // Judged before hollowing: a silhouette printed as its outline is a
     // light guide, not a blank one.
     share = percent_text(ink.hollowed);
-    if (edges) {
-      advice.emplace_back("lower Canny thresholds");
+    if (drawing) {
+      advice.emplace_back("more detail");
+      advice.emplace_back("the \"combined\" mode");
+    } else if (edges) {
+      if (!p.auto_canny) advice.emplace_back("lower Canny thresholds");
       advice.emplace_back("the \"combined\" mode");
     } else {
       if (!p.auto_threshold) {

@@ -19,6 +19,7 @@
 #include "tessaro/core/checked_file.h"
 #include "tessaro/core/errors.h"
 #include "tessaro/core/image_io.h"
+#include "tessaro/core/line_drawing.h"
 #include "tessaro/core/paths.h"
 #include "tessaro/core/platform/process.h"
 
@@ -85,9 +86,12 @@ cv::Mat silhouette_mask(const cv::Mat& grey, const PipelineParams& p, int* level
   return mask;
 }
 
-cv::Mat edge_mask(const cv::Mat& grey, const PipelineParams& p) {
+cv::Mat edge_mask(const cv::Mat& grey, const PipelineParams& p, CannyLevels* used) {
+  const CannyLevels levels =
+      p.auto_canny ? auto_canny_levels(grey) : CannyLevels{p.canny_low, p.canny_high};
+  if (used) *used = levels;
   cv::Mat edges;
-  cv::Canny(grey, edges, p.canny_low, p.canny_high);
+  cv::Canny(grey, edges, levels.low, levels.high);
   if (p.edge_dilate > 0) {
     cv::dilate(edges, edges, cv::Mat::ones(2, 2, CV_8U), cv::Point(-1, -1), p.edge_dilate);
   }
@@ -212,22 +216,67 @@ cv::Mat load_image(const std::string& path, std::string* damage, const std::atom
   return read_image_file(path, damage, cancel, colour_warning);
 }
 
-cv::Mat preprocess(const cv::Mat& img_bgr, const PipelineParams& p, int* threshold_used) {
-  if (p.mode != "outline" && p.mode != "edges" && p.mode != "combined") {
+CannyLevels auto_canny_levels(const cv::Mat& grey) {
+  CV_Assert(grey.type() == CV_8UC1);
+  if (grey.empty()) return {AUTO_CANNY_FLOOR / 2, AUTO_CANNY_FLOOR};
+  // Canny's own gradient: 3x3 Sobel, |dx| + |dy| (0 to 2040).
+  cv::Mat dx, dy, magnitude;
+  cv::Sobel(grey, dx, CV_16S, 1, 0, 3);
+  cv::Sobel(grey, dy, CV_16S, 0, 1, 3);
+  cv::Mat ax = cv::abs(dx), ay = cv::abs(dy);
+  cv::add(ax, ay, magnitude, cv::noArray(), CV_16U);
+  std::vector<uint32_t> hist(2041, 0);
+  for (int y = 0; y < magnitude.rows; ++y) {
+    const uint16_t* m = magnitude.ptr<uint16_t>(y);
+    for (int x = 0; x < magnitude.cols; ++x) ++hist[std::min<uint16_t>(m[x], 2040)];
+  }
+  const double wanted = AUTO_CANNY_SHARE_ABOVE_HIGH * static_cast<double>(grey.total());
+  double above = 0;
+  int high = 0;
+  for (int v = 2040; v >= 0; --v) {
+    above += hist[static_cast<size_t>(v)];
+    if (above >= wanted) {
+      high = v;
+      break;
+    }
+  }
+  high = std::clamp(high, AUTO_CANNY_FLOOR, controls::CANNY_HIGH.hi_int());
+  const int low = static_cast<int>(std::nearbyint(high * AUTO_CANNY_LOW_PER_HIGH));
+  return {low, high};
+}
+
+cv::Mat preprocess(const cv::Mat& img_bgr, const PipelineParams& p, int* threshold_used,
+                   CannyLevels* canny_used) {
+  const bool drawing = p.mode == "drawing";
+  if (p.mode != "outline" && p.mode != "edges" && p.mode != "combined" && !drawing) {
     throw InvalidArgument("unknown mode: " + p.mode);
   }
   cv::Mat grey = grey_of(img_bgr);
-  if (p.blur > 0) {
+  // The drawing smooths at its own working scale.
+  if (p.blur > 0 && !drawing) {
     cv::Mat smoothed;
     const int d = std::max(3, 2 * p.blur + 1);
     cv::bilateralFilter(grey, smoothed, d, 50, 50);
     grey = smoothed;
   }
   if (threshold_used) *threshold_used = -1;
-  if (p.mode == "outline") return silhouette_mask(grey, p, threshold_used);
-  if (p.mode == "edges") return edge_mask(grey, p);
+  if (canny_used) *canny_used = {};
   cv::Mat mask;
-  cv::bitwise_or(silhouette_mask(grey, p, threshold_used), edge_mask(grey, p), mask);
+  if (p.mode == "outline") {
+    mask = silhouette_mask(grey, p, threshold_used);
+  } else if (p.mode == "edges") {
+    mask = edge_mask(grey, p, canny_used);
+  } else if (drawing) {
+    mask = line_drawing(grey, p.detail, p.blur);
+  } else {
+    cv::bitwise_or(silhouette_mask(grey, p, threshold_used), edge_mask(grey, p, canny_used), mask);
+  }
+  if (p.smallest_mark_mm > 0.0 && p.print_height_mm > 0.0 && mask.rows > 0) {
+    drop_small_marks(mask, p.smallest_mark_mm * mask.rows / p.print_height_mm);
+  }
+  if (drawing && cv::countNonZero(mask) == 0) {
+    throw InvalidArgument("no lines found: try more detail");
+  }
   return mask;
 }
 
@@ -280,7 +329,7 @@ TracedOutlines trace_outlines(const cv::Mat& img, const PipelineParams& p,
                               const WorkControl& work) {
   TracedOutlines out;
   work.check("cancelled");
-  out.mask = preprocess(img, p, &out.threshold_used);
+  out.mask = preprocess(img, p, &out.threshold_used, &out.canny_used);
   work.check("cancelled");
   work.report(0.3);
   out.svg = vectorize(out.mask, p, work.cancel);

@@ -27,13 +27,37 @@ cv::Mat load_image(const std::string& path, std::string* damage = nullptr,
                    const std::atomic<bool>* cancel = nullptr,
                    std::string* colour_warning = nullptr);
 
+// The Canny detector's hysteresis levels; -1 where no Canny was run.
+struct CannyLevels {
+  int low = -1;
+  int high = -1;
+};
+
+// Automatic Canny levels: the upper one leaves AUTO_CANNY_SHARE_ABOVE_HIGH of
+// the pixels with a stronger gradient (Canny's |dx| + |dy| of a 3x3 Sobel),
+// kept within AUTO_CANNY_FLOOR to 255 so the sliders can show it, and a flat
+// photo's noise is not drawn; the lower one is AUTO_CANNY_LOW_PER_HIGH of it.
+inline constexpr double AUTO_CANNY_SHARE_ABOVE_HIGH = 0.06;
+inline constexpr double AUTO_CANNY_LOW_PER_HIGH = 0.4;
+inline constexpr int AUTO_CANNY_FLOOR = 24;
+// grey: CV_8UC1, as the edges are found on it.
+CannyLevels auto_canny_levels(const cv::Mat& grey);
+
 // Ink mask of the same size as img_bgr: CV_8UC1, 255 = ink, 0 = paper.
 // img_bgr: 1, 3 or 4 channels of CV_8U. Alpha 0 counts as white paper.
+// Modes: "outline" (the silhouette cut at a grey level), "edges" (Canny),
+// "combined" (both), "drawing" (line_drawing at p.detail). With
+// p.smallest_mark_mm and p.print_height_mm above 0, ink pieces and holes
+// smaller than smallest_mark_mm across at the printed size are dropped
+// (drop_small_marks), in every mode.
 // threshold_used, when given, receives the grey level the silhouette was cut
-// at (Otsu's with auto_threshold or a negative threshold), or -1 in the
-// "edges" mode, which has none.
-// Throws InvalidArgument("unknown mode: {mode}").
-cv::Mat preprocess(const cv::Mat& img_bgr, const PipelineParams& p, int* threshold_used = nullptr);
+// at (Otsu's with auto_threshold or a negative threshold), or -1 in the modes
+// without one; canny_used the Canny levels used (auto_canny_levels with
+// p.auto_canny), or -1s.
+// Throws InvalidArgument("unknown mode: {mode}"), and in the "drawing" mode
+// InvalidArgument("no lines found: try more detail") when no ink is left.
+cv::Mat preprocess(const cv::Mat& img_bgr, const PipelineParams& p, int* threshold_used = nullptr,
+                   CannyLevels* canny_used = nullptr);
 
 // Traces the mask with potrace (paths::potrace_binary()) and returns the SVG
 // text. Throws FileNotFound when potrace cannot be started or writes no output,
@@ -50,6 +74,7 @@ struct TracedOutlines {
   cv::Mat mask;             // CV_8UC1, 255 = ink, img's size
   std::string svg;          // potrace's SVG text
   int threshold_used = -1;  // as preprocess reports it
+  CannyLevels canny_used;   // likewise
 };
 
 // The trace stage of a guide, as the window and tessaro-cli run it:

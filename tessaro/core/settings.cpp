@@ -297,6 +297,9 @@ void each_setting(S& s, F&& f) {
   f("pipeline", controls::OPTTOLERANCE, p.opttolerance);
   f("pipeline", controls::SOLID_AS_OUTLINE, s.solid_as_outline_mm);
   f("pipeline", controls::AUTORUN, s.autorun);
+  f("pipeline", controls::AUTO_CANNY, p.auto_canny);
+  f("pipeline", controls::DETAIL, p.detail);
+  f("pipeline", controls::SMALLEST_MARK, p.smallest_mark_mm);
   auto& g = s.paneling;
   f("paneling", controls::HEIGHT, g.height_cm);
   f("paneling", controls::ORIENTATION, g.orientation);

@@ -439,6 +439,7 @@ TEST_F(CliTest, SvgIsTheTracedOutlineByteForByte) {
   PipelineParams p;
   p.mode = "edges";
   p.turdsize = 9;
+  p.print_height_mm = 200.0;  // specks are dropped at the printed size
   cv::Mat img = load_image(photo)(cv::Rect(50, 60, 300, 200));
   EXPECT_EQ(test::slurp(svg), vectorize(preprocess(img, p), p));
   EXPECT_EQ(files_in(out_dir()), (std::vector<std::string>{"g.pdf", "outline.svg"}));
@@ -467,7 +468,7 @@ TEST_F(CliTest, ColourRunPrintsAbsorbedZonesPreviewAndLegend) {
   // No ink (nothing is darker than threshold 255 once inverted), so the one
   // sheet shows only the zone boundaries; 13 cm high at 4:3 fits one window.
   fs::path settings = settings_file(R"json({
-    "pipeline": {"mode": "outline", "threshold": 255, "invert": true},
+    "pipeline": {"mode": "outline", "threshold": 255, "auto_threshold": false, "invert": true},
     "paneling": {"map_page": false, "height_cm": 13},
     "color": {"enable": true, "n_colors": 6, "min_area_px": 150, "palette": "Generic multi-brand (30)"}})json");
   const fs::path pdf = out_dir() / "tints.pdf";
@@ -546,10 +547,11 @@ TEST_F(CliTest, TonesLightenOutlinesAndZoneBoundaries) {
   const std::string photo = test::testdata("coffee.png");
   // The dark cup and table fill the sheets with black when printed solid.
   fs::path lines = settings_file(
-      R"({"pipeline": {"solid_as_outline_mm": 0}, "paneling": {"map_page": false, "height_cm": 30}})",
+      R"({"pipeline": {"mode": "combined", "auto_threshold": false, "solid_as_outline_mm": 0},
+          "paneling": {"map_page": false, "height_cm": 30}})",
       "lines.json");
   fs::path zones = settings_file(R"json({
-    "pipeline": {"mode": "outline", "threshold": 255, "invert": true},
+    "pipeline": {"mode": "outline", "threshold": 255, "auto_threshold": false, "invert": true},
     "paneling": {"map_page": false, "height_cm": 13},
     "color": {"enable": true, "n_colors": 6, "palette": "Generic multi-brand (30)"}})json",
                                  "zones.json");
@@ -723,10 +725,14 @@ TEST_F(CliTest, WarnsOfAGuideTooDarkOrTooLightAndWritesItAnyway) {
     const char* warning;  // "" for none
   };
   const Case cases[] = {
-      {black.string(), R"({"pipeline": {"solid_as_outline_mm": 0}, "paneling": {"height_cm": 20}})",
+      {black.string(),
+       R"({"pipeline": {"mode": "combined", "auto_threshold": false, "solid_as_outline_mm": 0},
+           "paneling": {"height_cm": 20}})",
        "% of the subject prints as ink: try the \"edges\" mode, a lighter outline tone or solid "
        "areas as outlines\n"},
-      {blank.string(), R"({"paneling": {"height_cm": 20}})",
+      {blank.string(),
+       R"({"pipeline": {"mode": "combined", "auto_threshold": false},
+           "paneling": {"height_cm": 20}})",
        "tessaro-cli: warning: 0.0 % of the subject prints as ink: try a higher threshold, the "
        "\"auto\" threshold, the \"edges\" mode or invert\n"},
       {test::testdata("wood-l.webp"),
@@ -746,6 +752,18 @@ TEST_F(CliTest, WarnsOfAGuideTooDarkOrTooLightAndWritesItAnyway) {
       EXPECT_EQ(r.err.find("prints as ink"), std::string::npos) << r.err;
     }
   }
+}
+
+// A photo the drawing finds no line in is refused, saying what to try; no
+// blank guide is written.
+TEST_F(CliTest, ADrawingWithoutLinesSaysSoAndWritesNothing) {
+  const fs::path blank = config_.path() / "blank.png";
+  cv::imwrite(blank.string(), cv::Mat(400, 600, CV_8UC3, cv::Scalar::all(240)));
+  const fs::path pdf = out_dir() / "guide.pdf";
+  Cli& r = run({blank.string(), "--pdf", pdf.string()});
+  EXPECT_FALSE(r.exited_with(0)) << r.err;
+  EXPECT_NE(r.err.find("no lines found: try more detail"), std::string::npos) << r.err;
+  EXPECT_TRUE(files_in(out_dir()).empty());
 }
 
 // Once the PDF and SVG are in place the run has succeeded, whatever signal
@@ -797,12 +815,11 @@ std::vector<pid_t> processes_naming(const std::string& folder) {
   for (const auto& e : fs::directory_iterator("/proc")) {
     const std::string name = e.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    // A process that ends while it is read fails the read: it names nothing.
     std::string cmdline;
     try {
       cmdline = test::slurp(e.path() / "cmdline");
-    } catch (const std::ios_base::failure&) {
-      continue;
+    } catch (const std::exception&) {
+      continue;  // ended between the listing and the reading: it names no folder now
     }
     if (cmdline.find(folder) != std::string::npos) found.push_back(pid_t(std::stoi(name)));
   }

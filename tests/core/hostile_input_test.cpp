@@ -126,9 +126,19 @@ TEST(HostileImageTest, TinyEmptyAndDeepImages) {
   cv::imwrite((tmp.path() / "one.png").string(), cv::Mat(1, 1, CV_8UC3, cv::Scalar(10, 20, 30)));
   const cv::Mat one = load_image((tmp.path() / "one.png").string());
   EXPECT_EQ(one.size(), cv::Size(1, 1));
-  PipelineParams p;
-  EXPECT_EQ(preprocess(one, p).size(), cv::Size(1, 1));
-  EXPECT_NE(vectorize(preprocess(one, p), p).find("<svg"), std::string::npos);
+  for (const char* mode : controls::MODE_CHOICES) {
+    PipelineParams p;
+    p.mode = mode;
+    p.print_height_mm = 600.0;
+    if (p.mode == "drawing") {
+      // One pixel has no edges to draw: said so, not traced blank.
+      EXPECT_EQ(message_of<InvalidArgument>([&] { preprocess(one, p); }),
+                "no lines found: try more detail");
+      continue;
+    }
+    EXPECT_EQ(preprocess(one, p).size(), cv::Size(1, 1)) << mode;
+    EXPECT_NE(vectorize(preprocess(one, p), p).find("<svg"), std::string::npos) << mode;
+  }
   // A 0-byte file is refused naming the file.
   spit(tmp.path() / "empty.png", "");
   EXPECT_NE(message_of<FileNotFound>([&] {

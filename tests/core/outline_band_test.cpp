@@ -182,12 +182,19 @@ TEST(InkShareTest, MeanDarkness) {
 
 TEST(InkWarningTest, TooDarkOrTooLightSaysWhatToTry) {
   PipelineParams combined;
+  combined.mode = "combined";
+  combined.auto_threshold = false;
   PipelineParams edges;
   edges.mode = "edges";
-  PipelineParams inverted;
+  edges.auto_canny = false;
+  PipelineParams auto_edges = edges;
+  auto_edges.auto_canny = true;
+  PipelineParams inverted = combined;
   inverted.invert = true;
-  PipelineParams automatic;
+  PipelineParams automatic = combined;
   automatic.auto_threshold = true;
+  PipelineParams drawing;
+  drawing.mode = "drawing";
   struct Case {
     OutlineInk ink;
     int tone;
@@ -239,6 +246,27 @@ TEST(InkWarningTest, TooDarkOrTooLightSaysWhatToTry) {
        0.6,
        edges,
        "0.0 % of the subject prints as ink: try lower Canny thresholds or the \"combined\" mode"},
+      {{0.0, 0.0},
+       0,
+       0.6,
+       auto_edges,
+       "0.0 % of the subject prints as ink: try the \"combined\" mode"},
+      {{0.5, 0.5},
+       0,
+       0.6,
+       auto_edges,
+       "50 % of the subject prints as ink: try the \"drawing\" mode or a lighter outline tone"},
+      {{0.4, 0.4},
+       0,
+       0.6,
+       drawing,
+       "40 % of the subject prints as ink: try less detail, a lighter outline tone or a narrower "
+       "band for solid areas as outlines"},
+      {{0.001, 0.001},
+       0,
+       0.6,
+       drawing,
+       "0.1 % of the subject prints as ink: try more detail or the \"combined\" mode"},
       // A silhouette hollowed to its outline is light, not blank.
       {{0.3, 0.003}, 0, 0.6, combined, ""},
       // Outlines made invisible on purpose are not a blank guide's fault.

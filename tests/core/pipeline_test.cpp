@@ -24,6 +24,7 @@ PipelineParams outline_params(int threshold, int blur = 0) {
   PipelineParams p;
   p.mode = "outline";
   p.threshold = threshold;
+  p.auto_threshold = false;
   p.blur = blur;
   return p;
 }

@@ -18,9 +18,9 @@ TEST(SettingsTest, DefaultsAreTheControlsInitialValues) {
   const std::string expected = R"json({
   "version": 1,
   "pipeline": {
-    "mode": "combined",
+    "mode": "drawing",
     "threshold": 128,
-    "auto_threshold": false,
+    "auto_threshold": true,
     "blur": 3,
     "canny_low": 80,
     "canny_high": 180,
@@ -29,7 +29,10 @@ TEST(SettingsTest, DefaultsAreTheControlsInitialValues) {
     "alphamax": 1.0,
     "opttolerance": 0.2,
     "solid_as_outline_mm": 0.6,
-    "autorun": true
+    "autorun": true,
+    "auto_canny": true,
+    "detail": 5,
+    "smallest_mark_mm": 1.5
   },
   "paneling": {
     "height_cm": 170.0,
@@ -73,6 +76,36 @@ TEST(SettingsTest, DefaultsAreTheControlsInitialValues) {
 )json";
   EXPECT_EQ(format_settings(Settings{}), expected);
   EXPECT_EQ(Settings{}.pipeline.edge_dilate, PipelineParams{}.edge_dilate);
+}
+
+TEST(SettingsTest, ANewFileDrawsAndAFileNamingItsModeKeepsIt) {
+  // New settings (no file, or a file without a mode) start in the drawing mode
+  // with the levels found from the photo and specks dropped at 1.5 mm.
+  for (const Settings& s :
+       {Settings{}, parse_settings("{}"), parse_settings(R"({"paneling": {"height_cm": 60}})")}) {
+    EXPECT_EQ(s.pipeline.mode, "drawing");
+    EXPECT_TRUE(s.pipeline.auto_threshold);
+    EXPECT_TRUE(s.pipeline.auto_canny);
+    EXPECT_DOUBLE_EQ(s.pipeline.smallest_mark_mm, 1.5);
+  }
+  // A file written before the drawing mode names its mode and its fixed
+  // threshold, and keeps both.
+  for (const char* mode : {"combined", "outline", "edges"}) {
+    const Settings s = parse_settings(std::string(R"({"pipeline": {"mode": ")") + mode +
+                                      R"(", "threshold": 100, "auto_threshold": false}})");
+    EXPECT_EQ(s.pipeline.mode, mode);
+    EXPECT_FALSE(s.pipeline.auto_threshold);
+    EXPECT_EQ(s.pipeline.threshold, 100);
+  }
+  // Out-of-range detail and smallest mark are clamped and named.
+  std::vector<std::string> notes;
+  const Settings s =
+      parse_settings(R"({"pipeline": {"detail": 40, "smallest_mark_mm": -2}})", Settings{}, &notes);
+  EXPECT_EQ(s.pipeline.detail, 10);
+  EXPECT_DOUBLE_EQ(s.pipeline.smallest_mark_mm, 0.0);
+  EXPECT_EQ(notes, (std::vector<std::string>{"\"pipeline.detail\": 40 is outside 1-10; kept 10",
+                                             "\"pipeline.smallest_mark_mm\": -2 is outside 0-10; "
+                                             "kept 0"}));
 }
 
 TEST(SettingsTest, OnlyPresentKeysChange) {
@@ -238,7 +271,7 @@ TEST(SettingsTest, UnknownChoicesAndBadColourAreIgnoredWithANote) {
       R"({"pipeline": {"mode": "sketch"}, "paneling": {"orientation": "Landscape",
           "grid_color_rgb": [1, 2]}, "color": {"palette": "No such palette"}})",
       Settings{}, &notes);
-  EXPECT_EQ(s.pipeline.mode, "combined");
+  EXPECT_EQ(s.pipeline.mode, "drawing");          // the initial mode stays
   EXPECT_EQ(s.paneling.orientation, "portrait");  // exact text only
   EXPECT_EQ(s.paneling.grid_color_rgb, (std::array<int, 3>{200, 60, 60}));
   EXPECT_EQ(s.color.palette, "No such palette");  // resolved by the caller

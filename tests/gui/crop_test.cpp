@@ -1,5 +1,6 @@
 // Cropping: CropView's hit test and dragging by synthesized mouse events, the
 // whole-pixel conversion, and the window's crop row and handlers.
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsRectItem>
@@ -13,6 +14,7 @@
 #include <opencv2/core.hpp>
 
 #include "gui/gui_test_util.h"
+#include "tessaro/gui/groups/outline_group.h"
 #include "tessaro/gui/views/crop_view.h"
 
 using namespace tessaro;
@@ -363,6 +365,9 @@ class CropTest : public QObject {
     QVERIFY(!w->document().crop());
     QCOMPARE(w->lbl_crop->text(), QString::fromUtf8("crop: \u2014"));
 
+    // The crop below is of the blurred background, where the drawing finds
+    // no line; a silhouette always traces.
+    w->outline->cmb_mode->setCurrentText("combined");
     w->load_image_path(test::testdata("TwoWings.jpg"));
     QVERIFY(test::wait_idle(*w));
     QVERIFY(w->btn_reset_crop->isEnabled());

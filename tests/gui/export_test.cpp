@@ -3,6 +3,7 @@
 // cancel and close mid-export, exports asked for while a new crop is traced,
 // refused stale tints, and sheet images identical to tessaro-cli's.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include "tessaro/core/settings.h"
 #include "tessaro/core/svg_size.h"
 #include "tessaro/gui/groups/export_group.h"
+#include "tessaro/gui/groups/outline_group.h"
 #include "tessaro/gui/groups/paneling_group.h"
 #include "tessaro/gui/groups/tints_group.h"
 #include "tessaro/gui/views/crop_view.h"
@@ -285,6 +287,9 @@ class ExportTest : public QObject {
   // With tints on: numbers, preview and legend pages, and the same sheets as
   // tessaro-cli; tints left from another crop refuse the export.
   void tints_export_matches_the_cli_and_stale_tints_are_refused() {
+    // The 2 x 2 px crop below must still trace, as a silhouette does (the
+    // drawing finds no line in it), so that it is the tints that are refused.
+    w_->outline->cmb_mode->setCurrentText("combined");
     load_coffee(20.0);
     const QRect crop(100, 0, 400, 400);
     emit w_->view_src->crop_changed(QRectF(crop));

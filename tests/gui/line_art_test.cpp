@@ -38,7 +38,9 @@ namespace {
 
 // The mask a direct run over the window's current crop and parameters gives.
 cv::Mat expected_mask(const MainWindow& w) {
-  return preprocess(*w.document().cropped(), w.outline->params());
+  PipelineParams p = w.outline->params();
+  p.print_height_mm = w.paneling->height_cm() * 10.0;
+  return preprocess(*w.document().cropped(), p);
 }
 
 bool same_mask(const cv::Mat& a, const cv::Mat& b) {
@@ -60,6 +62,14 @@ class LineArtTest : public QObject {
   QTemporaryDir photos_;
   std::shared_ptr<test::FakeDialogs> dialogs_;
   std::unique_ptr<MainWindow> w_;
+
+  // The threshold and Canny sliders at work: the "combined" mode with fixed
+  // levels (as settings files written before the drawing mode have it).
+  void use_fixed_levels(const char* mode = "combined") {
+    w_->outline->cmb_mode->setCurrentText(QString::fromUtf8(mode));
+    w_->outline->chk_auto_threshold->setChecked(false);
+    w_->outline->chk_auto_canny->setChecked(false);
+  }
 
   // A window with photo loaded and its first run finished.
   void load_and_settle(const char* photo) {
@@ -151,6 +161,7 @@ class LineArtTest : public QObject {
   }
 
   void burst_of_changes_gives_one_run() {
+    use_fixed_levels();
     load_and_settle("camera.png");
     QCOMPARE(w_->line_art->debounce_timer()->interval(), 350);
     QVERIFY(w_->line_art->debounce_timer()->isSingleShot());
@@ -173,6 +184,7 @@ class LineArtTest : public QObject {
   }
 
   void without_autorun_only_the_label_moves() {
+    use_fixed_levels();
     load_and_settle("camera.png");
     const cv::Mat before = w_->document().outlines().mask.clone();
     w_->outline->chk_autorun->setChecked(false);
@@ -198,16 +210,19 @@ class LineArtTest : public QObject {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<bool>("threshold");
     QTest::addColumn<bool>("canny");
-    QTest::newRow("edges") << "edges" << false << true;
-    QTest::newRow("outline") << "outline" << true << false;
-    QTest::newRow("combined") << "combined" << true << true;
+    QTest::addColumn<bool>("detail");
+    QTest::newRow("edges") << "edges" << false << true << false;
+    QTest::newRow("outline") << "outline" << true << false << false;
+    QTest::newRow("combined") << "combined" << true << true << false;
+    QTest::newRow("drawing") << "drawing" << false << false << true;
   }
 
   void mode_enables_its_sliders() {
     QFETCH(QString, mode);
     QFETCH(bool, threshold);
     QFETCH(bool, canny);
-    w_->outline->cmb_mode->setCurrentText(mode == "combined" ? "edges" : "combined");
+    QFETCH(bool, detail);
+    use_fixed_levels(mode == "combined" ? "edges" : "combined");
     w_->outline->cmb_mode->setCurrentText(mode);
     QCOMPARE(w_->outline->sld_threshold->isEnabled(), threshold);
     QCOMPARE(w_->outline->lbl_threshold->isEnabled(), threshold);
@@ -217,13 +232,28 @@ class LineArtTest : public QObject {
                        static_cast<QWidget*>(w_->outline->lbl_canny_high)}) {
       QCOMPARE(c->isEnabled(), canny);
     }
+    QCOMPARE(w_->outline->chk_auto_canny->isEnabled(), canny);
+    QCOMPARE(w_->outline->sld_detail->isEnabled(), detail);
+    QCOMPARE(w_->outline->lbl_detail->isEnabled(), detail);
     QCOMPARE(QString::fromStdString(w_->outline->params().mode), mode);
+    // With "auto" the sliders rest; their labels stay readable.
+    w_->outline->chk_auto_threshold->setChecked(true);
+    w_->outline->chk_auto_canny->setChecked(true);
+    QVERIFY(!w_->outline->sld_threshold->isEnabled());
+    QVERIFY(!w_->outline->sld_canny_low->isEnabled());
+    QVERIFY(!w_->outline->sld_canny_high->isEnabled());
+    QCOMPARE(w_->outline->lbl_canny_high->isEnabled(), canny);
   }
 
   void defaults_of_the_group() {
     const PipelineParams p = w_->outline->params();
     const PipelineParams d;
     QCOMPARE(p.mode, d.mode);
+    QCOMPARE(p.mode, std::string("drawing"));
+    QVERIFY(p.auto_threshold);
+    QVERIFY(p.auto_canny);
+    QCOMPARE(p.detail, 5);
+    QCOMPARE(p.smallest_mark_mm, 1.5);
     QCOMPARE(p.threshold, 128);
     QCOMPARE(p.blur, 3);
     QCOMPARE(p.canny_low, 80);
@@ -234,6 +264,9 @@ class LineArtTest : public QObject {
     QCOMPARE(p.opttolerance, 0.2);
     QCOMPARE(p.edge_dilate, 1);
     QVERIFY(w_->outline->chk_autorun->isChecked());
+    QCOMPARE(w_->outline->lbl_canny_high->text(), QString("strong edges: auto"));
+    QCOMPARE(w_->outline->lbl_detail->text(), QString("detail: 5"));
+    w_->outline->chk_auto_canny->setChecked(false);
     QCOMPARE(w_->outline->lbl_canny_high->text(), QString("strong edges: 180"));
     // No photo: nothing schedules or runs.
     QSignalSpy started(w_.get(), &MainWindow::pipeline_started);
@@ -507,6 +540,7 @@ class LineArtTest : public QObject {
   }
 
   void auto_threshold_shows_otsus_level() {
+    use_fixed_levels();
     load_and_settle("camera.png");
     QVERIFY(w_->outline->chk_auto_threshold->isEnabled());
     QVERIFY(!w_->outline->chk_auto_threshold->isChecked());
@@ -520,6 +554,7 @@ class LineArtTest : public QObject {
     QVERIFY(p.auto_threshold);
     QCOMPARE(p.threshold, 128);
     int level = -1;
+    p.print_height_mm = w_->paneling->height_cm() * 10.0;
     QVERIFY(same_mask(w_->document().outlines().mask,
                       preprocess(*w_->document().cropped(), p, &level)));
     QVERIFY(level > 0 && level != 128);
@@ -532,12 +567,26 @@ class LineArtTest : public QObject {
     w_->outline->chk_auto_threshold->setChecked(false);
     QVERIFY(w_->outline->sld_threshold->isEnabled());
     QCOMPARE(w_->outline->lbl_threshold->text(), QString("threshold: 128"));
+
+    // The Canny levels likewise, in both labels.
+    QSignalSpy again(w_.get(), &MainWindow::pipeline_started);
+    w_->outline->chk_auto_canny->setChecked(true);
+    QCOMPARE(w_->outline->lbl_canny_low->text(), QString("faint edges: auto"));
+    QVERIFY(QTest::qWaitFor([&] { return again.count() == 1; }, 2000));
+    QVERIFY(test::wait_idle(*w_));
+    cv::Mat grey = *w_->document().cropped();
+    cv::bilateralFilter(grey.clone(), grey, 7, 50, 50);
+    const CannyLevels levels = auto_canny_levels(grey);
+    QCOMPARE(w_->outline->lbl_canny_low->text(), QString("faint edges: auto (%1)").arg(levels.low));
+    QCOMPARE(w_->outline->lbl_canny_high->text(),
+             QString("strong edges: auto (%1)").arg(levels.high));
   }
 
   void solid_areas_show_as_outlines_at_the_previews_scale() {
     // A 60 mm black disc on a 200 x 150 mm subject: 4 preview px per mm.
     cv::Mat photo(600, 800, CV_8UC3, cv::Scalar::all(255));
     cv::circle(photo, {400, 300}, 120, cv::Scalar::all(0), cv::FILLED);
+    use_fixed_levels("outline");
     w_->paneling->spn_height->setValue(15.0);
     w_->outline->spn_solid_outline->setValue(3.0);
     w_->load_image_path(photo_file("disc.png", photo));
@@ -598,7 +647,7 @@ class LineArtTest : public QObject {
     } else if (photo == "blank") {
       photo = photo_file("blank.png", cv::Mat(400, 600, CV_8UC3, cv::Scalar::all(240)));
     }
-    w_->outline->cmb_mode->setCurrentText(mode);
+    use_fixed_levels(qPrintable(mode));
     w_->outline->spn_solid_outline->setValue(band_mm);
     w_->load_image_path(photo);
     QVERIFY(test::wait_idle(*w_));
@@ -619,6 +668,22 @@ class LineArtTest : public QObject {
       QVERIFY2(w_->line_art->ink_shown().hollowed < INK_SHARE_HIGH,
                qPrintable(w_->status_msg->text()));
     }
+  }
+
+  // A photo without a line to draw: the painter is told what to try, and no
+  // blank guide can be exported.
+  void a_drawing_without_lines_says_what_to_try() {
+    QCOMPARE(w_->outline->cmb_mode->currentText(), QString("drawing"));
+    w_->load_image_path(photo_file("fog.png", cv::Mat(300, 400, CV_8UC3, cv::Scalar::all(200))));
+    QVERIFY(test::wait_idle(*w_));
+    QCOMPARE(w_->status_msg->text(), QString("Pipeline error (see dialog)"));
+    QVERIFY(!dialogs_->calls.empty());
+    QCOMPARE(dialogs_->calls.back().kind, QString("critical"));
+    QCOMPARE(dialogs_->calls.back().title, QString("Processing error"));
+    QVERIFY2(dialogs_->calls.back().text.endsWith("no lines found: try more detail"),
+             qPrintable(dialogs_->calls.back().text));
+    QVERIFY(w_->document().outlines().svg.empty());
+    QVERIFY(!w_->export_group->btn_export->isEnabled());
   }
 
   void preview_size_cap() {

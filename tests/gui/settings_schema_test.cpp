@@ -125,6 +125,8 @@ class SettingsSchemaTest : public QObject {
         {"pipeline.alphamax", w_->outline->spn_alphamax},
         {"pipeline.opttolerance", w_->outline->spn_opttol},
         {"pipeline.solid_as_outline_mm", w_->outline->spn_solid_outline},
+        {"pipeline.detail", w_->outline->sld_detail},
+        {"pipeline.smallest_mark_mm", w_->outline->spn_smallest_mark},
         {"paneling.height_cm", w_->paneling->spn_height},
         {"paneling.margin_mm", w_->paneling->spn_margin},
         {"paneling.overlap_mm", w_->paneling->spn_overlap},

@@ -200,8 +200,9 @@ class SettingsTest : public QObject {
       QVERIFY(w_->paneling->lbl_layout_info->text() != layout_before);
       QVERIFY(
           w_->paneling->lbl_layout_info->text().endsWith(QString::fromUtf8("90.0\u00d760.0 cm")));
-      // No line-art parameter changed: nothing was scheduled.
-      QVERIFY(!w_->line_art->debounce_timer()->isActive());
+      // No line-art parameter changed, but the smallest mark is measured on
+      // the canvas: the new size schedules one run, none has started yet.
+      QVERIFY(w_->line_art->debounce_timer()->isActive());
       QVERIFY(!w_->line_art->runner()->busy());
       QCOMPARE(w_->status_msg->text(),
                QStringLiteral("Settings loaded: ") + files_.filePath(c.name));

@@ -22,6 +22,17 @@ QString slider_text(const QString& name, int value) {
   return QStringLiteral("%1: %2").arg(name).arg(value);
 }
 
+// A slider with a check box ("auto") at its right, in one form field.
+QWidget* with_box(QSlider* slider, QCheckBox* box) {
+  auto* field = new QWidget;
+  auto* line = new QHBoxLayout(field);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(4);
+  line->addWidget(slider, 1);
+  line->addWidget(box);
+  return field;
+}
+
 }  // namespace
 
 OutlineGroup::OutlineGroup(QWidget* parent)
@@ -33,8 +44,18 @@ OutlineGroup::OutlineGroup(QWidget* parent)
     cmb_mode->addItem(QString::fromUtf8(controls::MODE.choices[i]));
   }
   cmb_mode->setCurrentIndex(controls::MODE.initial);
-  cmb_mode->setToolTip(QStringLiteral("Outline / edges / combined extraction strategy"));
+  cmb_mode->setToolTip(QStringLiteral("Outline / edges / combined / drawing extraction strategy"));
   form->addRow(label_with_help(QStringLiteral("mode"), QStringLiteral("ctrl_mode")), cmb_mode);
+
+  {
+    const LabelledSlider s = make_slider(controls::DETAIL.lo_int(), controls::DETAIL.hi_int(),
+                                         controls::DETAIL.initial_int(), QStringLiteral("detail"));
+    sld_detail = s.slider;
+    lbl_detail = s.label;
+    sld_detail->setToolTip(
+        QStringLiteral("How much the drawing shows: few main contours (1) to every fold (10)"));
+    form->addRow(dyn_label_with_help(lbl_detail, QStringLiteral("ctrl_detail")), sld_detail);
+  }
 
   struct SliderRow {
     QSlider*& slider;
@@ -64,15 +85,18 @@ OutlineGroup::OutlineGroup(QWidget* parent)
     if (&row.spec == &controls::THRESHOLD) {
       chk_auto_threshold = new QCheckBox(QStringLiteral("auto"));
       chk_auto_threshold->setChecked(controls::AUTO_THRESHOLD.initial);
+      chk_auto_threshold->setAccessibleName(QStringLiteral("automatic threshold"));
       chk_auto_threshold->setToolTip(
           QStringLiteral("Let the photo choose the threshold: the level that best splits its "
                          "dark and light parts (Otsu's method)"));
-      field = new QWidget;
-      auto* line = new QHBoxLayout(field);
-      line->setContentsMargins(0, 0, 0, 0);
-      line->setSpacing(4);
-      line->addWidget(s.slider, 1);
-      line->addWidget(chk_auto_threshold);
+      field = with_box(s.slider, chk_auto_threshold);
+    } else if (&row.spec == &controls::CANNY_HIGH) {
+      chk_auto_canny = new QCheckBox(QStringLiteral("auto"));
+      chk_auto_canny->setChecked(controls::AUTO_CANNY.initial);
+      chk_auto_canny->setAccessibleName(QStringLiteral("automatic edge levels"));
+      chk_auto_canny->setToolTip(
+          QStringLiteral("Let the photo choose both edge levels (Canny), from how sharp its edges are"));
+      field = with_box(s.slider, chk_auto_canny);
     }
     form->addRow(dyn_label_with_help(s.label, QString::fromUtf8(row.topic)), field);
   }
@@ -88,6 +112,14 @@ OutlineGroup::OutlineGroup(QWidget* parent)
   form->addRow(
       label_with_help(QStringLiteral("drop specks up to (px)"), QStringLiteral("ctrl_potrace")),
       spn_turdsize);
+
+  spn_smallest_mark = new QDoubleSpinBox;
+  apply_control(spn_smallest_mark, controls::SMALLEST_MARK);
+  spn_smallest_mark->setToolTip(
+      QStringLiteral("Drop specks and pinholes smaller than this on the canvas (0 = keep all)"));
+  form->addRow(
+      label_with_help(QStringLiteral("smallest mark"), QStringLiteral("ctrl_smallest_mark")),
+      spn_smallest_mark);
 
   spn_alphamax = new QDoubleSpinBox;
   apply_control(spn_alphamax, controls::ALPHAMAX);
@@ -137,6 +169,8 @@ OutlineGroup::OutlineGroup(QWidget* parent)
     connect(row.slider, &QSlider::valueChanged, this, [this, label, name](int value) {
       if (label == lbl_threshold) {
         update_threshold_label();
+      } else if (label == lbl_canny_low || label == lbl_canny_high) {
+        update_canny_labels();
       } else {
         label->setText(slider_text(name, value));
       }
@@ -149,6 +183,17 @@ OutlineGroup::OutlineGroup(QWidget* parent)
     update_mode_enables();
     emit trace_changed();
   });
+  connect(chk_auto_canny, &QCheckBox::toggled, this, [this] {
+    auto_canny_.reset();
+    update_canny_labels();
+    update_mode_enables();
+    emit trace_changed();
+  });
+  connect(sld_detail, &QSlider::valueChanged, this, [this](int value) {
+    lbl_detail->setText(slider_text(QStringLiteral("detail"), value));
+    emit trace_changed();
+  });
+  connect(spn_smallest_mark, &QDoubleSpinBox::valueChanged, this, &OutlineGroup::trace_changed);
   // The band changes what the sheets print, not the trace.
   connect(spn_solid_outline, &QDoubleSpinBox::valueChanged, this, &OutlineGroup::band_changed);
   connect(chk_invert, &QCheckBox::toggled, this, &OutlineGroup::trace_changed);
@@ -157,6 +202,7 @@ OutlineGroup::OutlineGroup(QWidget* parent)
   connect(spn_opttol, &QDoubleSpinBox::valueChanged, this, &OutlineGroup::trace_changed);
   connect(chk_autorun, &QCheckBox::toggled, this, &OutlineGroup::changed);
   connect(btn_process, &QPushButton::clicked, this, &OutlineGroup::process_requested);
+  update_canny_labels();
   update_mode_enables();
 }
 
@@ -186,6 +232,9 @@ PipelineParams OutlineGroup::params() const {
   p.turdsize = spn_turdsize->value();
   p.alphamax = spn_alphamax->value();
   p.opttolerance = spn_opttol->value();
+  p.auto_canny = chk_auto_canny->isChecked();
+  p.detail = sld_detail->value();
+  p.smallest_mark_mm = spn_smallest_mark->value();
   return p;
 }
 
@@ -202,6 +251,9 @@ void OutlineGroup::set_params(const PipelineParams& p) {
   spn_turdsize->setValue(p.turdsize);
   spn_alphamax->setValue(p.alphamax);
   spn_opttol->setValue(p.opttolerance);
+  chk_auto_canny->setChecked(p.auto_canny);
+  sld_detail->setValue(p.detail);
+  spn_smallest_mark->setValue(p.smallest_mark_mm);
 }
 
 void OutlineGroup::show_auto_level(std::optional<int> level) {
@@ -209,10 +261,19 @@ void OutlineGroup::show_auto_level(std::optional<int> level) {
   update_threshold_label();
 }
 
+void OutlineGroup::show_auto_canny(std::optional<CannyLevels> levels) {
+  auto_canny_ = levels;
+  update_canny_labels();
+}
+
 void OutlineGroup::update_mode_enables() {
   const QString mode = cmb_mode->currentText();
   const bool threshold_on = mode == "outline" || mode == "combined";
   const bool canny_on = mode == "edges" || mode == "combined";
+  const bool detail_on = mode == "drawing";
+  sld_detail->setEnabled(detail_on);
+  lbl_detail->setEnabled(detail_on);
+  chk_auto_canny->setEnabled(canny_on);
   sld_threshold->setEnabled(threshold_on && !chk_auto_threshold->isChecked());
   lbl_threshold->setEnabled(threshold_on);
   chk_auto_threshold->setEnabled(threshold_on);
@@ -221,6 +282,8 @@ void OutlineGroup::update_mode_enables() {
         static_cast<QWidget*>(sld_canny_high), static_cast<QWidget*>(lbl_canny_high)}) {
     w->setEnabled(canny_on);
   }
+  sld_canny_low->setEnabled(canny_on && !chk_auto_canny->isChecked());
+  sld_canny_high->setEnabled(canny_on && !chk_auto_canny->isChecked());
 }
 
 void OutlineGroup::update_threshold_label() {
@@ -230,6 +293,30 @@ void OutlineGroup::update_threshold_label() {
     lbl_threshold->setText(QStringLiteral("threshold: auto (%1)").arg(*auto_level_));
   } else {
     lbl_threshold->setText(QStringLiteral("threshold: auto"));
+  }
+}
+
+void OutlineGroup::update_canny_labels() {
+  const struct {
+    QLabel* label;
+    QSlider* slider;
+    const char* name;
+    std::optional<int> level;
+  } rows[] = {
+      {lbl_canny_low, sld_canny_low, "faint edges",
+       auto_canny_ ? std::optional<int>(auto_canny_->low) : std::nullopt},
+      {lbl_canny_high, sld_canny_high, "strong edges",
+       auto_canny_ ? std::optional<int>(auto_canny_->high) : std::nullopt},
+  };
+  for (const auto& row : rows) {
+    const QString name = QString::fromUtf8(row.name);
+    if (!chk_auto_canny->isChecked()) {
+      row.label->setText(slider_text(name, row.slider->value()));
+    } else if (row.level) {
+      row.label->setText(QStringLiteral("%1: auto (%2)").arg(name).arg(*row.level));
+    } else {
+      row.label->setText(name + QStringLiteral(": auto"));
+    }
   }
 }
 

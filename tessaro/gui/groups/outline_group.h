@@ -1,6 +1,8 @@
-// The sidebar group "2. Outline extraction": extraction mode, threshold (with
-// "auto", Otsu's level), blur, Canny thresholds, invert, potrace's speckle
-// size, corner smoothing and curve tolerance, solid areas as outlines,
+// The sidebar group "2. Outline extraction": extraction mode, the drawing's
+// detail, threshold (with "auto", Otsu's level), blur, Canny thresholds (with
+// "auto", from the photo's gradients), invert, potrace's speckle size, the
+// smallest mark at the printed size, corner smoothing and curve tolerance,
+// solid areas as outlines,
 // auto-reprocess and "Reprocess now". It reads and writes its part of
 // Settings and says which kind of value changed. GUI thread only.
 #pragma once
@@ -9,6 +11,7 @@
 #include <optional>
 
 #include "tessaro/core/controls.h"
+#include "tessaro/core/pipeline.h"
 #include "tessaro/core/pipeline_params.h"
 
 class QCheckBox;
@@ -38,6 +41,9 @@ class OutlineGroup : public QGroupBox {
   explicit OutlineGroup(QWidget* parent = nullptr);
 
   QComboBox* cmb_mode = nullptr;
+  // The "drawing" mode's level of detail.
+  QSlider* sld_detail = nullptr;
+  QLabel* lbl_detail = nullptr;
   QSlider* sld_threshold = nullptr;
   QLabel* lbl_threshold = nullptr;
   // "auto" beside the threshold slider: Otsu's level, which the label then
@@ -49,8 +55,13 @@ class OutlineGroup : public QGroupBox {
   QLabel* lbl_canny_low = nullptr;
   QSlider* sld_canny_high = nullptr;
   QLabel* lbl_canny_high = nullptr;
+  // "auto" beside the Canny sliders: levels from the photo's gradients, shown
+  // in their labels after each trace ("strong edges: auto (96)").
+  QCheckBox* chk_auto_canny = nullptr;
   QCheckBox* chk_invert = nullptr;
   QSpinBox* spn_turdsize = nullptr;
+  // Marks smaller than this at the printed size are dropped (mm on the canvas).
+  QDoubleSpinBox* spn_smallest_mark = nullptr;
   QDoubleSpinBox* spn_alphamax = nullptr;
   QDoubleSpinBox* spn_opttol = nullptr;
   // Shown at scale in the Vector and A4 grid tabs.
@@ -71,6 +82,8 @@ class OutlineGroup : public QGroupBox {
   // The level the last trace cut at with "auto" on, shown in the threshold's
   // label; absent: none yet. Forgotten when "auto" is switched.
   void show_auto_level(std::optional<int> level);
+  // Likewise the Canny levels with "auto" on.
+  void show_auto_canny(std::optional<CannyLevels> levels);
 
  signals:
   // Any value changed (each intermediate slider value too).
@@ -84,9 +97,11 @@ class OutlineGroup : public QGroupBox {
 
  private:
   void update_threshold_label();
+  void update_canny_labels();
   void update_mode_enables();
 
   std::optional<int> auto_level_;
+  std::optional<CannyLevels> auto_canny_;
 };
 
 }  // namespace tessaro

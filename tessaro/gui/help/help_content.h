@@ -40,6 +40,8 @@ extern const char* const LIGHT_SHEETS;
 
 extern const char* const CTRL_SOURCE;
 extern const char* const CTRL_MODE;
+extern const char* const CTRL_DETAIL;
+extern const char* const CTRL_SMALLEST_MARK;
 extern const char* const CTRL_THRESHOLD;
 extern const char* const CTRL_SOLID_OUTLINE;
 extern const char* const CTRL_BLUR;

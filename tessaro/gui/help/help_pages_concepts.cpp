@@ -164,7 +164,8 @@ line and area prints in grey instead of black.</li>
 <p>One sheet of a dark photo, solid (left) and with solid areas as outlines
 (right):</p>
 <p><img src="light-sheets.png" width="560"></p>
-<p>An almost blank guide needs the opposite: a higher
+<p>An almost blank guide needs the opposite: in the drawing mode more
+<a href="topic:ctrl_detail">detail</a>; otherwise a higher
 <a href="topic:ctrl_threshold">threshold</a> or <b>auto</b>, the edges mode, or
 <a href="topic:ctrl_invert">invert</a> for a light subject on a dark ground.</p>
 )html";

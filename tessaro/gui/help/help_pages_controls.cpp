@@ -38,20 +38,64 @@ Recent</b> lists the last ten photos; <code>tessaro-studio photo.jpg</code>, or
 )html";
 
 const char* const CTRL_MODE = R"html(
-<h1>Extraction mode (outline / edges / combined)</h1>
-<p>How the photo becomes ink before it is traced into lines:</p>
+<h1>Extraction mode (drawing / outline / edges / combined)</h1>
+<p>How the photo becomes the lines you trace. The same photo in each mode:</p>
+<p><img src="mode-photo.jpg" width="160"> <img src="mode-drawing.png" width="160">
+<img src="mode-outline.png" width="160"><br>
+<img src="mode-edges.png" width="160"> <img src="mode-combined.png" width="160"></p>
+<p>Top: the photo, <b>drawing</b>, <b>outline</b>; bottom: <b>edges</b>,
+<b>combined</b> (the sheets' lines of a 60&nbsp;cm portrait).</p>
 <ul>
+<li><b>drawing</b> (the default) — line art as you would sketch the subject
+yourself: the contours of its shapes, features and main folds, as long, calm lines
+that follow the edges of the photo. Texture, grain and noise are left out, and a
+pale or a dim photo draws as well as a bright one. Choose how much it shows with
+<a href="topic:ctrl_detail">detail</a>. The best start for almost any photo.</li>
 <li><b>outline</b> — a silhouette: every pixel darker than the
 <a href="topic:ctrl_threshold">threshold</a> becomes ink. Best for a subject that
 stands out clearly from a plain background, such as a dark figure on a light
 wall.</li>
 <li><b>edges</b> — the contours found by edge detection (the two
-<a href="topic:ctrl_canny">Canny</a> thresholds): lines wherever brightness changes
-sharply, inside the subject as well as around it. Best for detailed subjects.</li>
-<li><b>combined</b> (the default) — both together: the silhouette filled in, plus
+<a href="topic:ctrl_canny">Canny</a> levels): lines wherever brightness changes
+sharply, inside the subject as well as around it, texture included.</li>
+<li><b>combined</b> — outline and edges together: the silhouette filled in, plus
 the inner edges.</li>
 </ul>
-<p>Controls that do not take part in the chosen mode are greyed out.</p>
+<p>In every mode, marks too small to paint are dropped at the printed size (see
+<a href="topic:ctrl_smallest_mark">smallest mark</a>). Controls that do not take
+part in the chosen mode are greyed out. A settings file saved with another mode
+keeps it.</p>
+)html";
+
+const char* const CTRL_DETAIL = R"html(
+<h1>Detail (drawing mode)</h1>
+<p>How much the <b>drawing</b> mode draws, from 1 to 10; the default is 5.</p>
+<ul>
+<li><b>Low</b> (1–3): only the main contours — the outline of a figure, the
+horizon, the big shapes. A calm guide for a large, loose painting.</li>
+<li><b>Middle</b> (4–6): the shapes and their features — eyes, mouth, the edges of
+leaves and clothes.</li>
+<li><b>High</b> (7–10): every fold and faint edge, for a detailed painting.</li>
+</ul>
+<p>Detail sets both the size of the features the lines follow and how faint an
+edge may be and still be drawn, whatever the photo's resolution. When a photo (or
+a crop of it) has no edge strong enough to draw, the trace stops with
+<code>no lines found: try more detail</code>, rather than printing blank sheets.</p>
+)html";
+
+const char* const CTRL_SMALLEST_MARK = R"html(
+<h1>Smallest mark</h1>
+<p>Specks of ink, and pinholes in ink, smaller than this on the canvas are dropped
+before the lines are traced, in every mode. It is measured in millimetres at the
+printed size, so a guide of the same photo at 60&nbsp;cm and at 170&nbsp;cm is
+just as clean: a speck is dropped when neither its width nor its height reaches
+the smallest mark. It goes from 0 to 10&nbsp;mm; the default, 1.5&nbsp;mm, keeps
+every line a brush can follow and drops the dust of texture and grain; 0 keeps
+every mark.</p>
+<p>A change of the <a href="topic:ctrl_height">subject height</a> traces the
+outlines again, since the same speck prints larger on a larger canvas. The
+photo-pixel speck size of potrace (<b>turdsize</b>, see
+<a href="topic:ctrl_potrace">Potrace parameters</a>) works as before on top.</p>
 )html";
 
 const char* const CTRL_THRESHOLD = R"html(
@@ -62,12 +106,13 @@ pixels darker than it become ink. The default is 128.</p>
 <li>Raise it to take in lighter parts of the subject;</li>
 <li>lower it when the background starts to turn into ink.</li>
 </ul>
-<p>Tick <b>auto</b> beside the slider to let the photo choose: the level that best
-splits its dark parts from its light ones (Otsu's method) is picked anew for every
-trace and shown in the label, for example <code>threshold: auto (97)</code>. The
-slider is greyed out meanwhile and keeps its own value for when you untick it.
-Auto is a good start for a photo much darker or lighter than average, where 128
-turns nearly everything, or nearly nothing, into ink.</p>
+<p>With <b>auto</b> ticked beside the slider (the default) the photo chooses: the
+level that best splits its dark parts from its light ones (Otsu's method) is picked
+anew for every trace and shown in the label, for example
+<code>threshold: auto (97)</code>. The slider is greyed out meanwhile and keeps its
+own value for when you untick it. Auto follows a photo much darker or lighter than
+average, where a fixed 128 turns nearly everything, or nearly nothing, into
+ink.</p>
 <p>Used in the <b>outline</b> and <b>combined</b> modes only; in the edges mode the
 slider and <b>auto</b> are greyed out.</p>
 )html";
@@ -105,17 +150,22 @@ default is 3.</p>
 
 const char* const CTRL_CANNY = R"html(
 <h1>Faint and strong edges (Canny)</h1>
-<p>The two thresholds of the edge detection, which image processing calls
-<i>Canny low</i> and <i>Canny high</i> (defaults 80 and 180, each 0 to 255).
-An edge starts wherever the change of brightness is above the <b>strong
-edges</b> value and is followed as long as it stays above the <b>faint
-edges</b> value.</p>
+<p>The two levels of the edge detection, which image processing calls
+<i>Canny low</i> and <i>Canny high</i> (each 0 to 255). An edge starts wherever
+the change of brightness is above the <b>strong edges</b> level and is followed
+as long as it stays above the <b>faint edges</b> level.</p>
+<p>With <b>auto</b> ticked (the default) the photo chooses both: the strong level is
+set so that the sharpest few percent of the photo's changes start edges, and the
+faint one at two fifths of it, so a soft or pale photo gets lines as well as a crisp
+one. The labels then show the levels found, for example
+<code>strong edges: auto (96)</code>. Untick <b>auto</b> to set them yourself
+(80 and 180 at first):</p>
 <ul>
 <li>Lower both for more lines, including faint ones;</li>
 <li>raise them for only the strongest contours;</li>
 <li>a wider gap between them makes longer, more continuous lines.</li>
 </ul>
-<p>They have no effect in the <b>outline</b> mode.</p>
+<p>They are used in the <b>edges</b> and <b>combined</b> modes only.</p>
 )html";
 
 const char* const CTRL_INVERT = R"html(

@@ -26,15 +26,18 @@ const char* const GUIDE_STEP2 = R"html(
 <p>Switch to the <i>Vector</i> tab: it shows the traced outlines as they will be
 printed. Then work through “2. Outline extraction”:</p>
 <ol>
-<li>Pick the <a href="topic:ctrl_mode">mode</a>: <b>combined</b> suits most photos;
-<b>outline</b> gives a clean silhouette; <b>edges</b> gives inner detail.</li>
-<li>Move the <a href="topic:ctrl_threshold">threshold</a> until the silhouette holds
-your subject and not the background; tick
-<a href="topic:ctrl_invert">invert</a> for a light subject on a dark ground.</li>
-<li>Use <a href="topic:ctrl_blur">blur</a> and the
-<a href="topic:ctrl_canny">Canny</a> thresholds to get fewer or more lines.</li>
-<li>Raise <b>drop specks up to</b> to drop specks (<a href="topic:ctrl_potrace">potrace
-parameters</a>).</li>
+<li>Pick the <a href="topic:ctrl_mode">mode</a>: <b>drawing</b> (the default)
+suits most photos; <b>outline</b> gives a clean silhouette; <b>edges</b> and
+<b>combined</b> give every edge, texture included.</li>
+<li>In the drawing mode, move <a href="topic:ctrl_detail">detail</a> down for only
+the main contours or up for every fold.</li>
+<li>In the other modes the <a href="topic:ctrl_threshold">threshold</a> and the
+<a href="topic:ctrl_canny">Canny</a> levels follow the photo (<b>auto</b>); untick
+it to set them yourself. Tick <a href="topic:ctrl_invert">invert</a> for a light
+subject on a dark ground; use <a href="topic:ctrl_blur">blur</a> for fewer, calmer
+lines.</li>
+<li>Raise the <a href="topic:ctrl_smallest_mark">smallest mark</a> to drop more
+specks on the canvas.</li>
 </ol>
 <p>Each change is traced again after a short pause. The <i>Outline tone</i> slider
 above the preview sets how dark the lines print. Zoom in to check details: what

@@ -83,6 +83,10 @@ LineArtPresenter::LineArtPresenter(Views views, Document& doc, Dialogs& dialogs,
   });
   connect(&v_.group, &OutlineGroup::process_requested, this, &LineArtPresenter::run);
   connect(&v_.paneling, &PanelingGroup::layout_updated, this, [this] {
+    // The smallest mark is measured on the canvas: a new size drops other marks.
+    if (traced_height_mm_ > 0.0 && v_.group.spn_smallest_mark->value() > 0.0 &&
+        v_.paneling.height_cm() * 10.0 != traced_height_mm_)
+      schedule();
     // The band of solid areas is shown at the preview's scale, which follows
     // the subject's size.
     const cv::Mat& preview = doc_.outlines().preview_rgba;
@@ -122,23 +126,27 @@ void LineArtPresenter::run() {
     v_.group.btn_process->setEnabled(false);
     v_.stop.setEnabled(true);
     v_.stop.show();
-    const PipelineParams params = v_.group.params();
+    PipelineParams params = v_.group.params();
+    params.print_height_mm = v_.paneling.height_cm() * 10.0;
+    traced_height_mm_ = params.print_height_mm;
     const InputKey key = doc_.key();
     emit started();
     return [this, img = *img, params, key](const StageTask& task) -> StageRunner::Delivery {
       auto result = std::make_shared<const LineArt>(
           run_line_art(img, params, PREVIEW_MAX_SIDE_PX, task.work));
-      return [this, result, key, auto_threshold = params.auto_threshold] {
-        on_done(*result, key, auto_threshold);
-      };
+      return [this, result, key, params] { on_done(*result, key, params); };
     };
   });
 }
 
-void LineArtPresenter::on_done(const LineArt& result, const InputKey& key, bool auto_threshold) {
+void LineArtPresenter::on_done(const LineArt& result, const InputKey& key,
+                               const PipelineParams& params) {
   Document::Outlines outlines{key, result.mask, result.svg, doc_.outlines().preview_rgba};
-  v_.group.show_auto_level(auto_threshold && result.threshold_used >= 0
+  v_.group.show_auto_level(params.auto_threshold && result.threshold_used >= 0
                                ? std::optional<int>(result.threshold_used)
+                               : std::nullopt);
+  v_.group.show_auto_canny(params.auto_canny && result.canny_used.high >= 0
+                               ? std::optional<CannyLevels>(result.canny_used)
                                : std::nullopt);
   if (!result.render_error.isEmpty()) {
     doc_.set_outlines(std::move(outlines));

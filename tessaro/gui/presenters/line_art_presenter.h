@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "tessaro/core/outline_ink.h"
+#include "tessaro/core/pipeline_params.h"
 
 class QLabel;
 class QPushButton;
@@ -89,7 +90,7 @@ class LineArtPresenter : public QObject {
   void ended();
 
  private:
-  void on_done(const LineArt& result, const InputKey& key, bool auto_threshold);
+  void on_done(const LineArt& result, const InputKey& key, const PipelineParams& params);
   void on_fail(const QString& report);
   // The band of solid areas in px of a preview raster w px wide.
   double band_px(int preview_w_px) const;
@@ -102,7 +103,8 @@ class LineArtPresenter : public QObject {
   QTimer* debounce_;
   QTimer* stall_;
   QPixmap preview_px_;
-  double shown_band_px_ = 0.0;  // the band of the outlines shown, preview px
+  double shown_band_px_ = 0.0;     // the band of the outlines shown, preview px
+  double traced_height_mm_ = 0.0;  // the printed height the last run was asked for
   OutlineInk ink_shown_;
   QString ink_warning_shown_;
 };

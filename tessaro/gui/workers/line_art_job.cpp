@@ -31,6 +31,7 @@ LineArt run_line_art(const cv::Mat& img, const PipelineParams& params, int previ
     out.mask = std::move(traced.mask);
     out.svg = std::move(traced.svg);
     out.threshold_used = traced.threshold_used;
+    out.canny_used = traced.canny_used;
     try {
       const QSize size = preview_size_for(out.mask.cols, out.mask.rows, preview_max_side_px);
       out.preview_rgba = render_svg_to_rgba(out.svg, size.width(), size.height());

@@ -28,6 +28,8 @@ struct LineArt {
   // The grey level the silhouette was cut at, Otsu's with the automatic
   // threshold (-1 in the "edges" mode).
   int threshold_used = -1;
+  // The Canny levels used, the automatic ones with auto_canny (-1s without Canny).
+  CannyLevels canny_used;
 };
 
 // A line-art run on img (the cropped photo, 1, 3 or 4 channels of CV_8U,
