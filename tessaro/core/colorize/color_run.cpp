@@ -5,8 +5,10 @@
 
 #include "tessaro/core/colorize/components.h"
 #include "tessaro/core/colorize/controlled.h"
+#include "tessaro/core/colorize/tint_choice.h"
 #include "tessaro/core/errors.h"
 #include "tessaro/core/export/number_badge.h"
+#include "tessaro/core/palette/color_space.h"
 
 namespace tessaro {
 
@@ -25,7 +27,32 @@ ColorResult run_color(const cv::Mat& img, const ColorRunParams& p, const Palette
   const WorkControl merging = work.part(0.4, sized ? 0.6 : 0.85);
   work.check("colour run cancelled");
   ColorResult res;
-  res.qr = quantize(img, p.n_colors, 60000, 4, 7, quantising);
+  if (p.n_colors < 2) throw InvalidArgument("n_colors must be \u2265 2");
+  // Pinned colours are tints as they are, within the number asked; k-means
+  // finds the rest.
+  const int n_pinned = std::min(static_cast<int>(p.pinned_rgb.size()), p.n_colors);
+  cv::Mat centers(0, 3, CV_32F);
+  if (n_pinned > 0) {
+    cv::Mat rgb(n_pinned, 1, CV_8UC3);
+    for (int i = 0; i < n_pinned; ++i) {
+      const auto& c = p.pinned_rgb[static_cast<size_t>(i)];
+      rgb.at<cv::Vec3b>(i) = cv::Vec3b(c[0], c[1], c[2]);
+    }
+    rgb_to_lab(rgb).reshape(1, n_pinned).convertTo(centers, CV_32F);
+  }
+  if (n_pinned < p.n_colors) {
+    centers.push_back(
+        kmeans_centers(img, p.n_colors - n_pinned, 60000, 4, 7, quantising.part(0.0, 0.15)));
+  }
+  // Every patch a brush can paint at the printed size (or, not sized for a
+  // print, one of the smallest region's area) gets a tint near its colour.
+  TintChoiceParams choice;
+  choice.n_fixed = n_pinned;
+  const double mm_per_px = sized ? p.print_height_mm / img.rows : 0.0;
+  choice.brush_px = sized ? p.min_region_mm / mm_per_px
+                          : std::max(3.0, 2.0 * std::sqrt(std::max(p.min_area_px, 0) / CV_PI));
+  if (p.serve_patches) centers = choose_tints(img, centers, choice, quantising.part(0.15, 0.5));
+  res.qr = label_with_centers(img, centers, quantising.part(0.5, 1.0));
   // The quantised map is merged in place: it is replaced by the merged one
   // below, and the run keeps no copy of it.
   MergeResult merged = colorize_internal::merge_small_in_place(
@@ -33,7 +60,6 @@ ColorResult run_color(const cv::Mat& img, const ColorRunParams& p, const Palette
   if (sized) {
     merged.comp_map.release();  // replaced by the absorption's
     // The smallest region in crop pixels at the printed size.
-    const double mm_per_px = p.print_height_mm / img.rows;
     const double diameter_px = p.min_region_mm / mm_per_px;
     // The room each length of number needs on the sheets, up to the longest
     // number the picture can hold: every region keeps a disc of the brush's

@@ -5,7 +5,9 @@
 
 #include <opencv2/core.hpp>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "tessaro/core/colorize/match.h"
@@ -25,6 +27,12 @@ struct ColorRunParams {
   // A height of 0 leaves the rule out.
   double min_region_mm = 4.0;
   double print_height_mm = 0.0;
+  // Colours (R, G, B) that must be tints, within n_colors (the first
+  // n_colors of them count).
+  std::vector<std::array<uint8_t, 3>> pinned_rgb{};
+  // Give the worst-served paintable patches tints of their own
+  // (choose_tints); false keeps k-means' tints, for comparisons.
+  bool serve_patches = true;
 };
 
 struct ColorResult {

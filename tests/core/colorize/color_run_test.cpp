@@ -26,6 +26,7 @@ TEST(ColorRunTest, EveryPartDescribesTheAbsorbedRegions) {
   p.n_colors = 6;
   p.min_area_px = 150;
   p.allow_modulator = true;
+  p.serve_patches = false;  // k-means' tints, as quantize gives them
   const ColorResult r = run_color(img, p, builtin_maimeri_acrilico_200ml());
   EXPECT_EQ(r.source_w_px, img.cols);
   EXPECT_EQ(r.source_h_px, img.rows);
