@@ -107,7 +107,8 @@ inline constexpr LengthControlSpec GRID_SPACING{
 
 // "4. Tints & acrylics"
 inline constexpr ControlSpec N_COLORS{"n_colors", 2, 16, 0, 1, 8, ""};
-inline constexpr ControlSpec MIN_AREA_PX{"min_area_px", 0, 50000, 0, 50, 800, " px"};
+// Counts only below the smallest region's disc at the printed size.
+inline constexpr ControlSpec MIN_AREA_PX{"min_area_px", 0, 50000, 0, 50, 0, " px"};
 // The smallest region a brush paints, as the diameter of a circle that must
 // fit in it at the printed size; 0 keeps every region the area leaves.
 inline constexpr ControlSpec MIN_REGION_MM{"min_region_mm", 0.0, 30.0, 1, 0.5, 4.0, " mm"};

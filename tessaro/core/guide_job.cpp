@@ -45,6 +45,7 @@ GuideJob make_guide_job(const Settings& s, int crop_w_px, int crop_h_px, std::st
     eo.draw_numbers = s.color.pdf_numbers;
     eo.add_legend_page = s.color.pdf_legend;
     eo.add_preview_page = s.color.pdf_preview;
+    eo.tints_note = unpainted_note(*colour);
   }
   eo.boundary_grey = tones.boundary_grey;
   eo.outline_grey = tones.outline_grey;

@@ -48,7 +48,7 @@ TEST(SettingsTest, DefaultsAreTheControlsInitialValues) {
   "color": {
     "enable": false,
     "n_colors": 8,
-    "min_area_px": 800,
+    "min_area_px": 0,
     "min_region_mm": 4.0,
     "palette": "Maimeri Polycolor (set of 25)",
     "allow_mix": true,

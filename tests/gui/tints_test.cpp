@@ -214,7 +214,7 @@ class TintsTest : public QObject {
     TintsGroup& t = *w_->tints;
     QCOMPARE(t.lbl_color_info->text(), QString::fromUtf8("Status: \u2014"));
     QCOMPARE(t.spn_n_colors->value(), 8);
-    QCOMPARE(t.spn_min_area->value(), 800);
+    QCOMPARE(t.spn_min_area->value(), 0);
     QCOMPARE(t.spn_min_area->suffix(), QString(" px"));
     QCOMPARE(t.cmb_palette->currentText(), QString("Maimeri Polycolor (set of 25)"));
     QCOMPARE(w_->colors->palette().name, std::string("Maimeri Polycolor (set of 25)"));

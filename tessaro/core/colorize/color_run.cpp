@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "tessaro/core/colorize/components.h"
 #include "tessaro/core/colorize/controlled.h"
@@ -55,8 +57,20 @@ ColorResult run_color(const cv::Mat& img, const ColorRunParams& p, const Palette
   res.qr = label_with_centers(img, centers, quantising.part(0.5, 1.0));
   // The quantised map is merged in place: it is replaced by the merged one
   // below, and the run keeps no copy of it.
+  // Sized for a print, the smallest region is the brush's disc: the area in
+  // photo pixels counts only below it, so it never removes what a brush can
+  // paint at the printed size.
+  // Specks too small to hold the disc go first, as the brush rule would
+  // take them anyway; left in, they would perforate the regions around them.
+  int min_area_px = std::max(p.min_area_px, 0), speck_px = min_area_px;
+  if (sized) {
+    const double disc_px =
+        CV_PI * std::pow(std::max(p.min_region_mm / mm_per_px / 2.0 - 0.5, 0.0), 2.0);
+    min_area_px = std::min(min_area_px, static_cast<int>(disc_px));
+    speck_px = static_cast<int>(disc_px);
+  }
   MergeResult merged = colorize_internal::merge_small_in_place(
-      std::move(res.qr.labels), res.qr.n_colors(), p.min_area_px, 4, merging);
+      std::move(res.qr.labels), res.qr.n_colors(), speck_px, 4, merging);
   if (sized) {
     merged.comp_map.release();  // replaced by the absorption's
     // The smallest region in crop pixels at the printed size.
@@ -76,8 +90,8 @@ ColorResult run_color(const cv::Mat& img, const ColorRunParams& p, const Palette
       room.radius_px.push_back(1.05 * need_px + 0.25);
     }
     MergeResult narrow = colorize_internal::absorb_narrow_in_place(
-        std::move(merged.labels), res.qr.n_colors(), diameter_px, p.min_area_px,
-        work.part(0.6, 0.85), &room);
+        std::move(merged.labels), res.qr.n_colors(), diameter_px, min_area_px, work.part(0.6, 0.85),
+        &room);
     merged.labels = narrow.labels;
     merged.comp_map = narrow.comp_map;
     merged.merged_per_pass.insert(merged.merged_per_pass.end(), narrow.merged_per_pass.begin(),
@@ -93,16 +107,40 @@ ColorResult run_color(const cv::Mat& img, const ColorRunParams& p, const Palette
   res.qr.coverage = label_coverage(res.qr.labels, res.qr.n_colors());
   work.check("colour run cancelled");
   work.report(0.9);
-  res.regions = colorize_internal::regions_of_component_map(
-      res.comp_map, res.qr.labels, p.min_area_px, res.qr.centers_lab, work);
+  res.regions = colorize_internal::regions_of_component_map(res.comp_map, res.qr.labels,
+                                                            min_area_px, res.qr.centers_lab, work);
   work.check("colour run cancelled");
   work.report(0.95);
   res.matches =
       match_clusters(res.qr.centers_rgb, palette, p.allow_mix, p.allow_mix && p.allow_modulator);
+  std::vector<bool> painted(static_cast<size_t>(res.qr.n_colors()), false);
+  for (const Region& r : res.regions) painted[static_cast<size_t>(r.cluster)] = true;
+  for (int k = 0; k < res.qr.n_colors(); ++k) {
+    if (!painted[static_cast<size_t>(k)]) res.unpainted.push_back(k);
+  }
   res.source_w_px = img.cols;
   res.source_h_px = img.rows;
   work.report(1.0);
   return res;
+}
+
+std::string unpainted_note(const ColorResult& r) {
+  if (r.unpainted.empty()) return "";
+  const int asked = r.qr.n_colors();
+  const int lost = static_cast<int>(r.unpainted.size());
+  static const char* const WORDS[] = {"",     "one", "two",   "three", "four",
+                                      "five", "six", "seven", "eight", "nine"};
+  std::string who = lost < 10 ? WORDS[lost] : std::to_string(lost);
+  std::string note = std::to_string(asked) + " tints asked, " + std::to_string(asked - lost) +
+                     " painted: " + who + " had no area large enough";
+  if (r.print_height_mm > 0.0) {
+    // Whole centimetres as they are, else one decimal; locale-free.
+    const double cm = std::nearbyint(r.print_height_mm) / 10.0;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, cm == std::floor(cm) ? "%.0f" : "%.1f", cm);
+    note += std::string(" at ") + buf + " cm";
+  }
+  return note;
 }
 
 }  // namespace tessaro

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tessaro/core/colorize/match.h"
@@ -18,8 +19,10 @@
 namespace tessaro {
 
 struct ColorRunParams {
-  int n_colors = 8;       // 2..16 from the window
-  int min_area_px = 800;  // smallest region that keeps its own number, px
+  int n_colors = 8;  // 2..16 from the window
+  // Smallest region that keeps its own number, px; sized for a print it
+  // counts only below the brush's disc.
+  int min_area_px = 0;
   bool allow_mix = true;
   bool allow_modulator = false;  // counts only with allow_mix
   // Regions sized for a brush: every region keeps a disc of this diameter at
@@ -48,7 +51,14 @@ struct ColorResult {
   // The printed height and smallest region the regions were sized for (0:
   // not sized for a print).
   double print_height_mm = 0.0, min_region_mm = 0.0;
+  // Tints without a numbered region (no area large enough to paint), by index.
+  std::vector<int> unpainted{};
 };
+
+// "8 tints asked, 7 painted: one had no area large enough at 60 cm" when a
+// tint ended without a region (without " at …" when not sized for a print);
+// "" when every tint is painted.
+std::string unpainted_note(const ColorResult& r);
 
 // img: the cropped source, CV_8U with 1, 3 or 4 channels. Steps in this order:
 // quantize, merge_small_regions, absorb_narrow_parts (with a print height),

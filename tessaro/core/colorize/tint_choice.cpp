@@ -71,9 +71,9 @@ WorkImage work_image(const cv::Mat& img, double brush_px) {
 }
 
 struct Evaluation {
-  ServedPatch worst;                    // at the working scale
-  std::vector<double> count, loss;      // per tint: pixels, and what losing it costs
-  std::vector<double> sum;              // per tint: the sums of L, a, b of its pixels
+  ServedPatch worst;                // at the working scale
+  std::vector<double> count, loss;  // per tint: pixels, and what losing it costs
+  std::vector<double> sum;          // per tint: the sums of L, a, b of its pixels
 };
 
 // Union-find over pixel indices.
@@ -300,8 +300,7 @@ cv::Mat choose_tints(const cv::Mat& img, const cv::Mat& centers_lab, const TintC
       if (kept[static_cast<size_t>(cj)]) std::swap(stay, go);
       cv::Mat c = centers.clone();
       if (!kept[static_cast<size_t>(stay)]) {
-        const double a = ev.count[static_cast<size_t>(stay)],
-                     b = ev.count[static_cast<size_t>(go)];
+        const double a = ev.count[static_cast<size_t>(stay)], b = ev.count[static_cast<size_t>(go)];
         const double wa = a + b > 0.0 ? a / (a + b) : 0.5;
         for (int ch = 0; ch < 3; ++ch) {
           c.at<float>(stay, ch) = static_cast<float>(wa * centers.at<float>(stay, ch) +

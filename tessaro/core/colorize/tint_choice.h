@@ -34,9 +34,9 @@ struct TintChoiceParams {
   // Diameter of the smallest disc a brush paints, in pixels of the image: a
   // patch counts when such a disc fits wholly in it.
   double brush_px = 3.0;
-  double target_delta_e = 12.0;      // every paintable patch within this of a tint
-  double indistinct_delta_e = 5.0;   // tints closer than this look the same
-  int n_fixed = 0;                   // the first n_fixed tints are pinned: never moved
+  double target_delta_e = 12.0;     // every paintable patch within this of a tint
+  double indistinct_delta_e = 5.0;  // tints closer than this look the same
+  int n_fixed = 0;                  // the first n_fixed tints are pinned: never moved
 };
 
 // The worst-served paintable patch of img (CV_8U, 1, 3 or 4 channels) for the

@@ -53,7 +53,7 @@ FittedText fit_text(const std::string& text, PdfFontFace face, double size_pt, d
 // the same header.
 void draw_legend_pages(PdfCanvas& c, const QuantizeResult& qr,
                        const std::vector<MatchRecord>& matches, const std::vector<Region>& regions,
-                       const Paper& paper = A4_PAPER);
+                       const Paper& paper = A4_PAPER, const std::string& tints_note = "");
 
 // Mix dabs in the cell (x, y, w, h): one per (colour, share) pair, areas
 // proportional to the shares, each captioned with its whole percentage.

@@ -415,7 +415,7 @@ void export_tiled_pdf(const std::string& svg_text, const PanelLayout& layout,
   if (opt.add_legend_page && opt.qr && opt.matches) {
     check_cancel(opt);
     report(opt, 1.0, "Legend…");
-    draw_legend_pages(canvas, *opt.qr, *opt.matches, regions, layout.paper_size());
+    draw_legend_pages(canvas, *opt.qr, *opt.matches, regions, layout.paper_size(), opt.tints_note);
   }
   check_cancel(opt);
   canvas.commit(opt.saved_with);

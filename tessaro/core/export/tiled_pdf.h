@@ -36,6 +36,9 @@ struct ExportOptions {
   bool draw_numbers = false;      // region numbers on the sheets and the preview page
   bool add_legend_page = false;   // needs qr and matches
   bool add_preview_page = false;  // needs qr and both source sizes
+  // Replaces "{n} tints used" in the legend's header when not empty: the
+  // tints asked and painted (unpainted_note).
+  std::string tints_note;
   int boundary_grey = DEFAULT_BOUNDARY_GREY;
   int outline_grey = DEFAULT_OUTLINE_GREY;
   // Solid ink areas print as a band of this width along their edges (mm on

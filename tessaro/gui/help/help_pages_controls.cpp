@@ -280,14 +280,13 @@ const char* const CTRL_MIN_AREA = R"html(
 <h1>Minimum region area</h1>
 <p>Patches smaller than this many pixels of the cropped photo are absorbed into
 the tint around them, and only patches at least this big get a number (0 to
-50000&nbsp;px; 800 at first). Larger values give fewer, simpler regions.</p>
-<p>Suggested values by the size of the crop:</p>
-<ul>
-<li>up to 1 megapixel: 100–300&nbsp;px;</li>
-<li>around 3–6 megapixels: 500–1500&nbsp;px;</li>
-<li>12 megapixels and more: 2000–5000&nbsp;px.</li>
-</ul>
-<p>0 keeps every speck.</p>
+50000&nbsp;px; 0 at first). The smallest region below governs what a print
+keeps: this area counts only below that region's circle at the printed size, so
+it never takes away a feature a brush can paint, however small the photo. Raise
+it only to thin out specks when the smallest region is 0.</p>
+<p>When a tint ends without any region large enough to paint, the status line
+and the legend say so ("8 tints asked, 7 painted: one had no area large enough
+at 60 cm").</p>
 <h2>Smallest region</h2>
 <p>The row below sets the smallest region a brush can paint, in millimetres on
 the canvas (0 to 30&nbsp;mm; 4 at first): a region is kept only where a circle

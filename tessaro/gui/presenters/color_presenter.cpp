@@ -47,6 +47,8 @@ QString status_text(const ColorResult& r) {
           .arg(matched)
           .arg(mixes);
   if (mixes3 > 0) text += QStringLiteral(" \u00b7 %1 3-mixes").arg(mixes3);
+  const std::string note = unpainted_note(r);
+  if (!note.empty()) text += QStringLiteral(" \u00b7 ") + QString::fromStdString(note);
   return text;
 }
 

@@ -29,13 +29,13 @@ cv::Mat leaf_with_beetle() {
       const int g = static_cast<int>(40 + 200 * light) + grain(gen);
       const int r = static_cast<int>((150 - 130 * hue) * light) + grain(gen);
       const int b = static_cast<int>((20 + 130 * hue) * light) + grain(gen);
-      img.at<cv::Vec3b>(y, x) = cv::Vec3b(cv::saturate_cast<uint8_t>(b),
-                                          cv::saturate_cast<uint8_t>(g),
-                                          cv::saturate_cast<uint8_t>(r));
+      img.at<cv::Vec3b>(y, x) =
+          cv::Vec3b(cv::saturate_cast<uint8_t>(b), cv::saturate_cast<uint8_t>(g),
+                    cv::saturate_cast<uint8_t>(r));
     }
   }
-  cv::ellipse(img, cv::Point(250, 140), cv::Size(20, 13), 20.0, 0.0, 360.0,
-              cv::Scalar(30, 25, 205), cv::FILLED);
+  cv::ellipse(img, cv::Point(250, 140), cv::Size(20, 13), 20.0, 0.0, 360.0, cv::Scalar(30, 25, 205),
+              cv::FILLED);
   return img;
 }
 
