@@ -140,6 +140,10 @@ inline constexpr SwitchSpec ALLOW_MODULATOR{"allow_modulator", false};
 inline constexpr SwitchSpec PDF_NUMBERS{"pdf_numbers", true};
 inline constexpr SwitchSpec PDF_LEGEND{"pdf_legend", true};
 inline constexpr SwitchSpec PDF_PREVIEW{"pdf_preview", true};
+// The traced outlines on colour sheets, where the zone lines are the drawing:
+// left out, printed light, or as on the line-art sheets.
+inline constexpr const char* ZONE_OUTLINES_CHOICES[] = {"none", "light", "as line art"};
+inline constexpr ChoiceSpec ZONE_OUTLINES{"zone_outlines", ZONE_OUTLINES_CHOICES, 3, 0};
 
 }  // namespace controls
 
@@ -210,6 +214,8 @@ inline constexpr SettingEntry SETTINGS[] = {
      &controls::PDF_LEGEND},
     {"color", "colour preview page (scaled subject)", "ctrl_pdf_preview", nullptr, nullptr,
      &controls::PDF_PREVIEW},
+    {"color", "outlines on colour sheets", "ctrl_zone_outlines", nullptr, nullptr, nullptr,
+     &controls::ZONE_OUTLINES},
     {"look", "Outline tone:", "ctrl_outline_grey", &controls::OUTLINE_TONE},
     {"look", "Zone tone:", "ctrl_outline_grey", &controls::ZONE_TONE},
 };

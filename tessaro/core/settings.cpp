@@ -284,6 +284,7 @@ void each_setting(S& s, F&& f) {
   f("color", controls::PDF_NUMBERS, c.pdf_numbers);
   f("color", controls::PDF_LEGEND, c.pdf_legend);
   f("color", controls::PDF_PREVIEW, c.pdf_preview);
+  f("color", controls::ZONE_OUTLINES, c.zone_outlines);
   f("look", controls::OUTLINE_TONE, s.look.outline_tone);
   f("look", controls::ZONE_TONE, s.look.zone_tone);
 }

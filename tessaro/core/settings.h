@@ -45,6 +45,8 @@ struct ColorSettings {
   bool pdf_numbers = controls::PDF_NUMBERS.initial;
   bool pdf_legend = controls::PDF_LEGEND.initial;
   bool pdf_preview = controls::PDF_PREVIEW.initial;
+  // The outlines on colour sheets: "none", "light" or "as line art".
+  std::string zone_outlines = controls::ZONE_OUTLINES.initial_text();
 };
 
 // The greys the sheets print the outlines and the zone boundaries in: the

@@ -55,7 +55,8 @@ TEST(SettingsTest, DefaultsAreTheControlsInitialValues) {
     "allow_modulator": false,
     "pdf_numbers": true,
     "pdf_legend": true,
-    "pdf_preview": true
+    "pdf_preview": true,
+    "zone_outlines": "none"
   },
   "look": {
     "outline_tone": 0,

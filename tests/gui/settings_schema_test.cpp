@@ -136,6 +136,7 @@ class SettingsSchemaTest : public QObject {
         {"pipeline.mode", w_->outline->cmb_mode},
         {"paneling.orientation", w_->paneling->cmb_orient},
         {"paneling.paper", w_->paneling->cmb_paper},
+        {"color.zone_outlines", w_->tints->cmb_zone_outlines},
     };
     QStringList shown_labels;
     for (QLabel* l : w_->findChildren<QLabel*>()) shown_labels << l->text();

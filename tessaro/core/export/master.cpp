@@ -113,6 +113,12 @@ MasterPlan::MasterPlan(const MasterParams& p)
     }
     zones_ = std::make_shared<const ZoneLines>(*p.labels, full_w_, full_h_,
                                                ZONE_LINE_MM * PRINT_PX_PER_MM);
+    // The same curves drawn as wide as the zone line and the clearance on
+    // either side: the outlines give way where these cover.
+    if (p.outline_clear_px > 0.0) {
+      clear_ = std::make_shared<const ZoneLines>(
+          *p.labels, full_w_, full_h_, ZONE_LINE_MM * PRINT_PX_PER_MM + 2.0 * p.outline_clear_px);
+    }
   } else {
     // tint_svg_render returns an exact copy for grey 0.
     copy_rgb_ = o == 0.0f;
@@ -255,6 +261,17 @@ void MasterComposer::tone_grey(int x0, int y0, int w, int h, cv::Mat& grey) {
     const int n = std::min(h - r0, band - (y0 + r0) % band);
     cover_ = cv::Mat(n, w, CV_8UC1, cover_buf_.data);
     p.zones_->draw(x0, y0 + r0, w, n, cover_);
+    if (p.clear_) {
+      // Near a zone line the outline fades to paper: g + (255 - g) × clear.
+      p.clear_->draw(x0, y0 + r0, w, n, clear_buf_);
+      for (int r = 0; r < n; ++r) {
+        uint8_t* g = grey.ptr<uint8_t>(r0 + r);
+        const uint8_t* k = clear_buf_.ptr<uint8_t>(r);
+        for (int i = 0; i < w; ++i) {
+          if (k[i] != 0) g[i] = static_cast<uint8_t>(g[i] + ((255 - g[i]) * k[i] + 127) / 255);
+        }
+      }
+    }
     for (int r = 0; r < n; ++r) {
       uint8_t* g = grey.ptr<uint8_t>(r0 + r);
       const uint8_t* c = cover_.ptr<uint8_t>(r);

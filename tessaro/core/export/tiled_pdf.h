@@ -41,6 +41,9 @@ struct ExportOptions {
   std::string tints_note;
   int boundary_grey = DEFAULT_BOUNDARY_GREY;
   int outline_grey = DEFAULT_OUTLINE_GREY;
+  // On colour sheets the outlines are left out within this distance of a
+  // zone line (mm), so no outline runs beside one; 0 leaves them whole.
+  double outline_clear_mm = 0.0;
   // Solid ink areas print as a band of this width along their edges (mm on
   // the canvas); 0 prints them solid.
   double solid_as_outline_mm = 0.0;

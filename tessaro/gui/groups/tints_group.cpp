@@ -113,6 +113,17 @@ TintsGroup::TintsGroup(QFormLayout* form, QObject* parent) : QObject(parent) {
   chk_pdf_preview = check("colour preview page (scaled subject)", d.pdf_preview,
                           "Add an A4 page with the whole subject coloured, scaled down");
   form->addRow(QString(), check_row_with_help(chk_pdf_preview, QStringLiteral("ctrl_pdf_preview")));
+  cmb_zone_outlines = new QComboBox;
+  for (int i = 0; i < controls::ZONE_OUTLINES.n; ++i) {
+    cmb_zone_outlines->addItem(QString::fromUtf8(controls::ZONE_OUTLINES.choices[i]));
+  }
+  cmb_zone_outlines->setCurrentIndex(controls::ZONE_OUTLINES.initial);
+  cmb_zone_outlines->setToolTip(QStringLiteral(
+      "The traced outlines on the colour sheets, where the zone lines are the drawing: none, "
+      "light, or as on the line-art sheets (never beside a zone line)"));
+  form->addRow(label_with_help(QStringLiteral("outlines on colour sheets"),
+                               QStringLiteral("ctrl_zone_outlines")),
+               cmb_zone_outlines);
 
   lbl_color_info = new QLabel(QStringLiteral("Status: \u2014"));
   lbl_color_info->setStyleSheet(QStringLiteral("color: #888;"));
@@ -141,6 +152,7 @@ TintsGroup::TintsGroup(QFormLayout* form, QObject* parent) : QObject(parent) {
   for (QCheckBox* pdf : {chk_pdf_numbers, chk_pdf_legend, chk_pdf_preview}) {
     connect(pdf, &QCheckBox::toggled, this, &TintsGroup::changed);
   }
+  connect(cmb_zone_outlines, &QComboBox::currentIndexChanged, this, &TintsGroup::changed);
 }
 
 void TintsGroup::set_controls_enabled(bool on) {
@@ -149,7 +161,8 @@ void TintsGroup::set_controls_enabled(bool on) {
         static_cast<QWidget*>(spn_min_region), static_cast<QWidget*>(cmb_palette),
         static_cast<QWidget*>(btn_palette_edit), static_cast<QWidget*>(btn_palette_load),
         static_cast<QWidget*>(chk_allow_mix), static_cast<QWidget*>(chk_pdf_numbers),
-        static_cast<QWidget*>(chk_pdf_legend), static_cast<QWidget*>(chk_pdf_preview)}) {
+        static_cast<QWidget*>(chk_pdf_legend), static_cast<QWidget*>(chk_pdf_preview),
+        static_cast<QWidget*>(cmb_zone_outlines)}) {
     w->setEnabled(on);
   }
   chk_allow_modulator->setEnabled(on && chk_allow_mix->isChecked());
@@ -171,6 +184,7 @@ ColorSettings TintsGroup::values() const {
   s.pdf_numbers = chk_pdf_numbers->isChecked();
   s.pdf_legend = chk_pdf_legend->isChecked();
   s.pdf_preview = chk_pdf_preview->isChecked();
+  s.zone_outlines = cmb_zone_outlines->currentText().toStdString();
   return s;
 }
 
@@ -187,6 +201,9 @@ void TintsGroup::set_values(const ColorSettings& s) {
   chk_pdf_numbers->setChecked(s.pdf_numbers);
   chk_pdf_legend->setChecked(s.pdf_legend);
   chk_pdf_preview->setChecked(s.pdf_preview);
+  const int outlines = cmb_zone_outlines->findText(QString::fromStdString(s.zone_outlines),
+                                                   Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (outlines >= 0) cmb_zone_outlines->setCurrentIndex(outlines);
 }
 
 }  // namespace tessaro

@@ -58,6 +58,7 @@ class TintsGroup : public QObject {
   QCheckBox* chk_pdf_numbers = nullptr;
   QCheckBox* chk_pdf_legend = nullptr;
   QCheckBox* chk_pdf_preview = nullptr;
+  QComboBox* cmb_zone_outlines = nullptr;
   QLabel* lbl_color_info = nullptr;
 
  signals:

@@ -375,6 +375,17 @@ mix, with their percentages.</li>
 <p>The <i>Tints</i> tab shows the same swatches and dabs on screen.</p>
 )html";
 
+const char* const CTRL_ZONE_OUTLINES = R"html(
+<h1>Outlines on colour sheets</h1>
+<p>With tints on, the zone lines and their numbers are the drawing of a sheet:
+every closed shape carries its number. The traced outlines, printed over them,
+would close shapes without a number and run beside the zone lines as double
+lines, so "outlines on colour sheets" in group 4 leaves them out at first
+("none"). "light" prints them in a light grey, "as line art" in the <a href="topic:ctrl_outline_grey">outline tone</a>; either
+way they give way within 1.5&nbsp;mm of a zone line, so no outline runs beside
+one.</p>
+)html";
+
 const char* const CTRL_PDF_PREVIEW = R"html(
 <h1>Colour preview page</h1>
 <p>With <b>colour preview page (scaled subject)</b> ticked, the PDF gets one page,

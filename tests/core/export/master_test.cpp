@@ -179,6 +179,30 @@ TEST(MasterTest, ZoneLinesFollowADiagonalSmoothly) {
   }
 }
 
+// With a clearance, the outlines give way beside a zone line: an outline
+// 0.9 mm from the line is left out, one 5 mm away stays; the line itself is
+// drawn as before.
+TEST(MasterTest, OutlinesGiveWayBesideZoneLines) {
+  cv::Mat labels(1, 2, CV_32S, cv::Scalar(0));
+  labels.at<int>(0, 1) = 1;  // the zone line at x = 100
+  const char* svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="40" viewBox="0 0 200 40">)"
+      R"(<path d="M110 0h2v40h-2z" fill="#000000"/>)"
+      R"(<path d="M160 0h2v40h-2z" fill="#000000"/></svg>)";
+  MasterParams p;
+  p.full_w_px = 200;
+  p.full_h_px = 40;
+  p.labels = &labels;
+  cv::Mat whole, cleared;
+  MasterComposer(svg, std::make_shared<const MasterPlan>(p)).compose(0, 0, 200, 40, whole);
+  p.outline_clear_px = 1.5 * PRINT_PX_PER_MM;
+  MasterComposer(svg, std::make_shared<const MasterPlan>(p)).compose(0, 0, 200, 40, cleared);
+  EXPECT_EQ(whole.at<cv::Vec3b>(20, 111)[0], 0);
+  EXPECT_EQ(cleared.at<cv::Vec3b>(20, 111)[0], 255);
+  EXPECT_EQ(cleared.at<cv::Vec3b>(20, 161)[0], 0);
+  EXPECT_EQ(cleared.at<cv::Vec3b>(20, 100), whole.at<cv::Vec3b>(20, 100));
+}
+
 TEST(MasterTest, OutlineOnlyFormIsTheTintedRender) {
   MasterParams p;
   p.full_w_px = 40;
