@@ -63,7 +63,7 @@ GuideJob make_guide_job(const Settings& s, int crop_w_px, int crop_h_px, std::st
   eo.boundary_grey = tones.boundary_grey;
   eo.outline_grey = tones.outline_grey;
   if (colour_outlines == "none") {
-    eo.outline_grey = 255;
+    eo.outlines_on_zones = false;
   } else if (!colour_outlines.empty()) {
     if (colour_outlines == "light") eo.outline_grey = std::max(eo.outline_grey, LIGHT_OUTLINE_GREY);
     eo.outline_clear_mm = OUTLINE_CLEAR_MM;

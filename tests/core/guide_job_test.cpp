@@ -74,7 +74,8 @@ TEST(GuideJobTest, SettingsBecomeTheExportsOptions) {
   EXPECT_EQ(on.grid_spacing_mm, 50.0);
   // The zone lines are the colour sheets' drawing: no outlines at first;
   // light or as on the line-art sheets when asked, giving way beside a line.
-  EXPECT_EQ(on.outline_grey, 255);
+  EXPECT_FALSE(on.outlines_on_zones);
+  EXPECT_EQ(on.outline_grey, DEFAULT_OUTLINE_GREY);
   EXPECT_EQ(on.outline_clear_mm, 0.0);
   EXPECT_EQ(on.boundary_grey, DEFAULT_BOUNDARY_GREY);
   struct Case {
@@ -85,6 +86,7 @@ TEST(GuideJobTest, SettingsBecomeTheExportsOptions) {
     s.color.zone_outlines = c.outlines;
     const ExportOptions asked = make_guide_job(s, 200, 100, kSvg, colour).export_options;
     EXPECT_EQ(asked.outline_grey, c.grey) << c.outlines;
+    EXPECT_TRUE(asked.outlines_on_zones) << c.outlines;
     EXPECT_EQ(asked.outline_clear_mm, 1.5) << c.outlines;
   }
   s.color.zone_outlines = "none";

@@ -391,6 +391,7 @@ void export_tiled_pdf(const std::string& svg_text, const PanelLayout& layout,
   mp.boundary_grey = opt.boundary_grey;
   mp.outline_grey = opt.outline_grey;
   if (colour_form) mp.outline_clear_px = opt.outline_clear_mm * PRINT_PX_PER_MM;
+  mp.outlines_on_zones = opt.outlines_on_zones;
   mp.grid_spacing_mm = opt.grid_spacing_mm;
   mp.grid_color_rgb = opt.grid_color_rgb;
   mp.grid_px_per_mm = PRINT_PX_PER_MM;

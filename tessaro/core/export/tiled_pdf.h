@@ -44,6 +44,8 @@ struct ExportOptions {
   // On colour sheets the outlines are left out within this distance of a
   // zone line (mm), so no outline runs beside one; 0 leaves them whole.
   double outline_clear_mm = 0.0;
+  // On colour sheets: false leaves the outlines out (the zone lines whole).
+  bool outlines_on_zones = true;
   // Solid ink areas print as a band of this width along their edges (mm on
   // the canvas); 0 prints them solid.
   double solid_as_outline_mm = 0.0;

@@ -201,6 +201,18 @@ TEST(MasterTest, OutlinesGiveWayBesideZoneLines) {
   EXPECT_EQ(cleared.at<cv::Vec3b>(20, 111)[0], 255);
   EXPECT_EQ(cleared.at<cv::Vec3b>(20, 161)[0], 0);
   EXPECT_EQ(cleared.at<cv::Vec3b>(20, 100), whole.at<cv::Vec3b>(20, 100));
+  // Left out, they leave the zone line whole where they would cross it.
+  p.outline_clear_px = 0.0;
+  p.outlines_on_zones = false;
+  const char* across =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="40" viewBox="0 0 200 40">)"
+      R"(<path d="M0 18h200v4h-200z" fill="#000000"/></svg>)";
+  cv::Mat none, lines_only;
+  MasterComposer(across, std::make_shared<const MasterPlan>(p)).compose(0, 0, 200, 40, none);
+  MasterComposer(R"(<svg xmlns="http://www.w3.org/2000/svg" width="1" height="1"></svg>)",
+                 std::make_shared<const MasterPlan>(p))
+      .compose(0, 0, 200, 40, lines_only);
+  EXPECT_EQ(cv::norm(none, lines_only, cv::NORM_INF), 0.0);
 }
 
 TEST(MasterTest, OutlineOnlyFormIsTheTintedRender) {
