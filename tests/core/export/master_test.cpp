@@ -215,6 +215,63 @@ TEST(MasterTest, OutlinesGiveWayBesideZoneLines) {
   EXPECT_EQ(cv::norm(none, lines_only, cv::NORM_INF), 0.0);
 }
 
+// Straight edges of several slopes that meet the picture's top edge away
+// from a corner and leave through a side or the bottom: the zone line keeps
+// to the straight course of its middle up to the edges, ends included (it
+// used to bend by up to 1.2 mm in the last few photo pixels).
+TEST(MasterTest, ZoneLinesStayTrueUpToThePicturesEdge) {
+  const int full = static_cast<int>(std::nearbyint(600.0 * PRINT_PX_PER_MM));
+  struct Case {
+    int a, b, c;  // tint 1 where a x + b y >= c
+  };
+  for (const Case& e :
+       {Case{1, -1, 41}, Case{1, 1, 160}, Case{2, -1, 82}, Case{3, -1, 123}, Case{2, -3, 80}}) {
+    SCOPED_TRACE(std::to_string(e.a) + "x + " + std::to_string(e.b) + "y");
+    cv::Mat labels(200, 200, CV_32S);
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 200; ++x) labels.at<int>(y, x) = e.a * x + e.b * y >= e.c;
+    }
+    const ZoneLines lines(labels, full, full, ZONE_LINE_MM * PRINT_PX_PER_MM);
+    std::vector<double> ys, xs;  // the line's centre on each row
+    cv::Mat band;
+    for (int y0 = 0; y0 < full; y0 += 512) {
+      const int n = std::min(512, full - y0);
+      lines.draw(0, y0, full, n, band);
+      for (int r = 0; r < n; ++r) {
+        const uint8_t* cover = band.ptr<uint8_t>(r);
+        double sum = 0, weight = 0;
+        for (int x = 0; x < full; ++x) {
+          sum += cover[x] * (x + 0.5);
+          weight += cover[x];
+        }
+        if (weight == 0) continue;
+        ys.push_back(y0 + r + 0.5);
+        xs.push_back(sum / weight);
+      }
+    }
+    ASSERT_GT(ys.size(), 1000u);
+    EXPECT_LT(ys.front(), 1.0);  // it reaches the top edge
+    // The straight course of the middle half of the rows.
+    const size_t lo = ys.size() / 4, hi = 3 * ys.size() / 4;
+    double sy = 0, sx = 0, syy = 0, sxy = 0;
+    for (size_t i = lo; i < hi; ++i) {
+      sy += ys[i], sx += xs[i], syy += ys[i] * ys[i], sxy += ys[i] * xs[i];
+    }
+    const double k = static_cast<double>(hi - lo);
+    const double slope = (k * sxy - sy * sx) / (k * syy - sy * sy), at0 = (sx - slope * sy) / k;
+    EXPECT_NEAR(slope, -static_cast<double>(e.b) / e.a, 0.002);
+    double worst = 0;
+    for (size_t i = 0; i < ys.size(); ++i) {
+      const double x = at0 + slope * ys[i];
+      // Rows where the line's width is cut by a side edge lean inwards.
+      if (x < 6 || x > full - 6) continue;
+      worst = std::max(worst, std::fabs(xs[i] - x) / std::sqrt(1 + slope * slope));
+    }
+    // 0.2 mm; the ripple of a staircase of 1.5 pixels a row is 0.26 px.
+    EXPECT_LE(worst, 2.4);
+  }
+}
+
 TEST(MasterTest, OutlineOnlyFormIsTheTintedRender) {
   MasterParams p;
   p.full_w_px = 40;
