@@ -216,6 +216,7 @@ inline constexpr SettingEntry SETTINGS[] = {
      &controls::PDF_PREVIEW},
     {"color", "outlines on colour sheets", "ctrl_zone_outlines", nullptr, nullptr, nullptr,
      &controls::ZONE_OUTLINES},
+    {"color", "pinned colours", "ctrl_pinned", nullptr, nullptr, nullptr, nullptr, "pinned", "[]"},
     {"look", "Outline tone:", "ctrl_outline_grey", &controls::OUTLINE_TONE},
     {"look", "Zone tone:", "ctrl_outline_grey", &controls::ZONE_TONE},
 };

@@ -29,6 +29,12 @@ ColorRunParams color_run_params(const ColorSettings& c, double print_height_mm) 
   cp.print_height_mm = print_height_mm;
   cp.allow_mix = c.allow_mix;
   cp.allow_modulator = c.allow_mix && c.allow_modulator;
+  for (const auto& rgb : c.pinned) {
+    if (static_cast<int>(cp.pinned_rgb.size()) >= c.n_colors) break;
+    cp.pinned_rgb.push_back({static_cast<uint8_t>(std::clamp(rgb[0], 0, 255)),
+                             static_cast<uint8_t>(std::clamp(rgb[1], 0, 255)),
+                             static_cast<uint8_t>(std::clamp(rgb[2], 0, 255))});
+  }
   return cp;
 }
 

@@ -47,6 +47,8 @@ struct ColorSettings {
   bool pdf_preview = controls::PDF_PREVIEW.initial;
   // The outlines on colour sheets: "none", "light" or "as line art".
   std::string zone_outlines = controls::ZONE_OUTLINES.initial_text();
+  // Colours (R, G, B) that must be tints, within n_colors.
+  std::vector<std::array<int, 3>> pinned;
 };
 
 // The greys the sheets print the outlines and the zone boundaries in: the

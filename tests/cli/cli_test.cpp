@@ -455,6 +455,29 @@ cv::Mat boundary_mask(const cv::Mat& labels) {
   return mask;
 }
 
+// A pinned colour is a tint of the run; one the photo has no area of is said
+// to be unpainted on standard error and in the legend.
+TEST_F(CliTest, PinnedColoursAreTintsAndUnpaintedTintsAreSaid) {
+  const std::string photo = test::testdata("coffee.png");
+  fs::path settings = settings_file(R"json({
+    "pipeline": {"mode": "outline", "threshold": 255, "invert": true},
+    "paneling": {"height_cm": 13},
+    "color": {"enable": true, "n_colors": 4, "pinned": [[20, 220, 30], [1, 2]],
+              "palette": "Generic multi-brand (30)"}})json",
+                                    "pinned.json");
+  const fs::path pdf = out_dir() / "pinned.pdf";
+  Cli& r = run(
+      {photo, "--pdf", pdf.string(), "--settings", settings.string(), "--crop", "300,150,160,120"});
+  ASSERT_TRUE(r.exited_with(0)) << r.err;
+  // The bad entry is named and left out.
+  EXPECT_NE(r.err.find("color.pinned[1]"), std::string::npos) << r.err;
+  const std::string said = "4 tints asked, 3 painted: one had no area large enough at 13 cm";
+  EXPECT_NE(r.err.find("tessaro-cli: " + said), std::string::npos) << r.err;
+  const auto texts = pdf_page_texts(pdf);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_NE(texts.back().find(said), std::string::npos) << texts.back();
+}
+
 TEST_F(CliTest, ColourRunPrintsAbsorbedZonesPreviewAndLegend) {
   const std::string photo = test::testdata("coffee.png");
   const cv::Rect crop(300, 150, 160, 120);

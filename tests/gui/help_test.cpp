@@ -133,7 +133,7 @@ class HelpTest : public QObject {
         }
       }
     }
-    QCOMPARE(listed, 49);
+    QCOMPARE(listed, 50);
     QCOMPARE(size_t(listed), TOPICS.size());
     QStringList titles;
     for (const HelpCategory& cat : SIDEBAR) titles << qs(cat.title);

@@ -43,7 +43,8 @@ nlohmann::json initial_json(const SettingEntry& e) {
   if (e.length) return e.length->metric.initial * e.length->file_per_metric;
   if (e.on_off) return e.on_off->initial;
   if (e.choice) return e.choice->initial_text();
-  if (std::string(e.name) == "grid_color_rgb") return nlohmann::json::parse(e.initial_text);
+  const std::string name = e.name;
+  if (name == "grid_color_rgb" || name == "pinned") return nlohmann::json::parse(e.initial_text);
   return e.initial_text;
 }
 

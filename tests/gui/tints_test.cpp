@@ -246,6 +246,44 @@ class TintsTest : public QObject {
     QVERIFY(t.run_params().allow_modulator);
   }
 
+  // "Pin a colour" takes the photo's colour under a click on the Source tab;
+  // the chip removes it; the run gets it as a tint, and the settings keep it.
+  void pinned_colours_are_picked_shown_as_chips_and_run() {
+    TintsGroup& t = *w_->tints;
+    w_->load_image_path(test::testdata("coffee.png"));
+    QVERIFY(test::wait_idle(*w_));
+    t.chk_color_enable->setChecked(true);
+    QVERIFY(test::wait_color_idle(*w_));
+    w_->tabs->setCurrentIndex(2);
+    t.btn_pin_colour->click();
+    QCOMPARE(w_->tabs->currentWidget(), static_cast<QWidget*>(w_->view_src));
+    QVERIFY(w_->view_src->picking());
+    const QPointF at(200.5, 150.5);
+    const auto crop_before = w_->document().crop();
+    const cv::Mat& photo = w_->document().photo();
+    const cv::Scalar bgr = cv::mean(photo(cv::Rect(198, 148, 5, 5)));
+    QTest::mouseClick(w_->view_src->viewport(), Qt::LeftButton, {}, w_->view_src->mapFromScene(at));
+    QVERIFY(!w_->view_src->picking());
+    QCOMPARE(t.pinned().size(), size_t(1));
+    QVERIFY(std::abs(t.pinned()[0][0] - bgr[2]) <= 1 && std::abs(t.pinned()[0][2] - bgr[0]) <= 1);
+    QVERIFY(w_->document().crop() == crop_before);  // not a crop drag
+    QCOMPARE(t.values().pinned, t.pinned());
+    QVERIFY(!t.pin_colour(t.pinned()[0]));  // once only
+    // The next run has it as a tint.
+    QVERIFY(QTest::qWaitFor([&] { return w_->colors->debounce_timer()->isActive(); }, 5000));
+    QVERIFY(test::wait_color_idle(*w_));
+    const cv::Mat& centers = w_->document().colour()->result.qr.centers_rgb;
+    QVERIFY(std::abs(centers.at<uint8_t>(0, 0) - t.pinned()[0][0]) <= 1);
+    // The chip removes it.
+    QList<QPushButton*> chips;
+    for (QPushButton* b : t.wdg_pinned->findChildren<QPushButton*>()) {
+      if (b != t.btn_pin_colour) chips << b;
+    }
+    QCOMPARE(chips.size(), 1);
+    chips[0]->click();
+    QVERIFY(t.pinned().empty());
+  }
+
   void runs_fill_tabs_and_status_and_switching_off_empties_them() {
     TintsGroup& t = *w_->tints;
     w_->load_image_path(test::testdata("coffee.png"));

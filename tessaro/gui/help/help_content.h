@@ -65,6 +65,7 @@ extern const char* const CTRL_PDF_NUMBERS;
 extern const char* const CTRL_PDF_LEGEND;
 extern const char* const CTRL_PDF_PREVIEW;
 extern const char* const CTRL_ZONE_OUTLINES;
+extern const char* const CTRL_PINNED;
 extern const char* const CTRL_EXPORT;
 extern const char* const CTRL_SAVE_SVG;
 extern const char* const CTRL_SETTINGS;

@@ -386,6 +386,22 @@ way they give way within 1.5&nbsp;mm of a zone line, so no outline runs beside
 one.</p>
 )html";
 
+const char* const CTRL_PINNED = R"html(
+<h1>Pinned colours</h1>
+<p>Colours that must be tints, whatever the rest of the photo does: the red of
+a ladybird, a yellow moon, the colour of an eye. Choose <i>Pin a colour</i> on
+the <i>Source</i> tab, then click the photo where the colour is; the colour
+under the pointer, averaged over a few pixels, becomes a tint at the next run.
+Each pinned colour shows as a chip in group 4; click a chip to remove it.</p>
+<p>Pinned colours count within the <a href="topic:ctrl_n_colors">number of
+tints</a>: with 8 tints and 2 pinned colours, 6 are found in the photo. They
+stay through every run and are saved with the settings (<code>"pinned"</code>
+in the <code>"color"</code> section, a list of [red, green, blue]).</p>
+<p>Even without pinned colours, every patch large enough to paint at the
+printed size gets a tint near its own colour when the number of tints allows
+it.</p>
+)html";
+
 const char* const CTRL_PDF_PREVIEW = R"html(
 <h1>Colour preview page</h1>
 <p>With <b>colour preview page (scaled subject)</b> ticked, the PDF gets one page,
