@@ -89,8 +89,12 @@ ColorResult run_color(const cv::Mat& img, const ColorRunParams& p, const Palette
       const double need_px = sheet_number_room_mm(static_cast<int>(digits), mm_per_px) / mm_per_px;
       room.radius_px.push_back(1.05 * need_px + 0.25);
     }
+    // Every region holds at least a one-digit number's circle, also where
+    // the brush's disc is below a pixel (a small photo printed large, whose
+    // every pixel would otherwise be a region).
+    const double rule_px = std::max(diameter_px, 2.0 * room.radius_px.front());
     MergeResult narrow = colorize_internal::absorb_narrow_in_place(
-        std::move(merged.labels), res.qr.n_colors(), diameter_px, min_area_px, work.part(0.6, 0.85),
+        std::move(merged.labels), res.qr.n_colors(), rule_px, min_area_px, work.part(0.6, 0.85),
         &room);
     merged.labels = narrow.labels;
     merged.comp_map = narrow.comp_map;

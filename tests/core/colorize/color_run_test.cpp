@@ -226,6 +226,16 @@ TEST(ColorRunTest, ThePrintSizeGovernsWhatIsKeptAndUnpaintedTintsAreNamed) {
   ColorResult all = tall;
   all.unpainted.clear();
   EXPECT_EQ(unpainted_note(all), "");
+
+  // A small photo printed large (coffee.png, 4.25 mm a pixel at 170 cm): a
+  // pixel outgrows the brush, but every region still holds its number's
+  // circle, so the specks of the photo do not each become a region.
+  const cv::Mat coffee = read_image_file(test::testdata("coffee.png"));
+  ColorRunParams big;
+  big.print_height_mm = 1700.0;
+  const ColorResult specks = run_color(coffee, big, Palette{});
+  EXPECT_LT(specks.regions.size(), 1500u);
+  for (const Region& reg : specks.regions) EXPECT_GE(reg.area_px, 2) << reg.region_id;
 }
 
 }  // namespace
