@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -304,6 +306,17 @@ class TintsTest : public QObject {
     QCOMPARE(w_->tints_tab->swatches().size(), size_t{8});
     QVERIFY(w_->view_zones->has_pixmap());
     QCOMPARE(w_->view_zones->pixmap().size(), QSize(600, 400));
+    // The Zones tab shows the region numbers the sheets print.
+    auto zone_numbers = [&] {
+      QStringList numbers;
+      for (QGraphicsItem* item : w_->view_zones->scene()->items()) {
+        if (auto* text = qgraphicsitem_cast<QGraphicsSimpleTextItem*>(item))
+          numbers << text->text();
+      }
+      return numbers;
+    };
+    QCOMPARE(zone_numbers().size(), static_cast<int>(r.regions.size()));
+    QVERIFY(zone_numbers().contains("1"));
     QVERIFY(w_->view_tints->has_pixmap());
     QVERIFY(w_->colors->current_outcome() != nullptr);
 
@@ -343,6 +356,7 @@ class TintsTest : public QObject {
     QVERIFY(w_->tints_tab->swatches().empty());
     QVERIFY(!w_->view_tints->has_pixmap());
     QVERIFY(!w_->view_zones->has_pixmap());
+    QVERIFY(zone_numbers().isEmpty());
   }
 
   // The tone is made on a worker, one at a time; the picture always ends in
