@@ -4,6 +4,7 @@
 // to its tint, the tints painted (with a region), the regions and the run's
 // time; with --kmeans the tints of k-means alone and the old 800 px minimum.
 // Usage: measure_tints [--kmeans] PHOTO...
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -19,7 +20,8 @@ int main(int argc, char** argv) {
   using namespace tessaro;
   bool kmeans_only = false;
   const Palette palette = builtin_maimeri_acrilico_200ml();
-  std::printf("photo\theight_cm\ttints\tworst_dE\ttints_painted\tregions\tseconds\n");
+  std::printf(
+      "photo\theight_cm\ttints\tworst_dE\ttints_painted\tregions\tclosest_pair_dE\tseconds\n");
   for (int a = 1; a < argc; ++a) {
     if (std::strcmp(argv[a], "--kmeans") == 0) {
       kmeans_only = true;
@@ -42,8 +44,16 @@ int main(int argc, char** argv) {
         const ServedPatch w = worst_served_patch(img, r.qr.centers_lab, brush_px);
         std::set<int> painted;
         for (const Region& reg : r.regions) painted.insert(reg.cluster);
-        std::printf("%s\t%.0f\t%d\t%.1f\t%zu\t%zu\t%.2f\n", argv[a], height_cm, n,
-                    w.found ? w.delta_e : 0.0, painted.size(), r.regions.size(), secs);
+        // The two tints nearest each other, CIE ΔE76.
+        double closest = 1e9;
+        for (int i = 0; i < r.qr.centers_lab.rows; ++i) {
+          for (int j = i + 1; j < r.qr.centers_lab.rows; ++j) {
+            closest = std::min(closest, cie_delta_e(r.qr.centers_lab.ptr<float>(i),
+                                                    r.qr.centers_lab.ptr<float>(j)));
+          }
+        }
+        std::printf("%s\t%.0f\t%d\t%.1f\t%zu\t%zu\t%.1f\t%.2f\n", argv[a], height_cm, n,
+                    w.found ? w.delta_e : 0.0, painted.size(), r.regions.size(), closest, secs);
       }
     }
   }
