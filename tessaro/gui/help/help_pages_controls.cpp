@@ -389,9 +389,10 @@ one.</p>
 const char* const CTRL_PINNED = R"html(
 <h1>Pinned colours</h1>
 <p>Colours that must be tints, whatever the rest of the photo does: the red of
-a ladybird, a yellow moon, the colour of an eye. Choose <i>Pin a colour</i> on
-the <i>Source</i> tab, then click the photo where the colour is; the colour
-under the pointer, averaged over a few pixels, becomes a tint at the next run.
+a ladybird, a yellow moon, the colour of an eye. Press <i>Pin a colour</i> in
+group 4, then click the photo on the <i>Source</i> tab where the colour is; the
+colour under the pointer, averaged over a few pixels, becomes a tint at the next
+run.
 Each pinned colour shows as a chip in group 4; click a chip to remove it.</p>
 <p>Pinned colours count within the <a href="topic:ctrl_n_colors">number of
 tints</a>: with 8 tints and 2 pinned colours, 6 are found in the photo. They
