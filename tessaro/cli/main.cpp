@@ -313,6 +313,8 @@ int run(const Options& o, Progress& progress) {
   if (tints) {
     progress.stage(ends.trace, ends.colour, "Extracting tints\u2026");
     colour = colour_run->result(progress, "Extracting tints\u2026");
+    const std::string note = unpainted_note(*colour);
+    if (!note.empty()) progress.line("tessaro-cli: " + note);
   }
   stop_if_cancelled();
   const int crop_w = img.cols, crop_h = img.rows;

@@ -116,7 +116,8 @@ inline constexpr LengthControlSpec GRID_SPACING{
 
 // "4. Tints & acrylics"
 inline constexpr ControlSpec N_COLORS{"n_colors", 2, 16, 0, 1, 8, ""};
-inline constexpr ControlSpec MIN_AREA_PX{"min_area_px", 0, 50000, 0, 50, 800, " px"};
+// Counts only below the smallest region's disc at the printed size.
+inline constexpr ControlSpec MIN_AREA_PX{"min_area_px", 0, 50000, 0, 50, 0, " px"};
 // The smallest region a brush paints, as the diameter of a circle that must
 // fit in it at the printed size; 0 keeps every region the area leaves.
 inline constexpr LengthControlSpec MIN_REGION_MM{
@@ -169,6 +170,10 @@ inline constexpr ControlSpec PAINT_COVERAGE{"paint_ml_per_10cm2", 0.0, 5.0, 2, 0
                                             " ml per 10 cm\u00b2"};
 // The window opens again on the photo it had at its last close, with its crop.
 inline constexpr SwitchSpec REOPEN_LAST_PHOTO{"reopen_last_photo", true};
+// The traced outlines on colour sheets, where the zone lines are the drawing:
+// left out, printed light, or as on the line-art sheets.
+inline constexpr const char* ZONE_OUTLINES_CHOICES[] = {"none", "light", "as line art"};
+inline constexpr ChoiceSpec ZONE_OUTLINES{"zone_outlines", ZONE_OUTLINES_CHOICES, 3, 0};
 
 }  // namespace controls
 
@@ -248,6 +253,9 @@ inline constexpr SettingEntry SETTINGS[] = {
      &controls::PDF_PREVIEW},
     {"color", "mixing", "ctrl_mixing", nullptr, nullptr, nullptr, &controls::MIXING},
     {"color", "paint per 10 cm\u00b2", "ctrl_mixing", &controls::PAINT_COVERAGE},
+    {"color", "outlines on colour sheets", "ctrl_zone_outlines", nullptr, nullptr, nullptr,
+     &controls::ZONE_OUTLINES},
+    {"color", "pinned colours", "ctrl_pinned", nullptr, nullptr, nullptr, nullptr, "pinned", "[]"},
     {"look", "Outline tone:", "ctrl_outline_grey", &controls::OUTLINE_TONE},
     {"look", "Zone tone:", "ctrl_outline_grey", &controls::ZONE_TONE},
     {"window", "Reopen the last photo at start", "ctrl_source", nullptr, nullptr,

@@ -208,6 +208,45 @@ class SectionReader {
     }
   }
 
+  // A list of [r, g, b]: entries that are not three numbers are named and
+  // left out, components clamped to 0-255, and entries beyond max_n named
+  // and ignored.
+  void rgb_list(const char* key, std::vector<std::array<int, 3>>& out, int max_n) const {
+    const json* v = find(key);
+    if (!v) return;
+    if (!v->is_array()) {
+      note("\"" + name(key) + "\" is not a list of [red, green, blue]; ignored");
+      return;
+    }
+    std::vector<std::array<int, 3>> list;
+    for (size_t i = 0; i < v->size(); ++i) {
+      const json& e = (*v)[i];
+      const bool ok = e.is_array() && e.size() == 3 &&
+                      std::all_of(e.begin(), e.end(), [](const json& c) { return c.is_number(); });
+      const std::string entry = name(key) + "[" + std::to_string(i) + "]";
+      if (!ok) {
+        note("\"" + entry + "\" is not three numbers; ignored");
+        continue;
+      }
+      if (static_cast<int>(list.size()) >= max_n) {
+        note("\"" + entry + "\": more pinned colours than the " + std::to_string(max_n) +
+             " tints; ignored");
+        continue;
+      }
+      std::array<int, 3> rgb{};
+      for (int c = 0; c < 3; ++c) {
+        const double x = std::trunc(e[static_cast<size_t>(c)].get<double>());
+        rgb[static_cast<size_t>(c)] = static_cast<int>(std::clamp(x, 0.0, 255.0));
+        if (x < 0.0 || x > 255.0) {
+          note("\"" + entry + "\": " + number_text(x) + " is outside 0-255; kept " +
+               std::to_string(rgb[static_cast<size_t>(c)]));
+        }
+      }
+      list.push_back(rgb);
+    }
+    out = list;
+  }
+
   const std::string& section() const { return section_; }
 
   // Notes every key of the section that no reader asked for: a misspelt key
@@ -325,6 +364,8 @@ void each_setting(S& s, F&& f) {
   f("color", controls::PDF_PREVIEW, c.pdf_preview);
   f("color", controls::MIXING, c.mixing);
   f("color", controls::PAINT_COVERAGE, c.paint_ml_per_10cm2);
+  f("color", controls::ZONE_OUTLINES, c.zone_outlines);
+  f("color", "pinned", c.pinned);
   f("look", controls::OUTLINE_TONE, s.look.outline_tone);
   f("look", controls::ZONE_TONE, s.look.zone_tone);
   f("window", controls::REOPEN_LAST_PHOTO, s.window.reopen_last_photo);
@@ -453,6 +494,10 @@ Settings parse_settings(const std::string& json_text, const Settings& base,
                       [&](const char* section, const char* key, std::array<int, 3>& v) {
                         reader(section).rgb(key, v);
                       },
+                      [&](const char* section, const char* key,
+                          std::vector<std::array<int, 3>>& v) {
+                        reader(section).rgb_list(key, v, s.color.n_colors);
+                      },
                   });
 
   for (const SectionReader& r : readers) r.note_unknown_keys();
@@ -524,6 +569,10 @@ std::pair<std::string, std::string> reference_values(const SettingEntry& e) {
   }
   if (std::string(e.name) == "grid_color_rgb") {
     return {"[red, green, blue], each 0 to 255", e.initial_text};
+  }
+  if (std::string(e.name) == "pinned") {
+    return {"a list of [red, green, blue], each 0 to 255; at most the number of tints",
+            e.initial_text};
   }
   return {"a name in the palette list", "\"" + std::string(e.initial_text) + "\""};
 }

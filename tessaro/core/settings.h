@@ -51,6 +51,10 @@ struct ColorSettings {
   bool pdf_preview = controls::PDF_PREVIEW.initial;
   std::string mixing = controls::MIXING.initial_text();  // "paint" or "screen"
   double paint_ml_per_10cm2 = controls::PAINT_COVERAGE.initial;
+  // The outlines on colour sheets: "none", "light" or "as line art".
+  std::string zone_outlines = controls::ZONE_OUTLINES.initial_text();
+  // Colours (R, G, B) that must be tints, within n_colors.
+  std::vector<std::array<int, 3>> pinned;
 };
 
 // The greys the sheets print the outlines and the zone boundaries in: the

@@ -346,6 +346,13 @@ QWidget* MainWindow::build_tabs() {
 
   connect(view_src, &CropView::crop_changed, this, &MainWindow::on_crop_changed);
   connect(view_src, &CropView::crop_preview, this, &MainWindow::on_crop_preview);
+  connect(view_src, &CropView::colour_point_picked, this, &MainWindow::pin_colour_at);
+  connect(tints->btn_pin_colour, &QPushButton::clicked, this, [this] {
+    if (!doc_->has_photo()) return;
+    tabs->setCurrentWidget(view_src);
+    view_src->set_picking(true);
+    statusBar()->showMessage(QStringLiteral("Click the photo where the colour to pin is"));
+  });
   for (ZoomView* view : {static_cast<ZoomView*>(view_src), view_zones, view_vec,
                          static_cast<ZoomView*>(view_grid), view_tints}) {
     connect(view, &ZoomView::file_dropped, this, &MainWindow::load_image_path);

@@ -268,6 +268,9 @@ class MainWindow : public QMainWindow {
   void on_file_refused(const QString& path);
   void on_crop_changed(const QRectF& rect);
   void on_crop_preview(const QRectF& rect);
+  // Pins the photo's colour around at (photo px, averaged over 5 x 5 px) as a
+  // tint; says so on the status line when it can't.
+  void pin_colour_at(const QPointF& at);
   void reset_crop();
   void refresh_crop_label();
 

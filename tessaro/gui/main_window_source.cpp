@@ -9,12 +9,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
+#include "tessaro/core/colorize/quantize.h"
 #include "tessaro/gui/dialogs/dialogs.h"
 #include "tessaro/gui/document.h"
+#include "tessaro/gui/groups/tints_group.h"
 #include "tessaro/gui/main_window.h"
 #include "tessaro/gui/presenters/color_presenter.h"
 #include "tessaro/gui/presenters/line_art_presenter.h"
@@ -112,6 +115,25 @@ void MainWindow::on_crop_changed(const QRectF& rect) {
   paneling_presenter_->follow_crop(true);
   line_art->run();
   colors->run();
+}
+
+void MainWindow::pin_colour_at(const QPointF& at) {
+  if (!doc_->has_photo()) return;
+  const cv::Mat& photo = doc_->photo();
+  const int x = std::clamp(static_cast<int>(std::floor(at.x())), 0, photo.cols - 1);
+  const int y = std::clamp(static_cast<int>(std::floor(at.y())), 0, photo.rows - 1);
+  const cv::Rect around = cv::Rect(x - 2, y - 2, 5, 5) & cv::Rect(0, 0, photo.cols, photo.rows);
+  const cv::Scalar bgr = cv::mean(to_bgr(photo(around)));
+  const std::array<int, 3> rgb{static_cast<int>(std::nearbyint(bgr[2])),
+                               static_cast<int>(std::nearbyint(bgr[1])),
+                               static_cast<int>(std::nearbyint(bgr[0]))};
+  if (!tints->pin_colour(rgb)) {
+    statusBar()->showMessage(
+        QStringLiteral("Not pinned: RGB %1, %2, %3 is pinned already, or every tint is pinned")
+            .arg(rgb[0])
+            .arg(rgb[1])
+            .arg(rgb[2]));
+  }
 }
 
 void MainWindow::on_crop_preview(const QRectF& rect) {

@@ -462,6 +462,74 @@ cv::Mat boundary_mask(const cv::Mat& labels) {
   return mask;
 }
 
+// A pinned colour is a tint of the run; one the photo has no area of is said
+// to be unpainted on standard error and in the legend.
+TEST_F(CliTest, PinnedColoursAreTintsAndUnpaintedTintsAreSaid) {
+  const std::string photo = test::testdata("coffee.png");
+  fs::path settings = settings_file(R"json({
+    "pipeline": {"mode": "outline", "threshold": 255, "invert": true},
+    "paneling": {"height_cm": 13},
+    "color": {"enable": true, "n_colors": 4, "pinned": [[20, 220, 30], [1, 2]],
+              "palette": "Generic multi-brand (30)"}})json",
+                                    "pinned.json");
+  const fs::path pdf = out_dir() / "pinned.pdf";
+  Cli& r = run(
+      {photo, "--pdf", pdf.string(), "--settings", settings.string(), "--crop", "300,150,160,120"});
+  ASSERT_TRUE(r.exited_with(0)) << r.err;
+  // The bad entry is named and left out.
+  EXPECT_NE(r.err.find("color.pinned[1]"), std::string::npos) << r.err;
+  const std::string said = "4 tints asked, 3 painted: one had no area large enough at 13 cm";
+  EXPECT_NE(r.err.find("tessaro-cli: " + said), std::string::npos) << r.err;
+  const auto texts = pdf_page_texts(pdf);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_NE(texts.back().find(said), std::string::npos) << texts.back();
+}
+
+// On colour sheets the zone lines are the drawing: the traced outlines are
+// left out at first; asked for light, none runs beside a zone line (no
+// outline ink between 0.35 and 1.3 mm of one).
+TEST_F(CliTest, ColourSheetsPrintZoneLinesAndKeepOutlinesClearOfThem) {
+  const std::string photo = test::testdata("coffee.png");
+  auto sheet_of = [&](const std::string& outlines, const std::string& name) {
+    fs::path settings = settings_file(R"json({"paneling": {"map_page": false, "height_cm": 13},
+      "color": {"enable": true, "n_colors": 6, "pdf_numbers": false, "zone_outlines": ")json" +
+                                          outlines + R"json("}})json",
+                                      name + ".json");
+    const fs::path pdf = out_dir() / (name + ".pdf");
+    Cli& r = run({photo, "--pdf", pdf.string(), "--settings", settings.string(), "--crop",
+                  "300,150,160,120"});
+    EXPECT_TRUE(r.exited_with(0)) << r.err;
+    EXPECT_EQ(shell("pdfimages -f 1 -l 1 -png '" + pdf.string() + "' '" +
+                    (out_dir() / name).string() + "'"),
+              "");
+    return cv::imread((out_dir() / (name + "-000.png")).string(), cv::IMREAD_GRAYSCALE);
+  };
+  const cv::Mat none = sheet_of("none", "none"), light = sheet_of("light", "light"),
+                full = sheet_of("as line art", "full");
+  ASSERT_FALSE(none.empty() || light.empty() || full.empty());
+  // Without outlines the sheet holds the zone lines (grey 40) alone; the
+  // outlines as on the line-art sheets are black.
+  const cv::Mat zone = none < 100;
+  ASSERT_GT(cv::countNonZero(zone), 0);
+  double darkest_none = 0, darkest_full = 0;
+  cv::minMaxLoc(none, &darkest_none);
+  cv::minMaxLoc(full, &darkest_full);
+  EXPECT_EQ(darkest_none, 40);
+  EXPECT_LT(darkest_full, 40);  // the photo has outlines
+  cv::Mat dist;
+  cv::distanceTransform(~zone, dist, cv::DIST_L2, 3);
+  const double px_per_mm = 300 / 25.4;
+  const cv::Mat beside = (dist > 0.35 * px_per_mm) & (dist < 1.3 * px_per_mm);
+  for (const cv::Mat* sheet : {&light, &full}) {
+    EXPECT_EQ(cv::countNonZero(beside & (*sheet < 250)), 0);
+  }
+  // Light outlines are light; away from the lines they are printed.
+  EXPECT_GT(cv::countNonZero((dist > 2 * px_per_mm) & (light < 250)), 0);
+  double darkest = 0;
+  cv::minMaxLoc(light, &darkest, nullptr, nullptr, nullptr, (dist > 2 * px_per_mm));
+  EXPECT_GE(darkest, 160);
+}
+
 TEST_F(CliTest, ColourRunPrintsAbsorbedZonesPreviewAndLegend) {
   const std::string photo = test::testdata("coffee.png");
   const cv::Rect crop(300, 150, 160, 120);

@@ -72,8 +72,24 @@ TEST(GuideJobTest, SettingsBecomeTheExportsOptions) {
   EXPECT_TRUE(on.draw_numbers && on.add_preview_page);
   EXPECT_FALSE(on.add_legend_page);
   EXPECT_EQ(on.grid_spacing_mm, 50.0);
+  // The zone lines are the colour sheets' drawing: no outlines at first;
+  // light or as on the line-art sheets when asked, giving way beside a line.
+  EXPECT_FALSE(on.outlines_on_zones);
   EXPECT_EQ(on.outline_grey, DEFAULT_OUTLINE_GREY);
+  EXPECT_EQ(on.outline_clear_mm, 0.0);
   EXPECT_EQ(on.boundary_grey, DEFAULT_BOUNDARY_GREY);
+  struct Case {
+    const char* outlines;
+    int grey;
+  };
+  for (const Case& c : {Case{"light", 170}, Case{"as line art", DEFAULT_OUTLINE_GREY}}) {
+    s.color.zone_outlines = c.outlines;
+    const ExportOptions asked = make_guide_job(s, 200, 100, kSvg, colour).export_options;
+    EXPECT_EQ(asked.outline_grey, c.grey) << c.outlines;
+    EXPECT_TRUE(asked.outlines_on_zones) << c.outlines;
+    EXPECT_EQ(asked.outline_clear_mm, 1.5) << c.outlines;
+  }
+  s.color.zone_outlines = "none";
 
   // Tints on without a result yet: outlines only.
   EXPECT_FALSE(make_guide_job(s, 200, 100, kSvg, nullptr).export_options.qr);

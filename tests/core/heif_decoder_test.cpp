@@ -76,6 +76,7 @@ TEST(HeifDecoderTest, SameGuideAsThePng) {
     const cv::Mat ref_mask = preprocess(ref, line);
     ColorRunParams colour;
     colour.n_colors = std::max(2, c.n_colors);
+    colour.print_height_mm = 600.0;  // regions as a 60 cm guide keeps them
     const ColorResult ref_tints = run_color(ref, colour, builtin_generic());
     for (const fs::path& p : {enc.heic, enc.avif, enc.deep_heic, enc.deep_avif}) {
       const std::string what = std::string(c.name) + " as " + p.filename().string();

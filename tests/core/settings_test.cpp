@@ -54,7 +54,7 @@ TEST(SettingsTest, DefaultsAreTheControlsInitialValues) {
   "color": {
     "enable": false,
     "n_colors": 8,
-    "min_area_px": 800,
+    "min_area_px": 0,
     "min_region_mm": 4.0,
     "palette": "Maimeri Polycolor (set of 25)",
     "allow_mix": true,
@@ -63,7 +63,9 @@ TEST(SettingsTest, DefaultsAreTheControlsInitialValues) {
     "pdf_legend": true,
     "pdf_preview": true,
     "mixing": "paint",
-    "paint_ml_per_10cm2": 0.1
+    "paint_ml_per_10cm2": 0.1,
+    "zone_outlines": "none",
+    "pinned": []
   },
   "look": {
     "outline_tone": 0,
@@ -262,6 +264,39 @@ TEST(SettingsTest, LengthsAreTakenInTheUnitsShown) {
     EXPECT_NEAR(get(parse_settings(text, {}, nullptr, LengthReading::as_saved), c.key), c.as_saved,
                 tol)
         << text;
+  }
+}
+
+TEST(SettingsTest, PinnedColoursRoundTripAndBadEntriesAreNamed) {
+  Settings s;
+  s.color.n_colors = 3;
+  s.color.pinned = {{{200, 30, 40}}, {{250, 220, 10}}};
+  EXPECT_EQ(parse_settings(format_settings(s)).color.pinned, s.color.pinned);
+
+  struct Case {
+    const char* json;
+    std::vector<std::array<int, 3>> pinned;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {R"({"color": {"n_colors": 2, "pinned": [[1, 2, 3], [4, 5, 6], [7, 8, 9]]}})",
+       {{{1, 2, 3}}, {{4, 5, 6}}},
+       {"\"color.pinned[2]\": more pinned colours than the 2 tints; ignored"}},
+      {R"({"color": {"pinned": [[1, 2], "red", [300, -4, 7.9]]}})",
+       {{{255, 0, 7}}},
+       {"\"color.pinned[0]\" is not three numbers; ignored",
+        "\"color.pinned[1]\" is not three numbers; ignored",
+        "\"color.pinned[2]\": 300 is outside 0-255; kept 255",
+        "\"color.pinned[2]\": -4 is outside 0-255; kept 0"}},
+      {R"({"color": {"pinned": {"r": 1}}})",
+       {},
+       {"\"color.pinned\" is not a list of [red, green, blue]; ignored"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> notes;
+    const Settings t = parse_settings(c.json, Settings{}, &notes);
+    EXPECT_EQ(t.color.pinned, c.pinned) << c.json;
+    EXPECT_EQ(notes, c.notes) << c.json;
   }
 }
 

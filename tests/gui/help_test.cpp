@@ -133,7 +133,7 @@ class HelpTest : public QObject {
         }
       }
     }
-    QCOMPARE(listed, 51);
+    QCOMPARE(listed, 53);
     QCOMPARE(size_t(listed), TOPICS.size());
     QStringList titles;
     for (const HelpCategory& cat : SIDEBAR) titles << qs(cat.title);

@@ -44,7 +44,8 @@ nlohmann::json initial_json(const SettingEntry& e) {
   if (e.length) return e.length->metric.initial * e.length->file_per_metric;
   if (e.on_off) return e.on_off->initial;
   if (e.choice) return e.choice->initial_text();
-  if (std::string(e.name) == "grid_color_rgb") return nlohmann::json::parse(e.initial_text);
+  const std::string name = e.name;
+  if (name == "grid_color_rgb" || name == "pinned") return nlohmann::json::parse(e.initial_text);
   return e.initial_text;
 }
 
@@ -142,6 +143,7 @@ class SettingsSchemaTest : public QObject {
         {"color.mixing", w_->tints->cmb_mixing},
         {"color.paint_ml_per_10cm2", w_->tints->spn_paint_coverage},
         {"paneling.units", w_->paneling->cmb_units},
+        {"color.zone_outlines", w_->tints->cmb_zone_outlines},
     };
     QStringList shown_labels;
     for (QLabel* l : w_->findChildren<QLabel*>()) shown_labels << l->text();

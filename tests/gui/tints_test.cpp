@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -271,7 +273,7 @@ class TintsTest : public QObject {
     TintsGroup& t = *w_->tints;
     QCOMPARE(t.lbl_color_info->text(), QString::fromUtf8("Status: \u2014"));
     QCOMPARE(t.spn_n_colors->value(), 8);
-    QCOMPARE(t.spn_min_area->value(), 800);
+    QCOMPARE(t.spn_min_area->value(), 0);
     QCOMPARE(t.spn_min_area->suffix(), QString(" px"));
     QCOMPARE(t.cmb_palette->currentText(), QString("Maimeri Polycolor (set of 25)"));
     QCOMPARE(w_->colors->palette().name, std::string("Maimeri Polycolor (set of 25)"));
@@ -303,6 +305,44 @@ class TintsTest : public QObject {
     QVERIFY(t.run_params().allow_modulator);
   }
 
+  // "Pin a colour" takes the photo's colour under a click on the Source tab;
+  // the chip removes it; the run gets it as a tint, and the settings keep it.
+  void pinned_colours_are_picked_shown_as_chips_and_run() {
+    TintsGroup& t = *w_->tints;
+    w_->load_image_path(test::testdata("coffee.png"));
+    QVERIFY(test::wait_idle(*w_));
+    t.chk_color_enable->setChecked(true);
+    QVERIFY(test::wait_color_idle(*w_));
+    w_->tabs->setCurrentIndex(2);
+    t.btn_pin_colour->click();
+    QCOMPARE(w_->tabs->currentWidget(), static_cast<QWidget*>(w_->view_src));
+    QVERIFY(w_->view_src->picking());
+    const QPointF at(200.5, 150.5);
+    const auto crop_before = w_->document().crop();
+    const cv::Mat& photo = w_->document().photo();
+    const cv::Scalar bgr = cv::mean(photo(cv::Rect(198, 148, 5, 5)));
+    QTest::mouseClick(w_->view_src->viewport(), Qt::LeftButton, {}, w_->view_src->mapFromScene(at));
+    QVERIFY(!w_->view_src->picking());
+    QCOMPARE(t.pinned().size(), size_t(1));
+    QVERIFY(std::abs(t.pinned()[0][0] - bgr[2]) <= 1 && std::abs(t.pinned()[0][2] - bgr[0]) <= 1);
+    QVERIFY(w_->document().crop() == crop_before);  // not a crop drag
+    QCOMPARE(t.values().pinned, t.pinned());
+    QVERIFY(!t.pin_colour(t.pinned()[0]));  // once only
+    // The next run has it as a tint.
+    QVERIFY(QTest::qWaitFor([&] { return w_->colors->debounce_timer()->isActive(); }, 5000));
+    QVERIFY(test::wait_color_idle(*w_));
+    const cv::Mat& centers = w_->document().colour()->result.qr.centers_rgb;
+    QVERIFY(std::abs(centers.at<uint8_t>(0, 0) - t.pinned()[0][0]) <= 1);
+    // The chip removes it.
+    QList<QPushButton*> chips;
+    for (QPushButton* b : t.wdg_pinned->findChildren<QPushButton*>()) {
+      if (b != t.btn_pin_colour) chips << b;
+    }
+    QCOMPARE(chips.size(), 1);
+    chips[0]->click();
+    QVERIFY(t.pinned().empty());
+  }
+
   void runs_fill_tabs_and_status_and_switching_off_empties_them() {
     TintsGroup& t = *w_->tints;
     w_->load_image_path(test::testdata("coffee.png"));
@@ -323,6 +363,17 @@ class TintsTest : public QObject {
     QCOMPARE(w_->tints_tab->swatches().size(), size_t{8});
     QVERIFY(w_->view_zones->has_pixmap());
     QCOMPARE(w_->view_zones->pixmap().size(), QSize(600, 400));
+    // The Zones tab shows the region numbers the sheets print.
+    auto zone_numbers = [&] {
+      QStringList numbers;
+      for (QGraphicsItem* item : w_->view_zones->scene()->items()) {
+        if (auto* text = qgraphicsitem_cast<QGraphicsSimpleTextItem*>(item))
+          numbers << text->text();
+      }
+      return numbers;
+    };
+    QCOMPARE(zone_numbers().size(), static_cast<int>(r.regions.size()));
+    QVERIFY(zone_numbers().contains("1"));
     QVERIFY(w_->view_tints->has_pixmap());
     QVERIFY(w_->colors->current_outcome() != nullptr);
 
@@ -362,6 +413,7 @@ class TintsTest : public QObject {
     QVERIFY(w_->tints_tab->swatches().empty());
     QVERIFY(!w_->view_tints->has_pixmap());
     QVERIFY(!w_->view_zones->has_pixmap());
+    QVERIFY(zone_numbers().isEmpty());
   }
 
   // The tone is made on a worker, one at a time; the picture always ends in

@@ -5,7 +5,10 @@
 
 #include <opencv2/core.hpp>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tessaro/core/colorize/match.h"
@@ -16,8 +19,10 @@
 namespace tessaro {
 
 struct ColorRunParams {
-  int n_colors = 8;       // 2..16 from the window
-  int min_area_px = 800;  // smallest region that keeps its own number, px
+  int n_colors = 8;  // 2..16 from the window
+  // Smallest region that keeps its own number, px; sized for a print it
+  // counts only below the brush's disc.
+  int min_area_px = 0;
   bool allow_mix = true;
   bool allow_modulator = false;  // counts only with allow_mix
   MixingModel mixing = MixingModel::paint;
@@ -26,6 +31,12 @@ struct ColorRunParams {
   // A height of 0 leaves the rule out.
   double min_region_mm = 4.0;
   double print_height_mm = 0.0;
+  // Colours (R, G, B) that must be tints, within n_colors (the first
+  // n_colors of them count).
+  std::vector<std::array<uint8_t, 3>> pinned_rgb{};
+  // Give the worst-served paintable patches tints of their own
+  // (choose_tints); false keeps k-means' tints, for comparisons.
+  bool serve_patches = true;
 };
 
 struct ColorResult {
@@ -42,7 +53,14 @@ struct ColorResult {
   // The printed height and smallest region the regions were sized for (0:
   // not sized for a print).
   double print_height_mm = 0.0, min_region_mm = 0.0;
+  // Tints without a numbered region (no area large enough to paint), by index.
+  std::vector<int> unpainted{};
 };
+
+// "8 tints asked, 7 painted: one had no area large enough at 60 cm" when a
+// tint ended without a region (without " at …" when not sized for a print);
+// "" when every tint is painted.
+std::string unpainted_note(const ColorResult& r);
 
 // img: the cropped source, CV_8U with 1, 3 or 4 channels. Steps in this order:
 // quantize, merge_small_regions, absorb_narrow_parts (with a print height),

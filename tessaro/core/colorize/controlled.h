@@ -20,6 +20,12 @@ namespace tessaro {
 QuantizeResult quantize(const cv::Mat& img, int n_colors, int sample_max, int attempts,
                         uint64_t seed, const WorkControl& work);
 
+// The halves of quantize with a WorkControl.
+cv::Mat kmeans_centers(const cv::Mat& img, int n_colors, int sample_max, int attempts,
+                       uint64_t seed, const WorkControl& work);
+QuantizeResult label_with_centers(const cv::Mat& img, const cv::Mat& centers_lab,
+                                  const WorkControl& work);
+
 // As merge_small_regions; Cancelled("colour run cancelled") once work's flag
 // is set.
 MergeResult merge_small_regions(const QuantizeResult& qr, int min_area_px, int max_iters,

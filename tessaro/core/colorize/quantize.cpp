@@ -153,12 +153,28 @@ QuantizeResult quantize(const cv::Mat& img, int n_colors, int sample_max, int at
 QuantizeResult quantize(const cv::Mat& img, int n_colors, int sample_max, int attempts,
                         uint64_t seed, const WorkControl& work) {
   if (n_colors < 2) throw InvalidArgument("n_colors must be \u2265 2");
+  const cv::Mat centers =
+      kmeans_centers(img, n_colors, sample_max, attempts, seed, work.part(0.0, 0.1));
+  return label_with_centers(img, centers, work.part(0.1, 1.0));
+}
+
+namespace {
+
+void check_image(const cv::Mat& img) {
   const int ch = img.channels();
   if (img.depth() != CV_8U || (ch != 1 && ch != 3 && ch != 4) || img.dims != 2) {
     throw InvalidArgument("image must have 8-bit samples with 1, 3 or 4 channels");
   }
+}
+
+}  // namespace
+
+cv::Mat kmeans_centers(const cv::Mat& img, int n_colors, int sample_max, int attempts,
+                       uint64_t seed, const WorkControl& work) {
+  if (n_colors < 1) throw InvalidArgument("n_colors must be \u2265 1");
+  check_image(img);
   // Normalising and converting to Lab work pixel by pixel, so the sample is
-  // gathered first and the whole image is converted band by band below,
+  // gathered first and the whole image is converted band by band later,
   // without a whole-image Lab copy.
   const int64_t n = static_cast<int64_t>(img.rows) * img.cols;
   const std::vector<int64_t> idx = sample_pixel_indices(n, sample_max, seed);
@@ -173,33 +189,37 @@ QuantizeResult quantize(const cv::Mat& img, int n_colors, int sample_max, int at
   cv::cvtColor(to_bgr(picked), picked_lab, cv::COLOR_BGR2Lab);
   picked_lab.reshape(1, static_cast<int>(idx.size())).convertTo(sample, CV_32F);
 
-  // The sample and k-means are a small share; assigning every pixel is the rest.
-  constexpr double SAMPLE_SHARE = 0.1;
   cv::Mat centers;
-  {
-    // One attempt per call, so the flag is looked at between attempts. The
-    // attempts draw their seeds one after the other from the same generator
-    // and the first of equal compactness wins, as in one call of all of them.
-    FixedOpenCvRng fixed(0x7E55A20C0105ULL ^ seed);
-    const int n_attempts = std::max(attempts, 1);
-    double best = 0.0;
-    for (int a = 0; a < n_attempts; ++a) {
-      work.check("colour run cancelled");
-      cv::Mat sample_labels, attempt_centers;
-      const double compactness =
-          cv::kmeans(sample, n_colors, sample_labels,
-                     cv::TermCriteria(cv::TermCriteria::EPS + cv::TermCriteria::MAX_ITER, 30, 0.5),
-                     1, cv::KMEANS_PP_CENTERS, attempt_centers);
-      if (a == 0 || compactness < best) {
-        best = compactness;
-        centers = attempt_centers;
-      }
-      work.report(SAMPLE_SHARE * (a + 1) / n_attempts);
+  // One attempt per call, so the flag is looked at between attempts. The
+  // attempts draw their seeds one after the other from the same generator
+  // and the first of equal compactness wins, as in one call of all of them.
+  FixedOpenCvRng fixed(0x7E55A20C0105ULL ^ seed);
+  const int n_attempts = std::max(attempts, 1);
+  double best = 0.0;
+  for (int a = 0; a < n_attempts; ++a) {
+    work.check("colour run cancelled");
+    cv::Mat sample_labels, attempt_centers;
+    const double compactness =
+        cv::kmeans(sample, n_colors, sample_labels,
+                   cv::TermCriteria(cv::TermCriteria::EPS + cv::TermCriteria::MAX_ITER, 30, 0.5), 1,
+                   cv::KMEANS_PP_CENTERS, attempt_centers);
+    if (a == 0 || compactness < best) {
+      best = compactness;
+      centers = attempt_centers;
     }
+    work.report(static_cast<double>(a + 1) / n_attempts);
   }
   centers.convertTo(centers, CV_32F);
   work.check("colour run cancelled");
+  return centers;
+}
 
+QuantizeResult label_with_centers(const cv::Mat& img, const cv::Mat& centers_lab,
+                                  const WorkControl& work) {
+  check_image(img);
+  const int n_colors = centers_lab.rows;
+  cv::Mat centers;
+  centers_lab.convertTo(centers, CV_32F);
   QuantizeResult qr;
   qr.labels = colorize_internal::big_mat(img.rows, img.cols, CV_32S);
   std::atomic<int> rows_done{0};
@@ -213,7 +233,7 @@ QuantizeResult quantize(const cv::Mat& img, int n_colors, int sample_max, int at
       cv::Mat out = qr.labels.rowRange(y0, y1);
       assign_rows(lab8, centers, out, 0, y1 - y0);
       const int done = rows_done.fetch_add(y1 - y0) + (y1 - y0);
-      work.report(SAMPLE_SHARE + (1.0 - SAMPLE_SHARE) * done / img.rows);
+      work.report(static_cast<double>(done) / img.rows);
     }
   });
   work.check("colour run cancelled");
@@ -221,6 +241,15 @@ QuantizeResult quantize(const cv::Mat& img, int n_colors, int sample_max, int at
   qr.centers_rgb = lab_to_rgb(centers.reshape(3, n_colors)).reshape(1, n_colors);
   qr.coverage = label_coverage(qr.labels, n_colors);
   return qr;
+}
+
+cv::Mat kmeans_centers(const cv::Mat& img, int n_colors, int sample_max, int attempts,
+                       uint64_t seed) {
+  return kmeans_centers(img, n_colors, sample_max, attempts, seed, WorkControl{});
+}
+
+QuantizeResult label_with_centers(const cv::Mat& img, const cv::Mat& centers_lab) {
+  return label_with_centers(img, centers_lab, WorkControl{});
 }
 
 cv::Mat posterize(const QuantizeResult& qr) {

@@ -37,6 +37,15 @@ struct QuantizeResult {
 QuantizeResult quantize(const cv::Mat& img, int n_colors, int sample_max = 60000, int attempts = 4,
                         uint64_t seed = 7);
 
+// The two halves of quantize. kmeans_centers: the n_colors x 3 CV_32F Lab
+// centres of the seeded sample (n_colors >= 1, else InvalidArgument("n_colors
+// must be ≥ 1")). label_with_centers: every pixel labelled with the nearest
+// of centers_lab (K x 3), the tint colours and the coverage; the same on any
+// number of threads.
+cv::Mat kmeans_centers(const cv::Mat& img, int n_colors, int sample_max = 60000, int attempts = 4,
+                       uint64_t seed = 7);
+QuantizeResult label_with_centers(const cv::Mat& img, const cv::Mat& centers_lab);
+
 // H x W CV_8UC3 RGB image of the tint colours of qr.labels.
 cv::Mat posterize(const QuantizeResult& qr);
 

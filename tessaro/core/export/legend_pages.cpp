@@ -45,12 +45,14 @@ double coverage(const QuantizeResult& qr, int k) {
   return k < static_cast<int>(qr.coverage.size()) ? qr.coverage[k] : 0.0;
 }
 
-void header(PdfCanvas& c, double page_w, double& y, size_t n_tints, size_t n_regions) {
+void header(PdfCanvas& c, double page_w, double& y, size_t n_tints, size_t n_regions,
+            const std::string& tints_note) {
   c.set_fill_grey(0.0);
   c.set_font(PdfFontFace::HelveticaBold, 14);
   c.text(MARGIN, y - 6, "Tessaro Studio — Tints & acrylics legend");
   const FittedText sub =
-      fit_text(std::to_string(n_tints) + " tints used · " + std::to_string(n_regions) +
+      fit_text((tints_note.empty() ? std::to_string(n_tints) + " tints used" : tints_note) + " · " +
+                   std::to_string(n_regions) +
                    " numbered regions · darkest → lightest · blobs on the right show the mix ratio "
                    "(area ∝ amount)",
                PdfFontFace::Helvetica, 9, page_w - 2 * MARGIN);
@@ -59,6 +61,13 @@ void header(PdfCanvas& c, double page_w, double& y, size_t n_tints, size_t n_reg
   c.text(MARGIN, y - 11, sub.text);
   c.set_fill_grey(0.0);
   y -= HEADER_H;
+}
+
+// A tint's share of the area with one decimal; a share that rounds to 0.0
+// but is painted shows as "< 0.1".
+std::string share_text(double coverage) {
+  const std::string s = format_fixed(coverage * 100.0, 1);
+  return s == "0.0" ? "< 0.1" : s;
 }
 
 // Draws text at (x, y), shrunk or cut to end within max_w_mm.
@@ -218,12 +227,18 @@ void draw_mix_blobs(PdfCanvas& c, double x_mm, double y_mm, double w_mm, double 
 
 void draw_legend_pages(PdfCanvas& c, const QuantizeResult& qr,
                        const std::vector<MatchRecord>& matches, const std::vector<Region>& regions,
-                       const Paper& paper, const LegendAmounts* amounts) {
+                       const Paper& paper, const LegendAmounts* amounts,
+                       const std::string& tints_note) {
   const double page_w = paper.short_mm, page_h = paper.long_mm;
-  const std::vector<int> tints = legend_tints(qr);
+  std::vector<int> tints = legend_tints(qr);
   std::vector<std::vector<int>> ids(qr.n_colors());
   for (const Region& r : regions) {
     if (r.cluster >= 0 && r.cluster < qr.n_colors()) ids[r.cluster].push_back(r.region_id);
+  }
+  // With numbered regions, a tint without any is painted nowhere: not listed.
+  if (!regions.empty()) {
+    tints.erase(std::remove_if(tints.begin(), tints.end(), [&](int k) { return ids[k].empty(); }),
+                tints.end());
   }
   const MatchRecord none;
   auto match_of = [&](int k) -> const MatchRecord& {
@@ -249,7 +264,7 @@ void draw_legend_pages(PdfCanvas& c, const QuantizeResult& qr,
   };
   c.begin_page(page_w, page_h);
   double y = page_h - MARGIN;
-  header(c, page_w, y, tints.size(), regions.size());
+  header(c, page_w, y, tints.size(), regions.size(), tints_note);
   for (size_t step = 1; step <= tints.size(); ++step) {
     const int k = tints[step - 1];
     // The first page keeps room for its foot below the rows.
@@ -258,7 +273,7 @@ void draw_legend_pages(PdfCanvas& c, const QuantizeResult& qr,
       c.end_page();
       c.begin_page(page_w, page_h);
       y = page_h - MARGIN;
-      header(c, page_w, y, tints.size(), regions.size());
+      header(c, page_w, y, tints.size(), regions.size(), tints_note);
     }
     const Rgb rgb = qr.center_rgb(k);
     const MatchRecord& m = match_of(k);
@@ -298,8 +313,8 @@ void draw_legend_pages(PdfCanvas& c, const QuantizeResult& qr,
 
     fitted(c, TEXT_X, y - 3,
            "Step " + std::to_string(step) + " · Tint " + std::to_string(k + 1) + "    (" +
-               format_fixed(coverage(qr, k) * 100.0, 1) + "% area)    RGB " +
-               std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + "," + std::to_string(rgb[2]),
+               share_text(coverage(qr, k)) + "% area)    RGB " + std::to_string(rgb[0]) + "," +
+               std::to_string(rgb[1]) + "," + std::to_string(rgb[2]),
            PdfFontFace::HelveticaBold, 10, text_w);
     fitted(c, TEXT_X, y - 8,
            m.single

@@ -99,13 +99,17 @@ cv::Mat label_boundary_mask(const cv::Mat& labels) {
 MasterPlan::MasterPlan(const MasterParams& p)
     : full_w_(p.full_w_px), full_h_(p.full_h_px), band_px_(p.outline_band_px) {
   if (full_w_ < 1 || full_h_ < 1) throw InvalidArgument("dimensions must be >= 1");
+  outlines_off_ = p.labels && !p.outlines_on_zones;
   const float o = static_cast<float>(std::clamp(p.outline_grey, 0, 255));
   const float z = static_cast<float>(std::clamp(p.boundary_grey, 0, 255));
   lut_.resize(256 * 256);
   for (int c = 0; c < 256; ++c) {
     // Paper under a zone line covering c / 255 of the pixel.
     const float under = 255.0f - static_cast<float>(c) * (255.0f - z) / 255.0f;
-    for (int m = 0; m < 256; ++m) lut_[c * 256 + m] = blend(under, o, static_cast<uint8_t>(m));
+    const bool drawn = !outlines_off_;
+    for (int m = 0; m < 256; ++m) {
+      lut_[c * 256 + m] = drawn ? blend(under, o, static_cast<uint8_t>(m)) : blend(under, o, 255);
+    }
   }
   if (p.labels) {
     if (p.labels->empty() || p.labels->type() != CV_32S) {
@@ -113,6 +117,12 @@ MasterPlan::MasterPlan(const MasterParams& p)
     }
     zones_ = std::make_shared<const ZoneLines>(*p.labels, full_w_, full_h_,
                                                ZONE_LINE_MM * PRINT_PX_PER_MM);
+    // The same curves drawn as wide as the zone line and the clearance on
+    // either side: the outlines give way where these cover.
+    if (p.outline_clear_px > 0.0) {
+      clear_ = std::make_shared<const ZoneLines>(
+          *p.labels, full_w_, full_h_, ZONE_LINE_MM * PRINT_PX_PER_MM + 2.0 * p.outline_clear_px);
+    }
   } else {
     // tint_svg_render returns an exact copy for grey 0.
     copy_rgb_ = o == 0.0f;
@@ -255,9 +265,24 @@ void MasterComposer::tone_grey(int x0, int y0, int w, int h, cv::Mat& grey) {
     const int n = std::min(h - r0, band - (y0 + r0) % band);
     cover_ = cv::Mat(n, w, CV_8UC1, cover_buf_.data);
     p.zones_->draw(x0, y0 + r0, w, n, cover_);
+    if (p.clear_) {
+      // Near a zone line the outline fades to paper: g + (255 - g) × clear.
+      p.clear_->draw(x0, y0 + r0, w, n, clear_buf_);
+      for (int r = 0; r < n; ++r) {
+        uint8_t* g = grey.ptr<uint8_t>(r0 + r);
+        const uint8_t* k = clear_buf_.ptr<uint8_t>(r);
+        for (int i = 0; i < w; ++i) {
+          if (k[i] != 0) g[i] = static_cast<uint8_t>(g[i] + ((255 - g[i]) * k[i] + 127) / 255);
+        }
+      }
+    }
     for (int r = 0; r < n; ++r) {
       uint8_t* g = grey.ptr<uint8_t>(r0 + r);
       const uint8_t* c = cover_.ptr<uint8_t>(r);
+      if (p.outlines_off_) {
+        for (int i = 0; i < w; ++i) g[i] = lut[c[i] * 256];
+        continue;
+      }
       for (int i = 0; i < w;) {
         if (skip_plain && i + 8 <= w) {
           uint64_t gw, cw;

@@ -62,6 +62,11 @@ struct MasterParams {
   const cv::Mat* labels = nullptr;
   int boundary_grey = DEFAULT_BOUNDARY_GREY;
   int outline_grey = DEFAULT_OUTLINE_GREY;
+  // With labels: the outlines are left out within this distance of a zone
+  // line (master px); 0 keeps them whole.
+  double outline_clear_px = 0.0;
+  // With labels: false leaves the outlines out, the zone lines whole.
+  bool outlines_on_zones = true;
   std::optional<double> grid_spacing_mm;
   std::array<uint8_t, 3> grid_color_rgb = DEFAULT_GRID_RGB;
   std::optional<double> grid_px_per_mm;
@@ -93,6 +98,8 @@ class MasterPlan {
   int full_w_, full_h_;
   double band_px_;
   std::shared_ptr<const ZoneLines> zones_;  // the zone lines, or none
+  std::shared_ptr<const ZoneLines> clear_;  // where outlines are left out, or none
+  bool outlines_off_ = false;               // zone lines alone
   bool copy_rgb_ = false;                   // outline-only form with outline grey 0
   // Master value by [the zone line's coverage][smallest of the render's R, G, B].
   std::vector<uint8_t> lut_;
@@ -148,6 +155,7 @@ class MasterComposer {
   cv::Mat band_buf_;   // a grey render with its band's context, likewise
   cv::Mat cover_buf_;  // the zone lines' coverage, grown as needed and reused
   cv::Mat cover_;      // its window's part of it
+  cv::Mat clear_buf_;  // where the outlines are left out, likewise
 };
 
 }  // namespace tessaro

@@ -71,7 +71,8 @@ struct LegendAmounts {
 // and the painter's notes.
 void draw_legend_pages(PdfCanvas& c, const QuantizeResult& qr,
                        const std::vector<MatchRecord>& matches, const std::vector<Region>& regions,
-                       const Paper& paper = A4_PAPER, const LegendAmounts* amounts = nullptr);
+                       const Paper& paper = A4_PAPER, const LegendAmounts* amounts = nullptr,
+                       const std::string& tints_note = "");
 
 // Mix dabs in the cell (x, y, w, h): one per (colour, share) pair, areas
 // proportional to the shares, each captioned with its whole percentage or,

@@ -72,17 +72,18 @@ void draw_region_numbers(PdfCanvas& c, const PanelLayout& l, const std::vector<R
   c.set_stroke_grey(0.0);
 }
 
-// Every piece of a region on the sheet that its circle fits gets the
-// region's number (see SheetNumbering); a whole region always does, with the
-// circle no larger than the region allows unless its digits need more at the
-// smallest font. Circles keep keep_clear_mm from their piece's edge, clear of
-// the zone line.
+// Every piece of a region on the sheet that its full-size circle fits gets
+// the region's number (see SheetNumbering), never a shrunken one at the
+// sheet's edge; a whole region always does, with the circle no larger than
+// the region allows unless its digits need more at the smallest font.
+// Circles keep keep_clear_mm from their piece's edge, clear of the zone line.
 void draw_piece_numbers(PdfCanvas& c, const PanelLayout& l, const SheetNumbering& numbering,
                         const RectMm& t, double keep_clear_mm) {
   for (const NumberSpot& s : numbering.spots(t)) {
     const double room = s.clearance_mm - keep_clear_mm;
     const std::string digits = std::to_string(s.number);
-    const BadgeFit fit = fit_number_badge(digits, SHEET_BADGE, room);
+    const BadgeFit fit = s.whole ? fit_number_badge(digits, SHEET_BADGE, room)
+                                 : fit_number_badge(digits, SHEET_BADGE);
     if (fit.radius_mm > room && !s.whole) continue;
     const double x = l.margin_mm + (s.x_mm - t.x), y = l.sheet_h_mm - l.margin_mm - (s.y_mm - t.y);
     draw_number_badge(c, x, y, SHEET_BADGE, fit, digits);
@@ -402,6 +403,8 @@ void export_tiled_pdf(const std::string& svg_text, const PanelLayout& layout,
   if (colour_form) mp.labels = &opt.qr->labels;
   mp.boundary_grey = opt.boundary_grey;
   mp.outline_grey = opt.outline_grey;
+  if (colour_form) mp.outline_clear_px = opt.outline_clear_mm * PRINT_PX_PER_MM;
+  mp.outlines_on_zones = opt.outlines_on_zones;
   mp.grid_spacing_mm = opt.grid_spacing_mm;
   mp.grid_color_rgb = opt.grid_color_rgb;
   mp.grid_px_per_mm = PRINT_PX_PER_MM;
@@ -454,7 +457,7 @@ void export_tiled_pdf(const std::string& svg_text, const PanelLayout& layout,
           LegendAmounts{layout.target_w_mm * layout.target_h_mm / 100.0, *opt.paint_ml_per_10cm2};
     }
     draw_legend_pages(canvas, *opt.qr, *opt.matches, regions, layout.paper_size(),
-                      amounts ? &*amounts : nullptr);
+                      amounts ? &*amounts : nullptr, opt.tints_note);
   }
   check_cancel(opt);
   canvas.commit(opt.saved_with);

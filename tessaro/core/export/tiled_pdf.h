@@ -43,8 +43,16 @@ struct ExportOptions {
   // area and paint in ml at this coverage, and each paint's total. None:
   // no amounts.
   std::optional<double> paint_ml_per_10cm2;
+  // Replaces "{n} tints used" in the legend's header when not empty: the
+  // tints asked and painted (unpainted_note).
+  std::string tints_note;
   int boundary_grey = DEFAULT_BOUNDARY_GREY;
   int outline_grey = DEFAULT_OUTLINE_GREY;
+  // On colour sheets the outlines are left out within this distance of a
+  // zone line (mm), so no outline runs beside one; 0 leaves them whole.
+  double outline_clear_mm = 0.0;
+  // On colour sheets: false leaves the outlines out (the zone lines whole).
+  bool outlines_on_zones = true;
   // Solid ink areas print as a band of this width along their edges (mm on
   // the canvas); 0 prints them solid.
   double solid_as_outline_mm = 0.0;

@@ -21,6 +21,9 @@ constexpr uint8_t UP = 1, DOWN = 2, LEFT = 4, RIGHT = 8;
 // straight after one, and eight leave no trace of steps of a few pixels while
 // rounding corners by about two photo pixels.
 constexpr int SMOOTHING_PASSES = 8;
+// Midpoints a chain's end on the picture's edge is fitted to: a few steps of
+// any staircase.
+constexpr size_t END_FIT_POINTS = 16;
 
 struct Pt {
   float x, y;
@@ -127,28 +130,48 @@ std::vector<Pt> smooth_chain(const Pt* pts, size_t n, bool closed, int slide_sta
   if (!closed) v.push_back(pts[n - 1]);
   const size_t m = v.size();
   if (m < 3) return v;
-  // An end on the picture's edge goes where the chain, carried on from its
-  // next two points, meets the edge (within a pixel of the lattice point).
-  const auto place_end = [&](std::vector<Pt>& out, const std::vector<Pt>& in, bool first) {
-    const Pt& a = in[first ? 1 : m - 2];
-    const Pt& b = in[first ? 2 : m - 3];
-    const Pt& lattice = first ? pts[0] : pts[n - 1];
-    Pt& e = out[first ? 0 : m - 1];
-    e = in[first ? 0 : m - 1];
+  // An end on the picture's edge goes where the chain's course near it,
+  // the straight line fitted to its first midpoints, meets the edge (within
+  // 1.5 pixels of the lattice point): two points alone follow the staircase's
+  // last step, which for any slope but 45° points off the line.
+  const auto end_on_edge = [&](bool first) {
+    Pt e = v[first ? 0 : m - 1];
     const int slide = first ? slide_start : slide_end;
-    if (slide == 1 && std::fabs(b.x - a.x) > 1e-3f) {
-      const float y = a.y - (a.x - e.x) * (b.y - a.y) / (b.x - a.x);
-      e.y = std::clamp(y, lattice.y - 1, lattice.y + 1);
+    if (slide == 0) return e;
+    const size_t k = std::min<size_t>(END_FIT_POINTS, m - 1);
+    double cx = 0, cy = 0;
+    for (size_t i = 1; i <= k; ++i) {
+      const Pt& q = v[first ? i : m - 1 - i];
+      cx += q.x;
+      cy += q.y;
     }
-    if (slide == 2 && std::fabs(b.y - a.y) > 1e-3f) {
-      const float x = a.x - (a.y - e.y) * (b.x - a.x) / (b.y - a.y);
-      e.x = std::clamp(x, lattice.x - 1, lattice.x + 1);
+    cx /= k;
+    cy /= k;
+    double sxx = 0, sxy = 0, syy = 0;
+    for (size_t i = 1; i <= k; ++i) {
+      const Pt& q = v[first ? i : m - 1 - i];
+      sxx += (q.x - cx) * (q.x - cx);
+      sxy += (q.x - cx) * (q.y - cy);
+      syy += (q.y - cy) * (q.y - cy);
     }
+    // The principal direction of the points.
+    const double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
+    const double dx = std::cos(angle), dy = std::sin(angle);
+    const Pt& lattice = first ? pts[0] : pts[n - 1];
+    if (slide == 1 && std::fabs(dx) > 1e-3) {
+      e.y = static_cast<float>(
+          std::clamp(cy + (e.x - cx) * dy / dx, lattice.y - 1.5, lattice.y + 1.5));
+    }
+    if (slide == 2 && std::fabs(dy) > 1e-3) {
+      e.x = static_cast<float>(
+          std::clamp(cx + (e.y - cy) * dx / dy, lattice.x - 1.5, lattice.x + 1.5));
+    }
+    return e;
   };
   std::vector<Pt> next = v;
   if (!closed) {
-    place_end(v, next, true);
-    place_end(v, next, false);
+    next[0] = v[0] = end_on_edge(true);
+    next[m - 1] = v[m - 1] = end_on_edge(false);
   }
   for (int pass = 0; pass < SMOOTHING_PASSES; ++pass) {
     const size_t lo = closed ? 0 : 1, hi = closed ? m : m - 1;
@@ -156,10 +179,6 @@ std::vector<Pt> smooth_chain(const Pt* pts, size_t n, bool closed, int slide_sta
       const Pt& a = v[(i + m - 1) % m];
       const Pt& b = v[(i + 1) % m];
       next[i] = {(a.x + 2 * v[i].x + b.x) / 4, (a.y + 2 * v[i].y + b.y) / 4};
-    }
-    if (!closed) {
-      place_end(next, next, true);
-      place_end(next, next, false);
     }
     std::swap(v, next);
   }

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <algorithm>
+
 #include "tessaro/core/guide_job.h"
 #include "tessaro/gui/views/control_widgets.h"
 #include "tessaro/gui/views/form_rows.h"
@@ -143,6 +145,32 @@ TintsGroup::TintsGroup(QFormLayout* form, QObject* parent) : QObject(parent) {
   chk_pdf_preview = check("colour preview page (scaled subject)", d.pdf_preview,
                           "Add an A4 page with the whole subject coloured, scaled down");
   form->addRow(QString(), check_row_with_help(chk_pdf_preview, QStringLiteral("ctrl_pdf_preview")));
+  cmb_zone_outlines = new QComboBox;
+  for (int i = 0; i < controls::ZONE_OUTLINES.n; ++i) {
+    cmb_zone_outlines->addItem(QString::fromUtf8(controls::ZONE_OUTLINES.choices[i]));
+  }
+  cmb_zone_outlines->setCurrentIndex(controls::ZONE_OUTLINES.initial);
+  cmb_zone_outlines->setToolTip(QStringLiteral(
+      "The traced outlines on the colour sheets, where the zone lines are the drawing: none, "
+      "light, or as on the line-art sheets (never beside a zone line)"));
+  form->addRow(label_with_help(QStringLiteral("outlines on colour sheets"),
+                               QStringLiteral("ctrl_zone_outlines")),
+               cmb_zone_outlines);
+  wdg_pinned = new QWidget;
+  auto* chips = new QHBoxLayout(wdg_pinned);
+  chips->setContentsMargins(0, 0, 0, 0);
+  chips->setSpacing(4);
+  btn_pin_colour = new QPushButton(QStringLiteral("Pin a colour"));
+  btn_pin_colour->setToolTip(QStringLiteral(
+      "Click the photo on the Source tab: the colour under the pointer becomes a tint"));
+  chips->addWidget(btn_pin_colour);
+  lbl_pinned_hint = new QLabel(QStringLiteral("none"));
+  lbl_pinned_hint->setStyleSheet(QStringLiteral("color: #888;"));
+  lbl_pinned_hint->setTextFormat(Qt::PlainText);
+  chips->addWidget(lbl_pinned_hint);
+  chips->addStretch(1);
+  form->addRow(label_with_help(QStringLiteral("pinned colours"), QStringLiteral("ctrl_pinned")),
+               wdg_pinned);
 
   lbl_color_info = new QLabel(QStringLiteral("Status: \u2014"));
   lbl_color_info->setStyleSheet(QStringLiteral("color: #888;"));
@@ -173,6 +201,7 @@ TintsGroup::TintsGroup(QFormLayout* form, QObject* parent) : QObject(parent) {
   for (QCheckBox* pdf : {chk_pdf_numbers, chk_pdf_legend, chk_pdf_preview}) {
     connect(pdf, &QCheckBox::toggled, this, &TintsGroup::changed);
   }
+  connect(cmb_zone_outlines, &QComboBox::currentIndexChanged, this, &TintsGroup::changed);
 }
 
 void TintsGroup::set_controls_enabled(bool on) {
@@ -182,7 +211,8 @@ void TintsGroup::set_controls_enabled(bool on) {
         static_cast<QWidget*>(btn_palette_edit), static_cast<QWidget*>(btn_palette_load),
         static_cast<QWidget*>(chk_allow_mix), static_cast<QWidget*>(cmb_mixing),
         static_cast<QWidget*>(spn_paint_coverage), static_cast<QWidget*>(chk_pdf_numbers),
-        static_cast<QWidget*>(chk_pdf_legend), static_cast<QWidget*>(chk_pdf_preview)}) {
+        static_cast<QWidget*>(chk_pdf_legend), static_cast<QWidget*>(chk_pdf_preview),
+        static_cast<QWidget*>(cmb_zone_outlines), static_cast<QWidget*>(wdg_pinned)}) {
     w->setEnabled(on);
   }
   chk_allow_modulator->setEnabled(on && chk_allow_mix->isChecked());
@@ -206,6 +236,8 @@ ColorSettings TintsGroup::values() const {
   s.pdf_preview = chk_pdf_preview->isChecked();
   s.mixing = cmb_mixing->currentData().toString().toStdString();
   s.paint_ml_per_10cm2 = spn_paint_coverage->value();
+  s.zone_outlines = cmb_zone_outlines->currentText().toStdString();
+  s.pinned = pinned_;
   return s;
 }
 
@@ -225,6 +257,58 @@ void TintsGroup::set_values(const ColorSettings& s) {
   const int mixing = cmb_mixing->findData(QString::fromStdString(s.mixing));
   if (mixing >= 0) cmb_mixing->setCurrentIndex(mixing);
   spn_paint_coverage->setValue(s.paint_ml_per_10cm2);
+  const int outlines = cmb_zone_outlines->findText(QString::fromStdString(s.zone_outlines),
+                                                   Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (outlines >= 0) cmb_zone_outlines->setCurrentIndex(outlines);
+  if (s.pinned != pinned_) {
+    pinned_ = s.pinned;
+    show_pinned();
+    emit run_changed();
+  }
+}
+
+bool TintsGroup::pin_colour(const std::array<int, 3>& rgb) {
+  if (static_cast<int>(pinned_.size()) >= spn_n_colors->value()) return false;
+  if (std::find(pinned_.begin(), pinned_.end(), rgb) != pinned_.end()) return false;
+  pinned_.push_back(rgb);
+  show_pinned();
+  emit run_changed();
+  return true;
+}
+
+void TintsGroup::unpin_colour(int index) {
+  if (index < 0 || index >= static_cast<int>(pinned_.size())) return;
+  pinned_.erase(pinned_.begin() + index);
+  show_pinned();
+  emit run_changed();
+}
+
+void TintsGroup::show_pinned() {
+  auto* chips = static_cast<QHBoxLayout*>(wdg_pinned->layout());
+  for (QPushButton* old : wdg_pinned->findChildren<QPushButton*>()) {
+    if (old == btn_pin_colour) continue;
+    chips->removeWidget(old);
+    old->setParent(nullptr);
+    old->deleteLater();
+  }
+  lbl_pinned_hint->setVisible(pinned_.empty());
+  for (size_t i = 0; i < pinned_.size(); ++i) {
+    const auto& c = pinned_[i];
+    auto* chip = new QPushButton(QStringLiteral("\u00d7"));
+    chip->setFixedSize(28, 22);
+    const bool dark = 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2] < 128;
+    chip->setStyleSheet(QStringLiteral("background: rgb(%1, %2, %3); color: %4;")
+                            .arg(c[0])
+                            .arg(c[1])
+                            .arg(c[2])
+                            .arg(dark ? QStringLiteral("white") : QStringLiteral("black")));
+    chip->setToolTip(QStringLiteral("Pinned tint RGB %1, %2, %3: click to remove it")
+                         .arg(c[0])
+                         .arg(c[1])
+                         .arg(c[2]));
+    connect(chip, &QPushButton::clicked, this, [this, i] { unpin_colour(static_cast<int>(i)); });
+    chips->insertWidget(static_cast<int>(i) + 1, chip);
+  }
 }
 
 }  // namespace tessaro

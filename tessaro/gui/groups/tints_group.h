@@ -18,6 +18,7 @@ class QFormLayout;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class QWidget;
 
 namespace tessaro {
 
@@ -60,6 +61,17 @@ class TintsGroup : public QObject {
   QCheckBox* chk_pdf_numbers = nullptr;
   QCheckBox* chk_pdf_legend = nullptr;
   QCheckBox* chk_pdf_preview = nullptr;
+  QComboBox* cmb_zone_outlines = nullptr;
+  // The pinned colours as chips, each removed by a click.
+  QWidget* wdg_pinned = nullptr;
+  QLabel* lbl_pinned_hint = nullptr;
+  QPushButton* btn_pin_colour = nullptr;  // "Pin a colour": pick one on the Source tab
+
+  // Pins rgb as a tint (a new run is due). Returns false, changing nothing,
+  // when as many colours as tints are pinned already or it is pinned.
+  bool pin_colour(const std::array<int, 3>& rgb);
+  void unpin_colour(int index);
+  const std::vector<std::array<int, 3>>& pinned() const { return pinned_; }
   QLabel* lbl_color_info = nullptr;
 
  signals:
@@ -71,6 +83,10 @@ class TintsGroup : public QObject {
   // area or region, the mix switches, the mixing model): a new run is due. The palette is the
   // window's to follow.
   void run_changed();
+
+ private:
+  void show_pinned();
+  std::vector<std::array<int, 3>> pinned_;
 };
 
 }  // namespace tessaro

@@ -67,6 +67,8 @@ extern const char* const CTRL_MIXING;
 extern const char* const CTRL_PDF_NUMBERS;
 extern const char* const CTRL_PDF_LEGEND;
 extern const char* const CTRL_PDF_PREVIEW;
+extern const char* const CTRL_ZONE_OUTLINES;
+extern const char* const CTRL_PINNED;
 extern const char* const CTRL_EXPORT;
 extern const char* const CTRL_SAVE_SVG;
 extern const char* const CTRL_SETTINGS;

@@ -371,14 +371,13 @@ const char* const CTRL_MIN_AREA = R"html(
 <p><b>smallest patch in the photo</b> (the <i>minimum region area</i>):
 patches smaller than this many pixels of the cropped photo are absorbed into
 the tint around them, and only patches at least this big get a number (0 to
-50000&nbsp;px; 800 at first). Larger values give fewer, simpler regions.</p>
-<p>Suggested values by the size of the crop:</p>
-<ul>
-<li>up to 1 megapixel: 100–300&nbsp;px;</li>
-<li>around 3–6 megapixels: 500–1500&nbsp;px;</li>
-<li>12 megapixels and more: 2000–5000&nbsp;px.</li>
-</ul>
-<p>0 keeps every speck.</p>
+50000&nbsp;px; 0 at first). The smallest region below governs what a print
+keeps: this area counts only below that region's circle at the printed size, so
+it never takes away a feature a brush can paint, however small the photo. Raise
+it only to thin out specks when the smallest region is 0.</p>
+<p>When a tint ends without any region large enough to paint, the status line
+and the legend say so ("8 tints asked, 7 painted: one had no area large enough
+at 60 cm").</p>
 <h2>Smallest region</h2>
 <p>The row below sets the smallest region a brush can paint, in millimetres on
 the canvas (0 to 30&nbsp;mm; 4 at first): a region is kept only where a circle
@@ -507,6 +506,34 @@ captioned with its tube's share in ml.</li>
 <p>The first page ends with the total of every tube for the whole canvas and
 a few painter's notes.</p>
 <p>The <i>Tints</i> tab shows the same swatches and dabs on screen.</p>
+)html";
+
+const char* const CTRL_ZONE_OUTLINES = R"html(
+<h1>Outlines on colour sheets</h1>
+<p>With tints on, the zone lines and their numbers are the drawing of a sheet:
+every closed shape carries its number. The traced outlines, printed over them,
+would close shapes without a number and run beside the zone lines as double
+lines, so "outlines on colour sheets" in group 4 leaves them out at first
+("none"). "light" prints them in a light grey, "as line art" in the <a href="topic:ctrl_outline_grey">outline tone</a>; either
+way they give way within 1.5&nbsp;mm of a zone line, so no outline runs beside
+one.</p>
+)html";
+
+const char* const CTRL_PINNED = R"html(
+<h1>Pinned colours</h1>
+<p>Colours that must be tints, whatever the rest of the photo does: the red of
+a ladybird, a yellow moon, the colour of an eye. Press <i>Pin a colour</i> in
+group 4, then click the photo on the <i>Source</i> tab where the colour is; the
+colour under the pointer, averaged over a few pixels, becomes a tint at the next
+run.
+Each pinned colour shows as a chip in group 4; click a chip to remove it.</p>
+<p>Pinned colours count within the <a href="topic:ctrl_n_colors">number of
+tints</a>: with 8 tints and 2 pinned colours, 6 are found in the photo. They
+stay through every run and are saved with the settings (<code>"pinned"</code>
+in the <code>"color"</code> section, a list of [red, green, blue]).</p>
+<p>Even without pinned colours, every patch large enough to paint at the
+printed size gets a tint near its own colour when the number of tints allows
+it.</p>
 )html";
 
 const char* const CTRL_PDF_PREVIEW = R"html(

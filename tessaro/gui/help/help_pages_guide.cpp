@@ -71,8 +71,10 @@ acrylics”.</li>
 <li>Start with <b>8</b> <a href="topic:ctrl_n_colors">tints</a>. Look at the
 <i>Tints</i> tab: the posterised picture on the left, one swatch per tint on the
 right with its closest tube, ΔE and mix recipe.</li>
-<li>Too blotchy? Raise the <a href="topic:ctrl_min_area">minimum region area</a>.
-Too flat? Add tints.</li>
+<li>Too blotchy? Raise the <a href="topic:ctrl_min_area">smallest region</a>.
+Too flat? Add tints. A colour that must not be lost (an eye, a flower)?
+<a href="topic:ctrl_pinned">Pin it</a>. The <i>Zones</i> tab shows the zone
+lines and numbers the sheets will print.</li>
 <li>Choose the <a href="topic:ctrl_palette">palette</a> closest to the tubes you own,
 and adjust it to your own tubes with <b>Edit…</b>
 (<a href="topic:ctrl_palette_edit">palette editor</a>).</li>

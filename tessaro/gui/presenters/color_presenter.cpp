@@ -3,7 +3,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsItemGroup>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QLabel>
+#include <QPen>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -13,6 +19,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tessaro/core/export/number_badge.h"
 #include "tessaro/core/palette/builtin_palettes.h"
 #include "tessaro/core/palette/palette_library.h"
 #include "tessaro/gui/dialogs/dialogs.h"
@@ -33,6 +40,10 @@ namespace {
 
 const QString STATUS_NONE = QStringLiteral("Status: \u2014");
 
+// The region numbers on the Zones tab, in screen pixels.
+constexpr int ZONE_NUMBER_FONT_PX = 10;
+constexpr double ZONE_NUMBER_RADIUS_PX = 8.0;
+
 QString status_text(const ColorResult& r) {
   int matched = 0, mixes = 0, mixes3 = 0;
   for (const MatchRecord& m : r.matches) {
@@ -47,6 +58,8 @@ QString status_text(const ColorResult& r) {
           .arg(matched)
           .arg(mixes);
   if (mixes3 > 0) text += QStringLiteral(" \u00b7 %1 3-mixes").arg(mixes3);
+  const std::string note = unpainted_note(r);
+  if (!note.empty()) text += QStringLiteral(" \u00b7 ") + QString::fromStdString(note);
   return text;
 }
 
@@ -240,6 +253,7 @@ void ColorPresenter::render_zones() {
   if (!outcome || outcome->boundary_mask.empty()) {
     v_.zones.set_pixmap(QPixmap());
     shown_zone_grey_.reset();
+    show_zone_numbers(nullptr);
     return;
   }
   const int grey = v_.zone_grey.value();
@@ -265,6 +279,43 @@ void ColorPresenter::render_zones() {
 void ColorPresenter::show_zones_picture(const QImage& picture, int grey) {
   v_.zones.replace_pixmap(QPixmap::fromImage(picture));
   shown_zone_grey_ = grey;
+  show_zone_numbers(doc_.colour().get());
+}
+
+void ColorPresenter::show_zone_numbers(const ColorOutcome* outcome) {
+  if (outcome == numbered_outcome_ && (outcome == nullptr) == (zone_numbers_ == nullptr)) return;
+  delete zone_numbers_;
+  zone_numbers_ = nullptr;
+  numbered_outcome_ = outcome;
+  if (!outcome || outcome->result.regions.empty()) return;
+  const ColorResult& r = outcome->result;
+  // Circles of a fixed size on the screen at every zoom, as on a map: at the
+  // printed scale they would be specks on a fitted photo. Zoomed in, each
+  // sits on its region's label point, as on the sheets.
+  QFont font;
+  font.setBold(true);
+  font.setPixelSize(ZONE_NUMBER_FONT_PX);
+  const QFontMetricsF metrics(font);
+  zone_numbers_ = new QGraphicsItemGroup;
+  const QPen pen(QColor(38, 38, 38), 0);  // cosmetic: one screen pixel
+  for (const Region& region : r.regions) {
+    const QString digits = QString::number(region.region_id);
+    const QRectF box = metrics.tightBoundingRect(digits);
+    const double radius = std::max(ZONE_NUMBER_RADIUS_PX, box.width() / 2 / NUMBER_FILL);
+    auto* circle = new QGraphicsEllipseItem(-radius, -radius, 2 * radius, 2 * radius);
+    circle->setFlag(QGraphicsItem::ItemIgnoresTransformations);
+    circle->setPos(region.centroid_xy.x + 0.5, region.centroid_xy.y + 0.5);
+    circle->setPen(pen);
+    circle->setBrush(Qt::white);
+    auto* text = new QGraphicsSimpleTextItem(digits, circle);
+    text->setFont(font);
+    text->setBrush(QColor(26, 26, 26));
+    // The item's origin is the top of the line; the box is from the baseline.
+    text->setPos(-(box.left() + box.width() / 2),
+                 -(metrics.ascent() + box.top() + box.height() / 2));
+    zone_numbers_->addToGroup(circle);
+  }
+  v_.zones.scene()->addItem(zone_numbers_);
 }
 
 void ColorPresenter::populate_palette_combo() {

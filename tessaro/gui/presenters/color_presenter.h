@@ -18,6 +18,7 @@
 
 #include "tessaro/core/palette/palette.h"
 
+class QGraphicsItemGroup;
 class QLabel;
 class QProgressBar;
 class QSlider;
@@ -96,6 +97,9 @@ class ColorPresenter : public QObject {
   void on_done(std::shared_ptr<const ColorOutcome> outcome);
   void on_fail(const QString& report);
   void show_zones_picture(const QImage& picture, int grey);
+  // The region numbers over the Zones picture, as the sheets print them:
+  // circles of the sheets' size at the printed scale. None without a result.
+  void show_zone_numbers(const ColorOutcome* outcome);
 
   // The palette drop-down and its buttons.
   void populate_palette_combo();
@@ -119,6 +123,8 @@ class ColorPresenter : public QObject {
   StageRunner* zone_tone_runner_;
   QTimer* debounce_;
   std::optional<int> shown_zone_grey_;
+  QGraphicsItemGroup* zone_numbers_ = nullptr;  // in the Zones view's scene, or none
+  const ColorOutcome* numbered_outcome_ = nullptr;
 
   Palette palette_;
   std::optional<Palette> edited_palette_;  // the editor's last result

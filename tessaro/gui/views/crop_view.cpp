@@ -160,7 +160,19 @@ void CropView::apply_drag(const QPointF& p) {
   crop_ = c;
 }
 
+void CropView::set_picking(bool on) {
+  picking_ = on && has_pixmap();
+  viewport()->setCursor(picking_ ? QCursor(Qt::CrossCursor) : default_cursor_);
+}
+
 void CropView::mousePressEvent(QMouseEvent* event) {
+  if (picking_ && event->button() == Qt::LeftButton) {
+    const QPointF at = scene_point(this, event);
+    set_picking(false);
+    event->accept();
+    emit colour_point_picked(at);
+    return;
+  }
   if (has_pixmap() && event->button() == Qt::LeftButton) {
     const QString edge = edge_at(scene_point(this, event));
     if (!edge.isEmpty()) {

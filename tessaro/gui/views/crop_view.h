@@ -52,11 +52,18 @@ class CropView : public ZoomView {
   // The part being dragged, "" when idle.
   const QString& drag_edge() const { return drag_edge_; }
 
+  // Picking a colour: the next left click on the picture emits
+  // colour_point_picked instead of moving the crop, then picking ends.
+  void set_picking(bool on);
+  bool picking() const { return picking_; }
+
  signals:
   // On every pointer move during a drag.
   void crop_preview(const QRectF& rect);
   // When a drag ends and when the crop is reset.
   void crop_changed(const QRectF& rect);
+  // The picture's point (image px) clicked while picking.
+  void colour_point_picked(const QPointF& at);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -75,6 +82,7 @@ class CropView : public ZoomView {
   QRectF crop_origin_;
   QPointF drag_start_;  // scene point where the drag began
   QCursor default_cursor_;
+  bool picking_ = false;
 };
 
 }  // namespace tessaro

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <atomic>
 #include <string>
@@ -26,6 +27,7 @@ TEST(ColorRunTest, EveryPartDescribesTheAbsorbedRegions) {
   p.n_colors = 6;
   p.min_area_px = 150;
   p.allow_modulator = true;
+  p.serve_patches = false;  // k-means' tints, as quantize gives them
   const ColorResult r = run_color(img, p, builtin_maimeri_acrilico_200ml());
   EXPECT_EQ(r.source_w_px, img.cols);
   EXPECT_EQ(r.source_h_px, img.rows);
@@ -192,6 +194,48 @@ TEST(ColorRunTest, EveryRegionHoldsTheCircleOfItsNumber) {
       }
     }
   }
+}
+
+TEST(ColorRunTest, ThePrintSizeGovernsWhatIsKeptAndUnpaintedTintsAreNamed) {
+  // A 300 x 300 px photo at 60 cm (2 mm a pixel): an 8 mm spot is 16 px
+  // of the photo, far below the old 800 px minimum, and a brush paints it.
+  // A one-pixel line of a third colour has no room for any brush.
+  cv::Mat img(300, 300, CV_8UC3, cv::Scalar(200, 200, 200));
+  cv::rectangle(img, cv::Rect(0, 150, 300, 150), cv::Scalar(40, 120, 40), cv::FILLED);
+  cv::circle(img, cv::Point(80, 80), 2, cv::Scalar(20, 20, 220), cv::FILLED);
+  cv::line(img, cv::Point(10, 20), cv::Point(290, 20), cv::Scalar(220, 60, 20), 1);
+  ColorRunParams p;
+  p.n_colors = 4;
+  p.print_height_mm = 600.0;
+  p.allow_mix = false;
+  for (const int min_area : {0, 800}) {
+    p.min_area_px = min_area;
+    const ColorResult r = run_color(img, p, Palette{});
+    const int spot = r.qr.labels.at<int32_t>(80, 80);
+    bool numbered = false;
+    for (const Region& reg : r.regions) numbered = numbered || reg.cluster == spot;
+    EXPECT_TRUE(numbered) << "min_area_px " << min_area;
+    ASSERT_EQ(r.unpainted.size(), 1u);
+    EXPECT_EQ(unpainted_note(r), "4 tints asked, 3 painted: one had no area large enough at 60 cm");
+  }
+  p.print_height_mm = 805.0;
+  p.min_area_px = 0;
+  const ColorResult tall = run_color(img, p, Palette{});
+  EXPECT_EQ(unpainted_note(tall),
+            "4 tints asked, 3 painted: one had no area large enough at 80.5 cm");
+  ColorResult all = tall;
+  all.unpainted.clear();
+  EXPECT_EQ(unpainted_note(all), "");
+
+  // A small photo printed large (coffee.png, 4.25 mm a pixel at 170 cm): a
+  // pixel outgrows the brush, but every region still holds its number's
+  // circle, so the specks of the photo do not each become a region.
+  const cv::Mat coffee = read_image_file(test::testdata("coffee.png"));
+  ColorRunParams big;
+  big.print_height_mm = 1700.0;
+  const ColorResult specks = run_color(coffee, big, Palette{});
+  EXPECT_LT(specks.regions.size(), 1500u);
+  for (const Region& reg : specks.regions) EXPECT_GE(reg.area_px, 2) << reg.region_id;
 }
 
 }  // namespace

@@ -179,6 +179,99 @@ TEST(MasterTest, ZoneLinesFollowADiagonalSmoothly) {
   }
 }
 
+// With a clearance, the outlines give way beside a zone line: an outline
+// 0.9 mm from the line is left out, one 5 mm away stays; the line itself is
+// drawn as before.
+TEST(MasterTest, OutlinesGiveWayBesideZoneLines) {
+  cv::Mat labels(1, 2, CV_32S, cv::Scalar(0));
+  labels.at<int>(0, 1) = 1;  // the zone line at x = 100
+  const char* svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="40" viewBox="0 0 200 40">)"
+      R"(<path d="M110 0h2v40h-2z" fill="#000000"/>)"
+      R"(<path d="M160 0h2v40h-2z" fill="#000000"/></svg>)";
+  MasterParams p;
+  p.full_w_px = 200;
+  p.full_h_px = 40;
+  p.labels = &labels;
+  cv::Mat whole, cleared;
+  MasterComposer(svg, std::make_shared<const MasterPlan>(p)).compose(0, 0, 200, 40, whole);
+  p.outline_clear_px = 1.5 * PRINT_PX_PER_MM;
+  MasterComposer(svg, std::make_shared<const MasterPlan>(p)).compose(0, 0, 200, 40, cleared);
+  EXPECT_EQ(whole.at<cv::Vec3b>(20, 111)[0], 0);
+  EXPECT_EQ(cleared.at<cv::Vec3b>(20, 111)[0], 255);
+  EXPECT_EQ(cleared.at<cv::Vec3b>(20, 161)[0], 0);
+  EXPECT_EQ(cleared.at<cv::Vec3b>(20, 100), whole.at<cv::Vec3b>(20, 100));
+  // Left out, they leave the zone line whole where they would cross it.
+  p.outline_clear_px = 0.0;
+  p.outlines_on_zones = false;
+  const char* across =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="40" viewBox="0 0 200 40">)"
+      R"(<path d="M0 18h200v4h-200z" fill="#000000"/></svg>)";
+  cv::Mat none, lines_only;
+  MasterComposer(across, std::make_shared<const MasterPlan>(p)).compose(0, 0, 200, 40, none);
+  MasterComposer(R"(<svg xmlns="http://www.w3.org/2000/svg" width="1" height="1"></svg>)",
+                 std::make_shared<const MasterPlan>(p))
+      .compose(0, 0, 200, 40, lines_only);
+  EXPECT_EQ(cv::norm(none, lines_only, cv::NORM_INF), 0.0);
+}
+
+// Straight edges of several slopes that meet the picture's top edge away
+// from a corner and leave through a side or the bottom: the zone line keeps
+// to the straight course of its middle up to the edges, ends included (it
+// used to bend by up to 1.2 mm in the last few photo pixels).
+TEST(MasterTest, ZoneLinesStayTrueUpToThePicturesEdge) {
+  const int full = static_cast<int>(std::nearbyint(600.0 * PRINT_PX_PER_MM));
+  struct Case {
+    int a, b, c;  // tint 1 where a x + b y >= c
+  };
+  for (const Case& e :
+       {Case{1, -1, 41}, Case{1, 1, 160}, Case{2, -1, 82}, Case{3, -1, 123}, Case{2, -3, 80}}) {
+    SCOPED_TRACE(std::to_string(e.a) + "x + " + std::to_string(e.b) + "y");
+    cv::Mat labels(200, 200, CV_32S);
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 200; ++x) labels.at<int>(y, x) = e.a * x + e.b * y >= e.c;
+    }
+    const ZoneLines lines(labels, full, full, ZONE_LINE_MM * PRINT_PX_PER_MM);
+    std::vector<double> ys, xs;  // the line's centre on each row
+    cv::Mat band;
+    for (int y0 = 0; y0 < full; y0 += 512) {
+      const int n = std::min(512, full - y0);
+      lines.draw(0, y0, full, n, band);
+      for (int r = 0; r < n; ++r) {
+        const uint8_t* cover = band.ptr<uint8_t>(r);
+        double sum = 0, weight = 0;
+        for (int x = 0; x < full; ++x) {
+          sum += cover[x] * (x + 0.5);
+          weight += cover[x];
+        }
+        if (weight == 0) continue;
+        ys.push_back(y0 + r + 0.5);
+        xs.push_back(sum / weight);
+      }
+    }
+    ASSERT_GT(ys.size(), 1000u);
+    EXPECT_LT(ys.front(), 1.0);  // it reaches the top edge
+    // The straight course of the middle half of the rows.
+    const size_t lo = ys.size() / 4, hi = 3 * ys.size() / 4;
+    double sy = 0, sx = 0, syy = 0, sxy = 0;
+    for (size_t i = lo; i < hi; ++i) {
+      sy += ys[i], sx += xs[i], syy += ys[i] * ys[i], sxy += ys[i] * xs[i];
+    }
+    const double k = static_cast<double>(hi - lo);
+    const double slope = (k * sxy - sy * sx) / (k * syy - sy * sy), at0 = (sx - slope * sy) / k;
+    EXPECT_NEAR(slope, -static_cast<double>(e.b) / e.a, 0.002);
+    double worst = 0;
+    for (size_t i = 0; i < ys.size(); ++i) {
+      const double x = at0 + slope * ys[i];
+      // Rows where the line's width is cut by a side edge lean inwards.
+      if (x < 6 || x > full - 6) continue;
+      worst = std::max(worst, std::fabs(xs[i] - x) / std::sqrt(1 + slope * slope));
+    }
+    // 0.2 mm; the ripple of a staircase of 1.5 pixels a row is 0.26 px.
+    EXPECT_LE(worst, 2.4);
+  }
+}
+
 TEST(MasterTest, OutlineOnlyFormIsTheTintedRender) {
   MasterParams p;
   p.full_w_px = 40;

@@ -185,7 +185,8 @@ TEST(LegendPagesTest, TenRowsAPageUnderTheSameHeader) {
   EXPECT_EQ(p1.find("Step 11 "), std::string::npos);
   EXPECT_NE(p2.find("Step 11 · Tint 11"), std::string::npos);
   EXPECT_NE(p2.find("Step 16 · Tint 16"), std::string::npos);
-  EXPECT_NE(p1.find("Step 4 · Tint 4 (0.0% area) RGB 30,100,100"), std::string::npos) << p1;
+  // Never "0.0%" for a tint that is listed.
+  EXPECT_NE(p1.find("Step 4 · Tint 4 (< 0.1% area) RGB 30,100,100"), std::string::npos) << p1;
   EXPECT_NE(p1.find("No tube matched (empty palette)"), std::string::npos);
   // The arrow and the proportionality sign come from the Symbol font.
   EXPECT_NE(test::command_output("pdffonts " + test::quoted(pdf)).find("Symbol"),
@@ -226,11 +227,31 @@ TEST(LegendPagesTest, EmptyResultAndUnlistedTints) {
   EXPECT_NE(text.find("Step 1 · Tint 1"), std::string::npos);
   EXPECT_NE(text.find("Step 2 · Tint 3"), std::string::npos);
   EXPECT_EQ(text.find("Tint 2"), std::string::npos);
+
+  // With numbers, a tint without a region is painted nowhere: not listed, and
+  // the header says what became of it.
+  Result unpainted = tints_result({0.5f, 0.25f, 0.25f});
+  unpainted.regions = {{1, 0, {0, 0}, 10}, {2, 2, {0, 0}, 10}};
+  const std::string said = (dir.path() / "said.pdf").string();
+  {
+    PdfCanvas c(said);
+    draw_legend_pages(c, unpainted.qr, unpainted.matches, unpainted.regions, A4_PAPER, nullptr,
+                      "3 tints asked, 2 painted: one had no area large enough at 60 cm");
+    c.commit();
+  }
+  const std::string listed = test::squeezed(test::page_text(said, 1));
+  EXPECT_NE(listed.find("3 tints asked, 2 painted: one had no area large enough at 60 cm · 2 "
+                        "numbered regions"),
+            std::string::npos)
+      << listed;
+  EXPECT_NE(listed.find("Step 2 · Tint 3"), std::string::npos);
+  EXPECT_EQ(listed.find("Tint 2"), std::string::npos);
 }
 
 TEST(LegendPagesTest, LongRowStaysClearOfTheBlobs) {
   test::TempDir dir;
   Result r = tints_result({0.5f, 0.5f});
+  r.regions.push_back({1, 0, {0, 0}, 10});
   for (int i = 0; i < 45; ++i) r.regions.push_back({100 + i, 1, {0, 0}, 10});
   Mix3Match m3;
   m3.frac_i = m3.frac_j = m3.frac_m = 1.0 / 3;

@@ -121,6 +121,40 @@ TEST(SheetNumbersTest, EveryPieceOfARegionOnASheetThatHoldsItsCircle) {
   }
 }
 
+// A region cut by a sheet's edge carries its full-size number where enough
+// of it lies, and none where only a sliver does: a disc 80 mm across whose
+// left 4 mm reach onto the first sheet is numbered on the second only.
+TEST(SheetNumbersTest, NumbersAtSheetEdgesAreFullSize) {
+  test::TempDir dir;
+  cv::Mat labels(1000, 1000, CV_32S, cv::Scalar(0));
+  cv::circle(labels, cv::Point(590, 500), 100, cv::Scalar(1), cv::FILLED);  // x 196-276 mm
+  const auto r = std::make_shared<const ColorResult>(two_tint_result(labels));
+  const PanelLayout l = compute_layout(1000, 1000, 40.0);
+  ASSERT_NEAR(l.tile_rect_mm(0, 0).x + l.tile_rect_mm(0, 0).w, 200.0, 0.01);
+  ExportOptions opt;
+  opt.regions = std::shared_ptr<const std::vector<Region>>(r, &r->regions);
+  opt.qr = std::shared_ptr<const QuantizeResult>(r, &r->qr);
+  opt.source_w_px = opt.source_h_px = 1000;
+  opt.draw_numbers = true;
+  opt.draw_marks = false;
+  const std::string pdf = (dir.path() / "edge.pdf").string();
+  export_tiled_pdf(kBlankSvg, l, pdf, opt);
+  int disc_numbers = 0;
+  for (int page = 1; page <= l.n_sheets(); ++page) {
+    for (const Circle& c : page_circles(pdf, page)) {
+      EXPECT_NEAR(c.r, SHEET_BADGE.radius_mm * PT_PER_MM, 0.05) << "page " << page;
+      const RectMm t = l.tile_rect_mm((page - 1) % l.cols, (page - 1) / l.cols);
+      const double x_mm = t.x + c.x / PT_PER_MM - l.margin_mm;
+      const double y_mm = t.y + c.y / PT_PER_MM - l.margin_mm;
+      if (std::hypot(x_mm - 236.0, y_mm - 200.0) < 40.0) {
+        ++disc_numbers;
+        EXPECT_EQ(page, 2);
+      }
+    }
+  }
+  EXPECT_EQ(disc_numbers, 1);
+}
+
 // The sheets of a real photo at 60 cm with 12 tints, its regions sized for a
 // 4 mm brush: every zone a sheet shows closed carries a number, and no two
 // circles of a sheet meet. The whole photo gives bands that run from sheet
