@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the benchmarks: test photo paths and the peak resident
 // memory of the process, reported as a counter.
 #pragma once

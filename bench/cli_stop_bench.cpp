@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How soon tessaro-cli stops when Ctrl+C arrives while potrace traces the
 // 16.8-megapixel photo: the time from SIGINT to the process's exit.
 //

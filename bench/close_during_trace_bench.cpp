@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How soon the window is gone when it is closed while potrace traces: the
 // time from close() to the end of the window's destruction, which is when
 // the program can exit.

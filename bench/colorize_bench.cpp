@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole colour run as the colour worker does it, on a 16.8-megapixel
 // photo (as it is, and with its own grain) with 16 tints, a minimum region of
 // 800 px and the 98-paint palette with both kinds of mixes; plus each step

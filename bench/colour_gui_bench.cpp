@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colour workspace's own work on the GUI thread with the 16.8-megapixel
 // photo and 16 tints.
 //

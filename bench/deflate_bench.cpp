@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor under the export's sheets: compression alone, on one thread, of
 // the very bytes of a middle row of sheets of the 16.8-megapixel photo at
 // 170 cm (7 sheets) as a guide with the default settings draws them (solid

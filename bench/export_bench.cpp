@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tiled PDF export of the 16.8-megapixel photo with outlines and a
 // 16-tint colour result: marks, grid, region numbers, preview and legend, at
 // 170 cm (63 sheets) and 600 cm of height, with solid areas printed solid and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the benchmarks of the window share: an application that times every
 // step of its GUI thread, a window that asks no questions, and the main
 // function that runs them on the offscreen platform.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole guides as a painter makes them: tessaro-cli run on a photo, from
 // reading it to the saved PDF, with the default settings and the height
 // (and 16 tints where named).

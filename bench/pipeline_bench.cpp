@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Line art on a 16.8-megapixel photo: preprocess then vectorize with the
 // initial parameters, as the line-art worker runs them (the subject 60 cm
 // high, so specks are dropped at that size), and each mode on its own.

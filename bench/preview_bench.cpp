@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's own work on the GUI thread with the 16.8-megapixel photo.
 //
 // The BM_Gui_* benchmarks drive a real MainWindow (offscreen platform) through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How time and peak memory grow with the photo's size, in one table: the
 // colour run with 16 tints, and the export of the guide at 170 cm with zone
 // boundaries, region numbers, preview and legend, on wood-l.webp scaled to 1,

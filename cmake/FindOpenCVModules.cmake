@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Finds the OpenCV 4 modules core, imgproc and imgcodecs as Debian's
 # libopencv-{core,imgproc,imgcodecs}-dev install them (without the CMake
 # package files that only the whole libopencv-dev ships), and defines the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Photos arrive from cameras, phones and the web: any bytes must decode to an
 // upright 8-bit image or be refused, any colour profile they embed must bring
 // it to sRGB or be set aside, and a small decoded image must go through the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The outline drawing comes from potrace, a program outside ours: any text
 // must be read into paths and drawn, or refused with InvalidArgument, never
 // crash, hang or be drawn in part.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Palette files come from users and other programs: any bytes must give a
 // palette or InvalidArgument, never a crash, a hang or unbounded memory.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings files are typed or edited by hand: any text must give settings
 // within every control's range or InvalidArgument, never a crash.
 #include <cstddef>

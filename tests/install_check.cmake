@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a fresh prefix and checks that the installed program
 # has everything it needs: executables, resources, help pages, desktop entry,
 # metainfo, icons, manual pages and licence; and that no path of the machine

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a source outside tessaro/core/platform/ includes a POSIX or
 # Linux system header, naming each file and header.
 file(GLOB_RECURSE sources "${SOURCE_DIR}/tessaro/*.cpp" "${SOURCE_DIR}/tessaro/*.h")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the application icon and splash banner with Qt's painter:
 //   make_artwork OUT_DIR  ->  OUT_DIR/icon.png, OUT_DIR/banner.jpg
 #include <QGuiApplication>

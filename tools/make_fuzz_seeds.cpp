@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the fuzzers' seed corpora into fuzz/corpus/{image,palette,settings}
 // (run by hand when the file formats change):
 //   build/make_fuzz_seeds fuzz/corpus

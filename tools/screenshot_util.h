@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the screenshot tools share: waiting on the event loop and saving a
 // widget's picture.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the README's screenshots of the colour workspace (run under Xvfb):
 //   take_colour_screenshots OUT_DIR PHOTO TINTS
 // writes OUT_DIR/screenshot-tints.png (the Tints tab after a colour run of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the README's screenshots of the real window (run under Xvfb):
 //   take_screenshots OUT_DIR PHOTO MODE [LEFT TOP RIGHT BOTTOM]
 // (MODE: combined, outline or edges) writes OUT_DIR/screenshot.png (the window with PHOTO on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tessaro-cli: the painting guide without the window. Photo and settings in,
 // tiled PDF (and optionally the traced SVG) out, through the same core calls
 // in the same order as the window: load, crop, layout, trace, colour run,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command line of tessaro-cli: the options, their checks and the help text.
 // Pure functions; no I/O.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Progress of one tessaro-cli run on standard error: a bar redrawn in place on
 // a terminal, plain lines in a log, only the warnings when quiet. The run is split into
 // stages, each owning a share of the bar. Main thread only.

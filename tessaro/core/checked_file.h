@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files written whole: every byte goes to a temporary file beside the target,
 // each write, sync and close is checked, and only a complete file is renamed
 // over the target. A failed or abandoned write leaves the old file as it was

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one table of the settings: every key of the settings file with its
 // section, kind, range or choices, decimals, unit and initial value, the
 // label of the control that shows it and its help topic (SETTINGS at the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tessaro/core/errors.h"
 #include "tessaro/core/user_message.h"
 

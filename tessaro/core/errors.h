@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The failures core functions throw. what() is the short message a user sees;
 // kind() names the failure where code must tell failures apart.
 // Plain value types; safe on any thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The guide job: the one mapping from Settings (plus the crop's size, the
 // tones and the traced results) to the work of a painting guide, shared by
 // tessaro-cli and the window's export worker. A GuideJob owns everything its

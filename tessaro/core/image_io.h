@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading photos: bytes from disk, decoded with every channel by the formats'
 // own libraries, brought to 8 bits per sample, to sRGB by their colour profile
 // and turned upright by their EXIF orientation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the pixels of large images live. Call from a program's main().
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pieces of outside text quoted in messages users read: file content, names
 // from palette files, the JSON parser's account of an error. Plain functions;
 // safe on any thread.

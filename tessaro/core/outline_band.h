@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Solid areas printed as outlines: of every ink area of a rendered drawing
 // only a band along its edge is kept, so a filled silhouette prints as its
 // outline while lines narrower than twice the band stay as they are. Also the

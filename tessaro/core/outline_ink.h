@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How much of the subject the traced outlines print as ink, and the warning
 // a guide too dark or too light to trace deserves. Plain functions; safe on
 // any thread.

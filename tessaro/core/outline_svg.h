@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reader of the outline drawings potrace writes as SVG: the XML prolog and
 // doctype, metadata, the root's view box, groups with transforms and fill
 // colours, and path elements of moveto, lineto, curveto and closepath

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sheet layout: how a subject printed at a chosen physical height is cut into
 // sheets of paper (A4 unless another paper is chosen) that share an overlap
 // strip. Pure arithmetic; safe on any thread.

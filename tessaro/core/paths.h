@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where things live: the per-user data directory, the read-only resources and
 // help pages, where save dialogs start, and which potrace to run. Nothing is
 // cached; every call looks again. Safe on any thread.

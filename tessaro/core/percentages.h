@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole percentages that add up to 100, for mix recipes and dab captions.
 // Pure function; any thread.
 #pragma once

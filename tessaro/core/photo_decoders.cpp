@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tessaro/core/photo_decoders.h"
 
 // The libraries' C headers come after the standard ones they expect.

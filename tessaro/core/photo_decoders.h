@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding the photo formats through their own libraries (libjpeg-turbo,
 // libpng, libwebp, libtiff, libheif) and, for BMP, through code of ours. Used
 // by image_io; plain functions, safe on any thread.

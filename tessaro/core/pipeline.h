@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Line art: photo -> one-channel ink mask -> SVG outlines traced by potrace.
 // Plain functions without shared state; safe on any thread (each trace uses a
 // temporary directory of its own).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line-art parameters: how a photo becomes an ink mask and how potrace
 // traces it. A plain value; safe on any thread.
 #pragma once

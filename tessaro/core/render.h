@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Outline SVG text -> RGBA raster, and re-tinting of such a render to a grey
 // tone. The text is read by the outline reader (outline_svg.h), which refuses
 // what it does not understand rather than drawing part of it, and filled by

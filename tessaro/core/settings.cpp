@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tessaro/core/settings.h"
 
 #include <QFile>
@@ -460,45 +461,44 @@ Settings parse_settings(const std::string& json_text, const Settings& base,
     }
     return readers.back();
   };
-  each_setting(s, Overloaded{
-                      [&](const char* section, const ControlSpec& c, int& v) {
-                        reader(section).integer(c, v);
-                      },
-                      [&](const char* section, const ControlSpec& c, double& v) {
-                        if (&c == &controls::PAINT_COVERAGE) {
-                          reader(section).non_negative_decimal(c, v);
-                        } else {
-                          reader(section).decimal(c, v);
-                        }
-                      },
-                      [&](const char* section, const LengthControlSpec& c, double& v) {
-                        reader(section).decimal(c, v, lengths);
-                      },
-                      [&](const char* section, const SwitchSpec& c, bool& v) {
-                        reader(section).boolean(c.key, v);
-                      },
-                      [&](const char* section, const ChoiceSpec& c, std::string& v) {
-                        // An unknown paper is refused rather than printed on the
-                        // wrong sheets; other unknown choices keep the value.
-                        if (&c == &controls::PAPER) {
-                          reader(section).strict_text(c.key, v, choices_of(c));
-                        } else if (&c == &controls::MIXING) {
-                          reader(section).text(c.key, v, choices_of(c), c.initial_text());
-                        } else {
-                          reader(section).text(c.key, v, choices_of(c));
-                        }
-                      },
-                      [&](const char* section, const char* key, std::string& v) {
-                        reader(section).text(key, v, {});
-                      },
-                      [&](const char* section, const char* key, std::array<int, 3>& v) {
-                        reader(section).rgb(key, v);
-                      },
-                      [&](const char* section, const char* key,
-                          std::vector<std::array<int, 3>>& v) {
-                        reader(section).rgb_list(key, v, s.color.n_colors);
-                      },
-                  });
+  each_setting(
+      s,
+      Overloaded{
+          [&](const char* section, const ControlSpec& c, int& v) { reader(section).integer(c, v); },
+          [&](const char* section, const ControlSpec& c, double& v) {
+            if (&c == &controls::PAINT_COVERAGE) {
+              reader(section).non_negative_decimal(c, v);
+            } else {
+              reader(section).decimal(c, v);
+            }
+          },
+          [&](const char* section, const LengthControlSpec& c, double& v) {
+            reader(section).decimal(c, v, lengths);
+          },
+          [&](const char* section, const SwitchSpec& c, bool& v) {
+            reader(section).boolean(c.key, v);
+          },
+          [&](const char* section, const ChoiceSpec& c, std::string& v) {
+            // An unknown paper is refused rather than printed on the
+            // wrong sheets; other unknown choices keep the value.
+            if (&c == &controls::PAPER) {
+              reader(section).strict_text(c.key, v, choices_of(c));
+            } else if (&c == &controls::MIXING) {
+              reader(section).text(c.key, v, choices_of(c), c.initial_text());
+            } else {
+              reader(section).text(c.key, v, choices_of(c));
+            }
+          },
+          [&](const char* section, const char* key, std::string& v) {
+            reader(section).text(key, v, {});
+          },
+          [&](const char* section, const char* key, std::array<int, 3>& v) {
+            reader(section).rgb(key, v);
+          },
+          [&](const char* section, const char* key, std::vector<std::array<int, 3>>& v) {
+            reader(section).rgb_list(key, v, s.color.n_colors);
+          },
+      });
 
   for (const SectionReader& r : readers) r.note_unknown_keys();
   for (auto it = root.begin(); it != root.end(); ++it) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: every parameter of the line-art, sheet and tint controls
 // as one JSON object, read with the same conversions and ranges as the
 // controls and written whole. Used by the window and by tessaro-cli.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a user reads of a failure. Safe on any thread.
 #pragma once
 

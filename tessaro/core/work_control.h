@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a long step receives from its caller: a cancel flag to look at inside
 // its loops, and a progress report counted from the work it has done, within
 // the part of the caller's range that the step owns. Cheap to copy.

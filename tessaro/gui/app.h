@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: the application object, icon, splash banner, font and compact
 // style sheet, then the main window and the event loop. GUI thread only.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The photo the window works on, its crop, and the results made from them.
 // Every result is tagged with the key of the input it was made from, so a
 // result is only ever shown as current, or exported, with its own photo and

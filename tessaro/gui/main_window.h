@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: a sidebar of five numbered groups beside five preview tabs.
 // It holds the frame, the document (photo, crop and results) and the wiring:
 // each workspace's presenter (presenters/) ties its group to the document, its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings in the window: the controls as one Settings record and back, the
 // "Save settings…" / "Load settings…" row, and the standard settings file,
 // read when the window is built and written when it closes. tessaro-cli reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "1. Source image": "Open image…", reading a photo on the photo runner, the
 // file label, the crop row and the Source view's crop signals.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-user files the window reads and writes (settings, stored palettes),
 // asked for without failing: a home or data directory that cannot be created
 // or written (read-only home, a file in the way) gives "absent", and the

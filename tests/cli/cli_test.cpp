@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built tessaro-cli on real photos and reads its PDFs back with the
 // poppler tools.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files from outside that try to break the reader: each gives a clear,
 // short message or a usable result, never a crash or a flood of memory.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers for the core tests: temporary directories, environment
 // variables set for one scope, and the test photo directory.
 #pragma once

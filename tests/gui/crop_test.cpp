@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cropping: CropView's hit test and dragging by synthesized mouse events, the
 // whole-pixel conversion, and the window's crop row and handlers.
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's document: results count as current only for the photo and
 // crop they were made from, whatever the photo's pixels or size.
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's export with the real potrace and real PDFs read back with
 // poppler's tools: the whole road through the file dialog, the layout check,
 // cancel and close mid-export, exports asked for while a new crop is traced,

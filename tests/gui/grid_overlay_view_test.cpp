@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "A4 grid" tab: sheet rectangles and dashed overlap lines over the
 // outline preview, rebuilt whole for every picture and layout.
 #include <QGraphicsLineItem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sidebar groups' one contract: values() reads the group's part of the
 // settings, set_values() sets it as a user would, and changed() says when a
 // value changes, and only then.

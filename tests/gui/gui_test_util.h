@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the widget tests: a Dialogs that answers at once and records
 // what it was asked, the test photos, drops and waiting for loads and runs.
 #pragma once

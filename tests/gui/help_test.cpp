@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help: the topic table and its pages, the help window's tree, pages and
 // links, the info icons and the "HELP" button.
 #include <QAbstractTextDocumentLayout>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line-art loop with real photos and the real potrace: loading, the
 // debounce, one worker at a time with a catch-up run, failures, closing.
 #include <QCheckBox>

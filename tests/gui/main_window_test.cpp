@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame: opening size, groups and tabs, start-up look, drops on every
 // preview, and a per-user directory that cannot be created.
 #include <QAbstractScrollArea>

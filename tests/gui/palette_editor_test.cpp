@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The palette editor (table, buttons, colour dialog, import, export,
 // read-back) and the screen pick: the eyedropper on a synthetic capture and
 // the system-sampler path with a stand-in sampler.

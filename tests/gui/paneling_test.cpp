@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Group "3. A4 paneling": coupling of width and height, units, the layout
 // summary, the reference grid controls and the grid on the outline preview.
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of settings (controls.h) against everything that restates it: the
 // settings file the window writes, the window's controls (range, decimals,
 // initial value, choices, label), tessaro-cli's help and the help pages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings in the window: collecting and applying every control, the "Save
 // settings…" / "Load settings…" row, the standard file at start and close, and
 // tessaro-cli reading what the window wrote.

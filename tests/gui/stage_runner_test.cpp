@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stage runner every background job of the window goes through: latest
 // request wins, cancel, stale results dropped, join on destruction. Jobs here
 // hold on a gate the test opens, so nothing depends on the machine's speed.

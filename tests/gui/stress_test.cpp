@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Repetition: windows closed while their line-art, colour, zone-tone and
 // export workers run, and new runs started while old ones finish, many times
 // over. Nothing may

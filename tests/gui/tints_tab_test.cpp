@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Tints tab and its swatches: texts, thresholds, percentages, dabs, order
 // and escaping, on hand-made match records and on a real colour run.
 #include <QLabel>

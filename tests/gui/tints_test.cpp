@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colour loop in the window with the real colour engine: the tint
 // switch and enabling rules, the debounce, one worker at a time with a
 // catch-up run, status texts, the Zones and Tints tabs, and closing.

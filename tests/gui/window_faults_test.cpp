@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults the window meets from outside: a signal from the system, settings
 // that cannot be saved on close, a palette "file" that is a FIFO or a device.
 // Nothing is left half-written, nothing is lost without a word, nothing hangs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ZoomView: which drops it takes, its highlight, wheel zoom; array_to_qpixmap.
 #include <QScrollBar>
 #include <QSignalSpy>

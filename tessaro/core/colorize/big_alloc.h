@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Internal to colorize: memory for the whole-image buffers of a colour run
 // (label maps, component maps, run tables). On Linux, buffers of 4 MiB and
 // more are backed by transparent huge pages: a 16-megapixel label map then

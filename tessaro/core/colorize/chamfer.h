@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Internal to colorize: the two distance transforms that size regions for a
 // brush, done the way OpenCV's 5 x 5 chamfer transform (DIST_L2,
 // DIST_MASK_5) does them, with the same fixed-point weights and the same order

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole colour run of the colour worker and the command-line program:
 // quantize, absorb small patches, coverage, number the regions, match the
 // tints. Reads its inputs only; meant for a worker thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Internal to colorize: the 4-connected components of a label map, found in
 // one sweep over horizontal runs of equal labels. Components are numbered
 // 0, 1, 2, ... by their first pixel in raster order, which is also the order

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colour run and its two long steps with a WorkControl: the cancel flag is
 // looked at inside their loops (between k-means attempts, every band of 16
 // rows of the quantisation, every few rows of the component labelling and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cluster-to-paint matching: for every tint the nearest paint of a palette and,
 // when clearly closer, a mix of two paints or of two paints and a white, black
 // or grey. Reads its inputs only; any thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colour quantisation: k-means in Lab on a seeded sample of at most 60000
 // pixels, then every pixel labelled with its nearest tint. No state between
 // calls; runs on the colour worker thread (any thread may call it).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Region cleanup and numbering: small patches absorbed into the tint around
 // them, then the remaining regions numbered in painting order with a label
 // point each. Pure functions over label maps; any thread. Each throws

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Internal to colorize: a raster sweep whose every pixel depends on pixels
 // already swept (a chamfer distance pass), done on two threads. The columns
 // are cut in two lanes along a saw-tooth line, and the rows in blocks. The lane

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compression for the PDF's images (the Flate filter). libdeflate compresses
 // whole buffers only, so an image is compressed piece by piece (a band of rows
 // at a time) and the pieces are joined into one zlib stream: no whole image

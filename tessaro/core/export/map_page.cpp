@@ -99,10 +99,10 @@ std::vector<std::string> map_notes(const PanelLayout& l, bool imperial,
   const std::string last = sheet_label(l.cols - 1, l.rows - 1);
   std::vector<std::string> notes;
   notes.push_back("Subject " + map_length_text(l.target_w_mm, imperial) + " × " +
-                  map_length_text(l.target_h_mm, imperial) + "  ·  " + std::to_string(l.n_sheets()) +
-                  (l.n_sheets() == 1 ? " sheet" : " sheets") + " (" + std::to_string(l.cols) +
-                  " across × " + std::to_string(l.rows) + " down, A1 to " + last + ")  ·  " +
-                  p.name + " " + l.orientation + "  ·  overlap " +
+                  map_length_text(l.target_h_mm, imperial) + "  ·  " +
+                  std::to_string(l.n_sheets()) + (l.n_sheets() == 1 ? " sheet" : " sheets") + " (" +
+                  std::to_string(l.cols) + " across × " + std::to_string(l.rows) + " down, A1 to " +
+                  last + ")  ·  " + p.name + " " + l.orientation + "  ·  overlap " +
                   (imperial ? format_fixed(l.overlap_mm / 25.4, 2) + " in"
                             : format_fixed(l.overlap_mm, 0) + " mm"));
   notes.push_back(

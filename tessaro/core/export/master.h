@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The master sheet raster: the whole subject at print resolution, which the
 // sheets are cut from. It is never held whole: MasterComposer produces any
 // window of it, with exactly the pixels the whole raster would have there, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numbered circles of the region numbers, on the sheets and on the colour
 // preview page: a number that would spill out of its circle is set smaller,
 // down to a size still readable, and only then gets a wider circle. The circle

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pages after the sheets: the colour preview page and the legend pages,
 // and the text fitting the legend needs. Internal to the export; drawn on the
 // export thread into a PdfCanvas.

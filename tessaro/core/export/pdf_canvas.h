@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A PDF document drawn page by page in millimetres, over PoDoFo's streamed
 // document: each page goes to the file as it is finished, so memory does not
 // grow with the page count. The file is written whole: everything goes to a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the region numbers of a sheet go. A sheet shows a window of the
 // subject; every piece of a region inside that window (the whole region
 // when it lies inside, else each part the window's edge cuts off) gets its

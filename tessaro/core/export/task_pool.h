@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fixed set of threads that runs batches of independent tasks; the calling
 // thread works along. Used by the export to prepare and compress sheets on
 // every core. One batch at a time, started from one thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The painting guide as one PDF: optionally a sheet map, then the subject at
 // real size on sheets of the layout's paper in reading order (300 dpi image,
 // registration marks and overlap guides, region numbers, the sheet's label

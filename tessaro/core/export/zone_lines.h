@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Zone lines: the boundaries between the tints of a label map as smooth
 // curves, drawn at any scale with a line of a given width. The edges between
 // pixels of different tints are followed from junction to junction (or to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four built-in palettes. Every call builds a new, independent Palette, so
 // editing one never changes the tables. Any thread.
 #pragma once

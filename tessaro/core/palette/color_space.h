@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one colour space of the colour-by-number layer: CIE 1976 L*a*b* of sRGB
 // colours in OpenCV's 8-bit encoding (L * 255/100, a + 128, b + 128), held as
 // floats, and the Euclidean colour difference in that encoding. Every

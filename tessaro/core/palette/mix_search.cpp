@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The searches of Palette: nearest paint, two-paint mix, modulator split and
 // three-paint mix. Mixes lie on a grid of fractions k / n, so a mix scaled by
 // n (by n² for three paints) is a sum of the paints' Lab triples with whole

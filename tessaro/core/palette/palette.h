@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paints, palettes and the palette JSON file, plus the searches that match a
 // Lab colour to a paint or a mix of paints (implemented in mix_search.cpp).
 // Plain values: a Palette is never changed while a search reads it, so any

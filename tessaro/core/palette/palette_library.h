@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The palette choices a user picks from: the four built-ins under their
 // drop-down captions, then every palette file stored in the user palette
 // directory (paths::palette_dir()). Reads the file system on every call; any

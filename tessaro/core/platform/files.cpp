@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // POSIX systems (Linux, macOS); Windows: files_win32.cpp.
 #ifndef _WIN32
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files on disk, as the system gives them: whole small files read at once
 // (settings, palettes), and the descriptor calls the checked writer and the
 // photo reader are made of. Every call gives the system's reason on failure

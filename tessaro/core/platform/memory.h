@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Large blocks of memory straight from the system, so that they go back to it
 // instead of staying in the heap; up to PAGES_KEPT of them are kept for the
 // next block of the same size. Safe on any thread.

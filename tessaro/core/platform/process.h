@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process's footing on the system: its standard streams, the signals it
 // ignores, and the child processes and temporary folders a signal handler must
 // clean up before the program ends at once. The functions marked

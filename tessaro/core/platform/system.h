@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system around the program: its environment, the user's home folder, the
 // program's own file, the cores it may use, and whether a stream is a
 // terminal. Safe on any thread.

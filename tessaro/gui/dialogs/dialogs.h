@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one door through which the window asks the user anything: message
 // boxes, file dialogs and the colour dialog. The window holds a Dialogs; the
 // program gives it QtDialogs, tests give it one that answers at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen eyedropper: a full-screen window over a frozen capture of the
 // primary screen, with a magnifying loupe and the colour under the cursor. A
 // left click picks that colour; a right click or Escape cancels. Used where

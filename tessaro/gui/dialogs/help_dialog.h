@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help window: the topic tree on the left, the page on the right. One
 // shared, non-modal window per run: open_for() brings it forward and switches
 // its page; a closed window is released and the next opening builds a fresh

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tessaro/gui/dialogs/mac_color_sampler.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system screen colour sampler of macOS 10.15 and later (a loupe that
 // needs no screen-recording permission). Everywhere else it is absent and
 // the screen eyedropper serves instead. GUI (main) thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The AppKit side of the system colour sampler. Built on Apple platforms only.
 #include "tessaro/gui/dialogs/mac_color_sampler.h"
 

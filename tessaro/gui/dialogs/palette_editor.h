@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The acrylic palette editor: a modal table of paints (name, brand, code,
 // colour) with add, remove, start-empty, colour dialog, screen pick, import
 // and export. It never changes the palette it is opened on; the caller takes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output buttons of the sidebar group "5. Export": "Export multi-page
 // PDF…", which turns into "Cancel export" while an export runs or waits, and
 // "Save vector SVG…". A plain widget placed in the group's layout, so other

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tessaro/gui/groups/outline_group.h"
 
 #include <QCheckBox>
@@ -94,8 +95,8 @@ OutlineGroup::OutlineGroup(QWidget* parent)
       chk_auto_canny = new QCheckBox(QStringLiteral("auto"));
       chk_auto_canny->setChecked(controls::AUTO_CANNY.initial);
       chk_auto_canny->setAccessibleName(QStringLiteral("automatic edge levels"));
-      chk_auto_canny->setToolTip(
-          QStringLiteral("Let the photo choose both edge levels (Canny), from how sharp its edges are"));
+      chk_auto_canny->setToolTip(QStringLiteral(
+          "Let the photo choose both edge levels (Canny), from how sharp its edges are"));
       field = with_box(s.slider, chk_auto_canny);
     }
     form->addRow(dyn_label_with_help(s.label, QString::fromUtf8(row.topic)), field);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sidebar group "2. Outline extraction": extraction mode, the drawing's
 // detail, threshold (with "auto", Otsu's level), blur, Canny thresholds (with
 // "auto", from the photo's gradients), invert, potrace's speckle size, the

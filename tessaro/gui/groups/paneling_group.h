@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sidebar group "3. A4 paneling": length units, subject size, paper and
 // sheet orientation, printer margin, sheet overlap, registration marks, the
 // reference grid and the one-line layout summary. It reads and writes its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The row "Save settings…" / "Load settings…" at the bottom of group
 // "5. Export", with its info icon. Only the buttons: the window does the
 // saving and loading when they are clicked. GUI thread only.

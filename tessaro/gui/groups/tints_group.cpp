@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tessaro/gui/groups/tints_group.h"
 
 #include <QCheckBox>

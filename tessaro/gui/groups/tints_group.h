@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rows of the sidebar group "4. Tints & acrylics": the tint switch, the
 // number of tints, the smallest region, the palette row and its buttons, the
 // mix switches, the mixing model and the paint coverage, the three PDF switches and the status

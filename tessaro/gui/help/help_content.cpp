@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tessaro/gui/help/help_content.h"
 
 #include "tessaro/core/settings.h"
@@ -88,14 +89,14 @@ const std::vector<HelpCategory> SIDEBAR = {
      {"overview", "lines_vs_colour", "a4_tiling", "color_matching", "painting_order",
       "light_sheets"}},
     {CONTROLS,
-     {"ctrl_source",        "ctrl_mode",          "ctrl_detail",        "ctrl_threshold",
-      "ctrl_blur",          "ctrl_canny",         "ctrl_invert",        "ctrl_potrace",
-      "ctrl_smallest_mark", "ctrl_solid_outline", "ctrl_autorun",       "ctrl_units",
-      "ctrl_height",        "ctrl_orientation",   "ctrl_margin",        "ctrl_overlap",
-      "ctrl_marks",         "ctrl_grid",          "ctrl_outline_grey",  "ctrl_colour_enable",
-      "ctrl_n_colors",      "ctrl_min_area",      "ctrl_palette",       "ctrl_palette_edit",
-      "ctrl_allow_mix",     "ctrl_mixing",        "ctrl_pdf_numbers",   "ctrl_pdf_legend",
-      "ctrl_pdf_preview",   "ctrl_zone_outlines", "ctrl_pinned",        "ctrl_export",
+     {"ctrl_source",        "ctrl_mode",          "ctrl_detail",       "ctrl_threshold",
+      "ctrl_blur",          "ctrl_canny",         "ctrl_invert",       "ctrl_potrace",
+      "ctrl_smallest_mark", "ctrl_solid_outline", "ctrl_autorun",      "ctrl_units",
+      "ctrl_height",        "ctrl_orientation",   "ctrl_margin",       "ctrl_overlap",
+      "ctrl_marks",         "ctrl_grid",          "ctrl_outline_grey", "ctrl_colour_enable",
+      "ctrl_n_colors",      "ctrl_min_area",      "ctrl_palette",      "ctrl_palette_edit",
+      "ctrl_allow_mix",     "ctrl_mixing",        "ctrl_pdf_numbers",  "ctrl_pdf_legend",
+      "ctrl_pdf_preview",   "ctrl_zone_outlines", "ctrl_pinned",       "ctrl_export",
       "ctrl_save_svg",      "ctrl_settings"}},
     {GUIDE,
      {"guide_step1", "guide_step2", "guide_step3", "guide_step4", "guide_step5", "guide_step6"}},

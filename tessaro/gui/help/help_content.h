@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in help: every topic's title, category and page, and the order
 // of the help window's tree. Pages are HTML fragments in the rich-text
 // subset QTextBrowser shows; a link "topic:<id>" leads to another topic.

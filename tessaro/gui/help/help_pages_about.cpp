@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pages of the category "About & Legal".
 #include "tessaro/gui/help/help_content.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pages of the category "Step-by-step guide".
 #include "tessaro/gui/help/help_content.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colour workspace: wires "4. Tints & acrylics" to the document, runs the
 // colour runs (500 ms debounce, one at a time, the latest inputs next) and
 // the Zones re-toning on stage runners of their own, keeps the palette in use

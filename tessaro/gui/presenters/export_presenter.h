@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export workspace: wires "5. Export" (the PDF and SVG buttons) to the
 // document, runs the PDF export on a stage runner of its own with progress
 // and cancel, and saves the traced SVG. An export never pairs outlines or

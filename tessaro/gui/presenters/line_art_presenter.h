@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line-art workspace: wires "2. Outline extraction" to the document,
 // runs the line-art runs (350 ms debounce while auto-reprocess is on, one
 // at a time, the latest inputs next) on a stage runner of its own, and shows

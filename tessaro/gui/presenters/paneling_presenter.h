@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The paneling workspace: keeps "3. A4 paneling" told of the crop's size
 // (the width follows the height through its aspect) and hands every new
 // sheet layout to the A4 grid tab. GUI thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures of a colour result for the Zones and Tints tabs, at the full
 // resolution of the cropped photo. Making them grows with the photo, so the
 // colour worker prepares them on its own thread, and the zone-tone slider has

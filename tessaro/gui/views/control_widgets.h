@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Spin boxes and sliders set up from the core's control table (controls.h),
 // so that the window shows the ranges, decimals and defaults the settings
 // file is read with. GUI thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CropView: the Source preview with a yellow crop frame whose sides and
 // corners are dragged to limit the subject; everything outside is darkened.
 // Scene coordinates are image pixels. GUI thread only.

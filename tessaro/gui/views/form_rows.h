@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building blocks of the sidebar rows and the tone-slider tabs: row labels
 // with an info icon, check-box rows, labelled sliders. GUI thread only.
 #pragma once

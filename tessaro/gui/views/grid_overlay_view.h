@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GridOverlayView: the "A4 grid" tab. The outline preview of the whole subject
 // with the sheets of a PanelLayout drawn over it: one rectangle per sheet's
 // printable window and a dashed line where the next sheet's window begins.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small round "i" badge placed beside a control; it stands for one help
 // topic: its tooltip names the topic, and a left click opens the help window
 // on it, as Enter or Space do once Tab has reached it (its focus ring shows

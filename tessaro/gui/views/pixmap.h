@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rasters to pixmaps for display. GUI thread only (QPixmap).
 #pragma once
 

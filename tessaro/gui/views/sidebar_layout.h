@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measures of the window's sidebar and of the Tints tab's side column,
 // and the layouts of the sidebar's groups. GUI thread only.
 #pragma once

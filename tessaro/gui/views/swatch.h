@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One tint of the Tints tab: its colour, coverage, nearest paint and proposed
 // mix (Swatch), and the small picture of paint dabs whose areas show a mix's
 // proportions (MixBlobsView). Built once from a finished colour result and

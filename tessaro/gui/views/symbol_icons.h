@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Icons for the few symbols the window's texts start with (the wastebasket,
 // the position sign, the folder and the edited-palette sign). Many desktops
 // have no font with these characters and would show an empty box, so the

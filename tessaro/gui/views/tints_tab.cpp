@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tessaro/gui/views/tints_tab.h"
 
 #include <QHBoxLayout>

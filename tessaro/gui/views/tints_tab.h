@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Tints tab: the posterised subject on the left, and on the right one
 // swatch per tint in the painting order the legend numbers them (darkest
 // first), with its colour, nearest paint and mix.

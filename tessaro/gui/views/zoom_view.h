@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ZoomView: the zoomable, pannable preview that every tab is built on. It shows
 // one picture (scene units = image pixels, origin at the top-left pixel),
 // zooms with the wheel, pans by dragging, and takes image files dropped on it.

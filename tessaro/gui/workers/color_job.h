@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One colour run of the window (tints, regions, paint matches) off the GUI
 // thread, plus the pictures the Zones and Tints tabs show, made there too so
 // the GUI thread only hands them to the views. Safe on any thread.

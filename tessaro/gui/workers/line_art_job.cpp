@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tessaro/gui/workers/line_art_job.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One line-art run of the window, off the GUI thread: the trace stage of the
 // guide (trace_outlines), then the outline preview rendered at preview size,
 // since an SVG of a busy 17-megapixel photo takes far longer to render than

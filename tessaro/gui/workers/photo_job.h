@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a dropped or opened photo, off the GUI thread: the decoded raster
 // and the picture the window shows, so a 17-megapixel photo never holds up
 // the window. Safe on any thread.

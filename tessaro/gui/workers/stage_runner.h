@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // StageRunner: the one way the window runs background work (reading a photo,
 // a line-art run, a colour run, re-toning the Zones picture, an export).
 // Each kind of work has a runner of its own, which runs one job at a time on

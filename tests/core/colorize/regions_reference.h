@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Region cleanup and numbering done the plain way, tint by tint with
 // OpenCV's connected components, dilation and distance transform on each
 // component: slow, but a direct reading of the rules, to check the fast code

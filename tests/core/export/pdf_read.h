@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading written PDFs back with poppler's command-line tools, for the export
 // tests.
 #pragma once
