@@ -262,6 +262,15 @@ void remove_file_now(const char* path) noexcept {
 }
 
 // MoveFileExW with MOVEFILE_WRITE_THROUGH has made the rename durable.
+// A folder holding an open file cannot be moved on Windows, so the caller's
+// fallback, removing the file by its path, finds it where it was.
+int open_folder(const std::string&, int& fd) {
+  fd = -1;
+  return ENOSYS;
+}
+
+void remove_in_folder_now(int, const char*) noexcept {}
+
 void sync_folder(const std::string&) noexcept {}
 
 StderrRedirect::StderrRedirect(std::FILE* file) {
