@@ -3,6 +3,7 @@
 #include "tessaro/core/colorize/controlled.h"
 
 #include <algorithm>
+#include <bitset>
 #include <numeric>
 
 #include <opencv2/imgproc.hpp>
@@ -137,18 +138,8 @@ class Merger {
 
   // Returns the components merged, or -1 when there was no small component.
   int pass() {
-    std::vector<int32_t> small;
-    for (int32_t c = 0; c < static_cast<int32_t>(parent_.size()); ++c) {
-      if (parent_[c] == c && (area_[c] < min_area_px_ || room_[c] < need_[c])) small.push_back(c);
-    }
+    std::vector<int32_t> small = small_in_order();
     if (small.empty()) return -1;
-    // Smallest first; equal counts by tint, then in OpenCV's numbering order
-    // (first pixel in raster order).
-    std::sort(small.begin(), small.end(), [&](int32_t a, int32_t b) {
-      if (area_[a] != area_[b]) return area_[a] < area_[b];
-      if (tint_[a] != tint_[b]) return tint_[a] < tint_[b];
-      return first_[a] < first_[b];
-    });
     struct Merge {
       int32_t comp, tint;
       size_t nb_begin, nb_end;  // its edge neighbours in neighbours_
@@ -171,9 +162,11 @@ class Merger {
           lane.clear();
           const size_t i0 = b0 + (b1 - b0) * static_cast<size_t>(l) / lanes;
           const size_t i1 = b0 + (b1 - b0) * static_cast<size_t>(l + 1) / lanes;
-          for (size_t i = i0; i < std::min(i1, i0 + AHEAD); ++i) prefetch_window(small[i]);
+          for (size_t i = i0; i < std::min(i1, i0 + 2 * AHEAD); ++i) prefetch_window(small[i]);
+          for (size_t i = i0; i < std::min(i1, i0 + AHEAD); ++i) prefetch_ring(small[i]);
           for (size_t i = i0; i < i1; ++i) {
-            if (i + AHEAD < i1) prefetch_window(small[i + AHEAD]);
+            if (i + 2 * AHEAD < i1) prefetch_window(small[i + 2 * AHEAD]);
+            if (i + AHEAD < i1) prefetch_ring(small[i + AHEAD]);
             // A component with a large window is left to the pass in order,
             // so the lanes hold no more memory than one vote does.
             const int32_t c = small[i];
@@ -196,8 +189,10 @@ class Merger {
           const size_t nb_begin = neighbours_.size();
           int32_t best = lane.votes[j];
           bool stands = best != NOT_TAKEN;
-          for (size_t r = ring0; r < ring1 && stands; ++r)
-            stands = !(changed_[lane.ring[r]] & IN_BATCH);
+          for (size_t r = ring0; r < ring1 && stands; ++r) {
+            const int32_t s = lane.ring[r];
+            stands = !in_batch_filter_.test(filter_bit(s)) || !(changed_[s] & IN_BATCH);
+          }
           if (stands) {
             if (best >= 0) {
               neighbours_.insert(neighbours_.end(), lane.neighbours.begin() + nb0,
@@ -213,6 +208,7 @@ class Merger {
           for (int32_t s = head_[c];; s = next_[s]) {
             now_tint_[s] = best;
             changed_[s] = CHANGED | IN_BATCH;
+            in_batch_filter_.set(filter_bit(s));
             batch_merged_.push_back(s);
             if (s == tail_[c]) break;
           }
@@ -224,19 +220,59 @@ class Merger {
           merges.push_back({c, best, nb_begin, neighbours_.size()});
         }
       }
-      for (int32_t s : batch_merged_) changed_[s] = CHANGED;
+      for (int32_t s : batch_merged_) {
+        changed_[s] = CHANGED;
+        in_batch_filter_.reset(filter_bit(s));
+      }
       batch_merged_.clear();
     }
     // A merged component joins the components of its new tint that it
     // touches by an edge, tints being those at the end of the pass.
     for (const Merge& m : merges) tint_[m.comp] = m.tint;
+    constexpr size_t NB_AHEAD = 16;
     for (const Merge& m : merges) {
       for (size_t i = m.nb_begin; i < m.nb_end; ++i) {
+        // The neighbours lie scattered over the tables: fetched ahead.
+        if (i + NB_AHEAD < neighbours_.size()) prefetch(&parent_[neighbours_[i + NB_AHEAD]]);
         const int32_t other = find(neighbours_[i]);
         if (tint_[other] == m.tint) unite(m.comp, other);
       }
     }
     return static_cast<int>(merges.size());
+  }
+
+  // The small components, smallest first; equal counts by tint, then in
+  // OpenCV's numbering order (first pixel in raster order). A root is the
+  // lowest first-pass component of its set, whose first pixel comes first, so
+  // that order is the roots' own: a counting sort by count and tint over the
+  // roots in ascending order gives it, unless the counts run too high.
+  std::vector<int32_t> small_in_order() const {
+    std::vector<int32_t> small;
+    int64_t max_area = 0;
+    for (int32_t c = 0; c < static_cast<int32_t>(parent_.size()); ++c) {
+      if (parent_[c] == c && (area_[c] < min_area_px_ || room_[c] < need_[c])) {
+        small.push_back(c);
+        max_area = std::max<int64_t>(max_area, area_[c]);
+      }
+    }
+    const int64_t keys = (max_area + 1) * k_;
+    if (k_ <= 0 || keys > std::max<int64_t>(int64_t{1} << 16, static_cast<int64_t>(small.size()))) {
+      std::sort(small.begin(), small.end(), [&](int32_t a, int32_t b) {
+        if (area_[a] != area_[b]) return area_[a] < area_[b];
+        if (tint_[a] != tint_[b]) return tint_[a] < tint_[b];
+        return first_[a] < first_[b];
+      });
+      return small;
+    }
+    const auto key = [&](int32_t c) {
+      return static_cast<size_t>(static_cast<int64_t>(area_[c]) * k_ + tint_[c]);
+    };
+    std::vector<int32_t> start(static_cast<size_t>(keys) + 1, 0);
+    for (int32_t c : small) ++start[key(c) + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<int32_t> out(small.size());
+    for (int32_t c : small) out[static_cast<size_t>(start[key(c)]++)] = c;
+    return out;
   }
 
   // The components left, in the component map's order: by tint, then by
@@ -351,6 +387,14 @@ class Merger {
             std::min(bottom_[c] + 2, rows_)};
   }
 
+  static void prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+  }
+
   // The components come in order of size, scattered over the image, so the
   // pixels around the next ones are fetched into the cache ahead of time.
   void prefetch_window(int32_t c) const {
@@ -361,9 +405,23 @@ class Merger {
       const int32_t* fc = first_comp_.ptr<int32_t>(y);
       for (int x = w.x0; x < w.x1 + 16; x += 16) __builtin_prefetch(fc + std::min(x, w.x1 - 1));
     }
+    __builtin_prefetch(&seg_start_[head_[c]]);
 #else
     (void)c;
 #endif
+  }
+
+  // Then, a few components before its vote, its runs and, for a small
+  // window, the tints of the components in it (the window's pixels have
+  // arrived by then).
+  void prefetch_ring(int32_t c) const {
+    prefetch(&runs_[static_cast<size_t>(seg_start_[head_[c]])]);
+    const Window w = window_of(c);
+    if (w.pixels() > 64) return;
+    for (int y = w.y0; y < w.y1; ++y) {
+      const int32_t* fc = first_comp_.ptr<int32_t>(y);
+      for (int x = w.x0; x < w.x1; ++x) prefetch(&now_tint_[fc[x]]);
+    }
   }
 
   // What a vote needs of its own: the component's window and the counts.
@@ -482,6 +540,12 @@ class Merger {
   // The first-pass components merged in the batch of votes being gone
   // through (also marked IN_BATCH in changed_).
   std::vector<int32_t> batch_merged_;
+  // A bit per hash of each of them, small enough to stay in the cache: a
+  // component whose bit is clear was not merged in the batch, so changed_,
+  // spread over the whole picture, is read only on a hit.
+  static constexpr size_t FILTER_BITS = size_t{1} << 15;
+  static size_t filter_bit(int32_t s) { return static_cast<uint32_t>(s) % FILTER_BITS; }
+  std::bitset<FILTER_BITS> in_batch_filter_;
   std::vector<Lane> lanes_;
 };
 
