@@ -153,9 +153,12 @@ class Merger {
     const int lanes = std::max(1, std::min(cv::getNumThreads(), MAX_LANES));
     if (static_cast<int>(lanes_.size()) < lanes) lanes_.resize(static_cast<size_t>(lanes));
     constexpr size_t AHEAD = 6;
-    for (size_t b0 = 0; b0 < small.size(); b0 += BATCH) {
+    // A batch gives each lane as many votes however many lanes there are, so
+    // the lanes are not woken for a handful of specks each.
+    const size_t batch = BATCH_PER_LANE * static_cast<size_t>(lanes);
+    for (size_t b0 = 0; b0 < small.size(); b0 += batch) {
       work_.check(CANCELLED);
-      const size_t b1 = std::min(small.size(), b0 + BATCH);
+      const size_t b1 = std::min(small.size(), b0 + batch);
       cv::parallel_for_(cv::Range(0, lanes), [&](const cv::Range& range) {
         for (int l = range.start; l < range.end; ++l) {
           Lane& lane = lanes_[static_cast<size_t>(l)];
@@ -173,7 +176,11 @@ class Merger {
             if (window_of(c).pixels() > BIG_WINDOW) {
               lane.votes.push_back(NOT_TAKEN);
             } else {
+              const size_t nb0 = lane.neighbours.size(), ring0 = lane.ring.size();
               lane.votes.push_back(vote(c, lane.scratch, lane.neighbours, &lane.ring));
+              // Each component once, sorted, here rather than in the pass in order.
+              sort_unique(lane.neighbours, nb0);
+              sort_unique(lane.ring, ring0);
             }
             lane.ends.push_back({lane.neighbours.size(), lane.ring.size()});
           }
@@ -200,6 +207,8 @@ class Merger {
             }
           } else {
             best = vote(c, lanes_[0].scratch, neighbours_, nullptr);
+            // Each neighbour once: a border meets the same few components many times.
+            sort_unique(neighbours_, nb_begin);
           }
           if (best < 0) {
             neighbours_.resize(nb_begin);
@@ -212,11 +221,6 @@ class Merger {
             batch_merged_.push_back(s);
             if (s == tail_[c]) break;
           }
-          // Each neighbour once: a border meets the same few components many times.
-          std::sort(neighbours_.begin() + static_cast<std::ptrdiff_t>(nb_begin), neighbours_.end());
-          neighbours_.erase(std::unique(neighbours_.begin() + static_cast<std::ptrdiff_t>(nb_begin),
-                                        neighbours_.end()),
-                            neighbours_.end());
           merges.push_back({c, best, nb_begin, neighbours_.size()});
         }
       }
@@ -387,6 +391,13 @@ class Merger {
             std::min(bottom_[c] + 2, rows_)};
   }
 
+  // Sorts v from begin on and keeps each value once.
+  static void sort_unique(std::vector<int32_t>& v, size_t begin) {
+    const auto from = v.begin() + static_cast<std::ptrdiff_t>(begin);
+    std::sort(from, v.end());
+    v.erase(std::unique(from, v.end()), v.end());
+  }
+
   static void prefetch(const void* p) {
 #if defined(__GNUC__) || defined(__clang__)
     __builtin_prefetch(p);
@@ -405,7 +416,7 @@ class Merger {
       const int32_t* fc = first_comp_.ptr<int32_t>(y);
       for (int x = w.x0; x < w.x1 + 16; x += 16) __builtin_prefetch(fc + std::min(x, w.x1 - 1));
     }
-    __builtin_prefetch(&seg_start_[head_[c]]);
+    if (area_[c] > 1) __builtin_prefetch(&seg_start_[head_[c]]);
 #else
     (void)c;
 #endif
@@ -415,7 +426,7 @@ class Merger {
   // window, the tints of the components in it (the window's pixels have
   // arrived by then).
   void prefetch_ring(int32_t c) const {
-    prefetch(&runs_[static_cast<size_t>(seg_start_[head_[c]])]);
+    if (area_[c] > 1) prefetch(&runs_[static_cast<size_t>(seg_start_[head_[c]])]);
     const Window w = window_of(c);
     if (w.pixels() > 64) return;
     for (int y = w.y0; y < w.y1; ++y) {
@@ -442,7 +453,7 @@ class Merger {
       ends.clear();
     }
   };
-  static constexpr size_t BATCH = 512;
+  static constexpr size_t BATCH_PER_LANE = 256;
   static constexpr int MAX_LANES = 8;
   static constexpr size_t BIG_WINDOW = size_t{1} << 20;
   static constexpr int32_t NOT_TAKEN = -2;
@@ -457,6 +468,7 @@ class Merger {
   // once). Reads the merger only, so votes may be taken on several threads.
   int32_t vote(int32_t c, Scratch& scratch, std::vector<int32_t>& neighbours,
                std::vector<int32_t>* ring) const {
+    if (area_[c] == 1) return vote_on_pixel(c, neighbours, ring);
     const Window w = window_of(c);
     const int wx0 = w.x0, wy0 = w.y0, wx1 = w.x1, wy1 = w.y1, ww = wx1 - wx0;
     std::vector<uint8_t>& window = scratch.window;
@@ -496,6 +508,36 @@ class Merger {
     if (votes.empty()) return -1;
     const auto best = std::max_element(votes.begin(), votes.end());
     return *best > 0 ? static_cast<int32_t>(best - votes.begin()) : -1;
+  }
+
+  // vote for a component of one pixel (most of them on a busy photo): its
+  // ring is the pixels around it, read straight from the component map.
+  int32_t vote_on_pixel(int32_t c, std::vector<int32_t>& neighbours,
+                        std::vector<int32_t>* ring) const {
+    const int y = static_cast<int>(first_[c] / cols_), x = static_cast<int>(first_[c] % cols_);
+    const int32_t own = tint_[c];
+    constexpr int MAX_STACK_TINTS = 64;
+    int32_t stack_votes[MAX_STACK_TINTS] = {};
+    std::vector<int32_t> heap_votes;
+    int32_t* votes = stack_votes;
+    if (k_ > MAX_STACK_TINTS) {
+      heap_votes.assign(static_cast<size_t>(k_), 0);
+      votes = heap_votes.data();
+    }
+    for (int yy = std::max(y - 1, 0); yy < std::min(y + 2, rows_); ++yy) {
+      const int32_t* fc = first_comp_.ptr<int32_t>(yy);
+      for (int xx = std::max(x - 1, 0); xx < std::min(x + 2, cols_); ++xx) {
+        if (yy == y && xx == x) continue;
+        const int32_t f = fc[xx];
+        if (yy == y || xx == x) neighbours.push_back(f);
+        if (ring) ring->push_back(f);
+        const int32_t t = now_tint_[f];
+        if (t != own && t >= 0 && t < k_) ++votes[t];
+      }
+    }
+    if (k_ <= 0) return -1;
+    const int32_t* best = std::max_element(votes, votes + k_);
+    return *best > 0 ? static_cast<int32_t>(best - votes) : -1;
   }
 
   void unite(int32_t a, int32_t b) {
