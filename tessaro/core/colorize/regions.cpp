@@ -232,14 +232,29 @@ class Merger {
     }
     // A merged component joins the components of its new tint that it
     // touches by an edge, tints being those at the end of the pass.
-    for (const Merge& m : merges) tint_[m.comp] = m.tint;
+    // Every first-pass component's tint (now_tint_) is its root's, and
+    // unions join only components of one tint, so the neighbours of other
+    // tints are set aside on all threads first and the unions in order see
+    // only those they join.
+    colorize_internal::parallel_rows(static_cast<int>(merges.size()), work_,
+                                     [&](const cv::Range& range) {
+                                       for (int j = range.start; j < range.end; ++j) {
+                                         Merge& m = merges[static_cast<size_t>(j)];
+                                         tint_[m.comp] = m.tint;
+                                         size_t kept = m.nb_begin;
+                                         for (size_t i = m.nb_begin; i < m.nb_end; ++i) {
+                                           if (now_tint_[neighbours_[i]] == m.tint)
+                                             neighbours_[kept++] = neighbours_[i];
+                                         }
+                                         m.nb_end = kept;
+                                       }
+                                     });
     constexpr size_t NB_AHEAD = 16;
     for (const Merge& m : merges) {
       for (size_t i = m.nb_begin; i < m.nb_end; ++i) {
         // The neighbours lie scattered over the tables: fetched ahead.
         if (i + NB_AHEAD < neighbours_.size()) prefetch(&parent_[neighbours_[i + NB_AHEAD]]);
-        const int32_t other = find(neighbours_[i]);
-        if (tint_[other] == m.tint) unite(m.comp, other);
+        unite(m.comp, neighbours_[i]);
       }
     }
     return static_cast<int>(merges.size());
