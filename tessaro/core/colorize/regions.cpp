@@ -152,7 +152,7 @@ class Merger {
     // again. So every vote sees the tints it would see one after the other.
     const int lanes = std::max(1, std::min(cv::getNumThreads(), MAX_LANES));
     if (static_cast<int>(lanes_.size()) < lanes) lanes_.resize(static_cast<size_t>(lanes));
-    constexpr size_t AHEAD = 6;
+    constexpr size_t AHEAD = 12;
     // A batch gives each lane as many votes however many lanes there are, so
     // the lanes are not woken for a handful of specks each.
     const size_t batch = BATCH_PER_LANE * static_cast<size_t>(lanes);
