@@ -266,16 +266,25 @@ class Merger {
   // that order is the roots' own: a counting sort by count and tint over the
   // roots in ascending order gives it, unless the counts run too high.
   std::vector<int32_t> small_in_order() const {
-    std::vector<int32_t> small;
+    const auto is_small = [&](int32_t c) {
+      return parent_[c] == c && (area_[c] < min_area_px_ || room_[c] < need_[c]);
+    };
+    const int32_t n = static_cast<int32_t>(parent_.size());
+    size_t count = 0;
     int64_t max_area = 0;
-    for (int32_t c = 0; c < static_cast<int32_t>(parent_.size()); ++c) {
-      if (parent_[c] == c && (area_[c] < min_area_px_ || room_[c] < need_[c])) {
-        small.push_back(c);
+    for (int32_t c = 0; c < n; ++c) {
+      if (is_small(c)) {
+        ++count;
         max_area = std::max<int64_t>(max_area, area_[c]);
       }
     }
+    std::vector<int32_t> small(count);
     const int64_t keys = (max_area + 1) * k_;
-    if (k_ <= 0 || keys > std::max<int64_t>(int64_t{1} << 16, static_cast<int64_t>(small.size()))) {
+    if (k_ <= 0 || keys > std::max<int64_t>(int64_t{1} << 16, static_cast<int64_t>(count))) {
+      small.clear();
+      for (int32_t c = 0; c < n; ++c) {
+        if (is_small(c)) small.push_back(c);
+      }
       std::sort(small.begin(), small.end(), [&](int32_t a, int32_t b) {
         if (area_[a] != area_[b]) return area_[a] < area_[b];
         if (tint_[a] != tint_[b]) return tint_[a] < tint_[b];
@@ -286,12 +295,15 @@ class Merger {
     const auto key = [&](int32_t c) {
       return static_cast<size_t>(static_cast<int64_t>(area_[c]) * k_ + tint_[c]);
     };
-    std::vector<int32_t> start(static_cast<size_t>(keys) + 1, 0);
-    for (int32_t c : small) ++start[key(c) + 1];
+    std::vector<size_t> start(static_cast<size_t>(keys) + 1, 0);
+    for (int32_t c = 0; c < n; ++c) {
+      if (is_small(c)) ++start[key(c) + 1];
+    }
     std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<int32_t> out(small.size());
-    for (int32_t c : small) out[static_cast<size_t>(start[key(c)]++)] = c;
-    return out;
+    for (int32_t c = 0; c < n; ++c) {
+      if (is_small(c)) small[start[key(c)]++] = c;
+    }
+    return small;
   }
 
   // The components left, in the component map's order: by tint, then by
