@@ -5,6 +5,10 @@
 // alone to show where the time goes.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
 #include "bench_util.h"
 #include "grainy_photo.h"
 #include "tessaro/core/colorize/color_run.h"
@@ -21,6 +25,29 @@ const cv::Mat& wood() {
 }
 
 using bench::CpuClock;
+
+// A digest of everything the run gives the sheets (tint map, component map,
+// regions, merges per pass), shown as the benchmark's label so runs of two
+// builds, or on one core and on all, can be compared.
+std::string digest(const ColorResult& r) {
+  uint64_t h = 1469598103934665603ull;
+  const auto add = [&](const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  for (const cv::Mat* m : {&r.qr.labels, &r.comp_map}) {
+    for (int y = 0; y < m->rows; ++y) add(m->ptr(y), m->cols * m->elemSize());
+  }
+  for (const Region& g : r.regions) {
+    const int v[5] = {g.region_id, g.cluster, g.centroid_xy.x, g.centroid_xy.y, g.area_px};
+    add(v, sizeof v);
+    add(&g.clearance_px, sizeof g.clearance_px);
+  }
+  add(r.merged_per_pass.data(), r.merged_per_pass.size() * sizeof(int));
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return hex;
+}
 
 ColorRunParams params() {
   ColorRunParams p;
@@ -41,6 +68,7 @@ void BM_ColorRunWood16(benchmark::State& state) {
     benchmark::DoNotOptimize(r.regions.data());
   }
   cpu.report(state);
+  state.SetLabel(digest(r));
   state.counters["regions"] = static_cast<double>(r.regions.size());
   for (size_t k = 0; k < r.merged_per_pass.size(); ++k) {
     state.counters["merged_pass" + std::to_string(k + 1)] = r.merged_per_pass[k];
@@ -61,6 +89,7 @@ void BM_ColorRunGrainyWood16(benchmark::State& state) {
     benchmark::DoNotOptimize(r.regions.data());
   }
   cpu.report(state);
+  state.SetLabel(digest(r));
   state.counters["regions"] = static_cast<double>(r.regions.size());
   for (size_t k = 0; k < r.merged_per_pass.size(); ++k) {
     state.counters["merged_pass" + std::to_string(k + 1)] = r.merged_per_pass[k];
@@ -83,6 +112,7 @@ void BM_ColorRunWood16Sized(benchmark::State& state, double height_cm) {
     benchmark::DoNotOptimize(r.regions.data());
   }
   cpu.report(state);
+  state.SetLabel(digest(r));
   state.counters["regions"] = static_cast<double>(r.regions.size());
   bench::report_peak_memory(state);
 }
@@ -91,6 +121,28 @@ BENCHMARK_CAPTURE(BM_ColorRunWood16Sized, 60cm, 60.0)
     ->UseRealTime()
     ->Iterations(3);
 BENCHMARK_CAPTURE(BM_ColorRunWood16Sized, 170cm, 170.0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+// The sized run on the photo with its own grain, as its guide at 170 cm runs it.
+void BM_ColorRunGrainyWood16Sized(benchmark::State& state, double height_cm) {
+  static const cv::Mat img = bench::with_grain(wood(), bench::GRAIN_SIGMA);
+  const Palette palette = builtin_maimeri_acrilico_200ml();
+  ColorRunParams p = params();
+  p.print_height_mm = height_cm * 10.0;
+  ColorResult r;
+  const CpuClock cpu;
+  for (auto _ : state) {
+    r = run_color(img, p, palette);
+    benchmark::DoNotOptimize(r.regions.data());
+  }
+  cpu.report(state);
+  state.SetLabel(digest(r));
+  state.counters["regions"] = static_cast<double>(r.regions.size());
+  bench::report_peak_memory(state);
+}
+BENCHMARK_CAPTURE(BM_ColorRunGrainyWood16Sized, 170cm, 170.0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

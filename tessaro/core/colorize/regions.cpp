@@ -4,6 +4,7 @@
 #include "tessaro/core/colorize/controlled.h"
 
 #include <algorithm>
+#include <bitset>
 #include <numeric>
 
 #include <opencv2/imgproc.hpp>
@@ -138,18 +139,8 @@ class Merger {
 
   // Returns the components merged, or -1 when there was no small component.
   int pass() {
-    std::vector<int32_t> small;
-    for (int32_t c = 0; c < static_cast<int32_t>(parent_.size()); ++c) {
-      if (parent_[c] == c && (area_[c] < min_area_px_ || room_[c] < need_[c])) small.push_back(c);
-    }
+    std::vector<int32_t> small = small_in_order();
     if (small.empty()) return -1;
-    // Smallest first; equal counts by tint, then in OpenCV's numbering order
-    // (first pixel in raster order).
-    std::sort(small.begin(), small.end(), [&](int32_t a, int32_t b) {
-      if (area_[a] != area_[b]) return area_[a] < area_[b];
-      if (tint_[a] != tint_[b]) return tint_[a] < tint_[b];
-      return first_[a] < first_[b];
-    });
     struct Merge {
       int32_t comp, tint;
       size_t nb_begin, nb_end;  // its edge neighbours in neighbours_
@@ -162,26 +153,35 @@ class Merger {
     // again. So every vote sees the tints it would see one after the other.
     const int lanes = std::max(1, std::min(cv::getNumThreads(), MAX_LANES));
     if (static_cast<int>(lanes_.size()) < lanes) lanes_.resize(static_cast<size_t>(lanes));
-    constexpr size_t AHEAD = 6;
-    for (size_t b0 = 0; b0 < small.size(); b0 += BATCH) {
+    constexpr size_t AHEAD = 12;
+    // A batch gives each lane as many votes however many lanes there are, so
+    // the lanes are not woken for a handful of specks each.
+    const size_t batch = BATCH_PER_LANE * static_cast<size_t>(lanes);
+    for (size_t b0 = 0; b0 < small.size(); b0 += batch) {
       work_.check(CANCELLED);
-      const size_t b1 = std::min(small.size(), b0 + BATCH);
+      const size_t b1 = std::min(small.size(), b0 + batch);
       cv::parallel_for_(cv::Range(0, lanes), [&](const cv::Range& range) {
         for (int l = range.start; l < range.end; ++l) {
           Lane& lane = lanes_[static_cast<size_t>(l)];
           lane.clear();
           const size_t i0 = b0 + (b1 - b0) * static_cast<size_t>(l) / lanes;
           const size_t i1 = b0 + (b1 - b0) * static_cast<size_t>(l + 1) / lanes;
-          for (size_t i = i0; i < std::min(i1, i0 + AHEAD); ++i) prefetch_window(small[i]);
+          for (size_t i = i0; i < std::min(i1, i0 + 2 * AHEAD); ++i) prefetch_window(small[i]);
+          for (size_t i = i0; i < std::min(i1, i0 + AHEAD); ++i) prefetch_ring(small[i]);
           for (size_t i = i0; i < i1; ++i) {
-            if (i + AHEAD < i1) prefetch_window(small[i + AHEAD]);
+            if (i + 2 * AHEAD < i1) prefetch_window(small[i + 2 * AHEAD]);
+            if (i + AHEAD < i1) prefetch_ring(small[i + AHEAD]);
             // A component with a large window is left to the pass in order,
             // so the lanes hold no more memory than one vote does.
             const int32_t c = small[i];
             if (window_of(c).pixels() > BIG_WINDOW) {
               lane.votes.push_back(NOT_TAKEN);
             } else {
+              const size_t nb0 = lane.neighbours.size(), ring0 = lane.ring.size();
               lane.votes.push_back(vote(c, lane.scratch, lane.neighbours, &lane.ring));
+              // Each component once, sorted, here rather than in the pass in order.
+              sort_unique(lane.neighbours, nb0);
+              sort_unique(lane.ring, ring0);
             }
             lane.ends.push_back({lane.neighbours.size(), lane.ring.size()});
           }
@@ -197,8 +197,10 @@ class Merger {
           const size_t nb_begin = neighbours_.size();
           int32_t best = lane.votes[j];
           bool stands = best != NOT_TAKEN;
-          for (size_t r = ring0; r < ring1 && stands; ++r)
-            stands = !(changed_[lane.ring[r]] & IN_BATCH);
+          for (size_t r = ring0; r < ring1 && stands; ++r) {
+            const int32_t s = lane.ring[r];
+            stands = !in_batch_filter_.test(filter_bit(s)) || !(changed_[s] & IN_BATCH);
+          }
           if (stands) {
             if (best >= 0) {
               neighbours_.insert(neighbours_.end(), lane.neighbours.begin() + nb0,
@@ -206,6 +208,8 @@ class Merger {
             }
           } else {
             best = vote(c, lanes_[0].scratch, neighbours_, nullptr);
+            // Each neighbour once: a border meets the same few components many times.
+            sort_unique(neighbours_, nb_begin);
           }
           if (best < 0) {
             neighbours_.resize(nb_begin);
@@ -214,30 +218,93 @@ class Merger {
           for (int32_t s = head_[c];; s = next_[s]) {
             now_tint_[s] = best;
             changed_[s] = CHANGED | IN_BATCH;
+            in_batch_filter_.set(filter_bit(s));
             batch_merged_.push_back(s);
             if (s == tail_[c]) break;
           }
-          // Each neighbour once: a border meets the same few components many times.
-          std::sort(neighbours_.begin() + static_cast<std::ptrdiff_t>(nb_begin), neighbours_.end());
-          neighbours_.erase(std::unique(neighbours_.begin() + static_cast<std::ptrdiff_t>(nb_begin),
-                                        neighbours_.end()),
-                            neighbours_.end());
           merges.push_back({c, best, nb_begin, neighbours_.size()});
         }
       }
-      for (int32_t s : batch_merged_) changed_[s] = CHANGED;
+      for (int32_t s : batch_merged_) {
+        changed_[s] = CHANGED;
+        in_batch_filter_.reset(filter_bit(s));
+      }
       batch_merged_.clear();
     }
     // A merged component joins the components of its new tint that it
     // touches by an edge, tints being those at the end of the pass.
-    for (const Merge& m : merges) tint_[m.comp] = m.tint;
+    // Every first-pass component's tint (now_tint_) is its root's, and
+    // unions join only components of one tint, so the neighbours of other
+    // tints are set aside on all threads first and the unions in order see
+    // only those they join.
+    colorize_internal::parallel_rows(static_cast<int>(merges.size()), work_,
+                                     [&](const cv::Range& range) {
+                                       for (int j = range.start; j < range.end; ++j) {
+                                         Merge& m = merges[static_cast<size_t>(j)];
+                                         tint_[m.comp] = m.tint;
+                                         size_t kept = m.nb_begin;
+                                         for (size_t i = m.nb_begin; i < m.nb_end; ++i) {
+                                           if (now_tint_[neighbours_[i]] == m.tint)
+                                             neighbours_[kept++] = neighbours_[i];
+                                         }
+                                         m.nb_end = kept;
+                                       }
+                                     });
+    constexpr size_t NB_AHEAD = 16;
     for (const Merge& m : merges) {
       for (size_t i = m.nb_begin; i < m.nb_end; ++i) {
-        const int32_t other = find(neighbours_[i]);
-        if (tint_[other] == m.tint) unite(m.comp, other);
+        // The neighbours lie scattered over the tables: fetched ahead.
+        if (i + NB_AHEAD < neighbours_.size()) prefetch(&parent_[neighbours_[i + NB_AHEAD]]);
+        unite(m.comp, neighbours_[i]);
       }
     }
     return static_cast<int>(merges.size());
+  }
+
+  // The small components, smallest first; equal counts by tint, then in
+  // OpenCV's numbering order (first pixel in raster order). A root is the
+  // lowest first-pass component of its set, whose first pixel comes first, so
+  // that order is the roots' own: a counting sort by count and tint over the
+  // roots in ascending order gives it, unless the counts run too high.
+  std::vector<int32_t> small_in_order() const {
+    const auto is_small = [&](int32_t c) {
+      return parent_[c] == c && (area_[c] < min_area_px_ || room_[c] < need_[c]);
+    };
+    const int32_t n = static_cast<int32_t>(parent_.size());
+    size_t count = 0;
+    int64_t max_area = 0;
+    for (int32_t c = 0; c < n; ++c) {
+      if (is_small(c)) {
+        ++count;
+        max_area = std::max<int64_t>(max_area, area_[c]);
+      }
+    }
+    std::vector<int32_t> small(count);
+    const int64_t keys = (max_area + 1) * k_;
+    if (k_ <= 0 || keys > std::max<int64_t>(int64_t{1} << 16, static_cast<int64_t>(count))) {
+      small.clear();
+      for (int32_t c = 0; c < n; ++c) {
+        if (is_small(c)) small.push_back(c);
+      }
+      std::sort(small.begin(), small.end(), [&](int32_t a, int32_t b) {
+        if (area_[a] != area_[b]) return area_[a] < area_[b];
+        if (tint_[a] != tint_[b]) return tint_[a] < tint_[b];
+        return first_[a] < first_[b];
+      });
+      return small;
+    }
+    const auto key = [&](int32_t c) {
+      return static_cast<size_t>(static_cast<int64_t>(area_[c]) * k_ + tint_[c]);
+    };
+    std::vector<size_t> start(static_cast<size_t>(keys) + 1, 0);
+    for (int32_t c = 0; c < n; ++c) {
+      if (is_small(c)) ++start[key(c) + 1];
+    }
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    for (int32_t c = 0; c < n; ++c) {
+      if (is_small(c)) small[start[key(c)]++] = c;
+    }
+    return small;
   }
 
   // The components left, in the component map's order: by tint, then by
@@ -352,6 +419,21 @@ class Merger {
             std::min(bottom_[c] + 2, rows_)};
   }
 
+  // Sorts v from begin on and keeps each value once.
+  static void sort_unique(std::vector<int32_t>& v, size_t begin) {
+    const auto from = v.begin() + static_cast<std::ptrdiff_t>(begin);
+    std::sort(from, v.end());
+    v.erase(std::unique(from, v.end()), v.end());
+  }
+
+  static void prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+  }
+
   // The components come in order of size, scattered over the image, so the
   // pixels around the next ones are fetched into the cache ahead of time.
   void prefetch_window(int32_t c) const {
@@ -362,9 +444,23 @@ class Merger {
       const int32_t* fc = first_comp_.ptr<int32_t>(y);
       for (int x = w.x0; x < w.x1 + 16; x += 16) __builtin_prefetch(fc + std::min(x, w.x1 - 1));
     }
+    if (area_[c] > 1) __builtin_prefetch(&seg_start_[head_[c]]);
 #else
     (void)c;
 #endif
+  }
+
+  // Then, a few components before its vote, its runs and, for a small
+  // window, the tints of the components in it (the window's pixels have
+  // arrived by then).
+  void prefetch_ring(int32_t c) const {
+    if (area_[c] > 1) prefetch(&runs_[static_cast<size_t>(seg_start_[head_[c]])]);
+    const Window w = window_of(c);
+    if (w.pixels() > 64) return;
+    for (int y = w.y0; y < w.y1; ++y) {
+      const int32_t* fc = first_comp_.ptr<int32_t>(y);
+      for (int x = w.x0; x < w.x1; ++x) prefetch(&now_tint_[fc[x]]);
+    }
   }
 
   // What a vote needs of its own: the component's window and the counts.
@@ -385,7 +481,7 @@ class Merger {
       ends.clear();
     }
   };
-  static constexpr size_t BATCH = 512;
+  static constexpr size_t BATCH_PER_LANE = 256;
   static constexpr int MAX_LANES = 8;
   static constexpr size_t BIG_WINDOW = size_t{1} << 20;
   static constexpr int32_t NOT_TAKEN = -2;
@@ -400,6 +496,7 @@ class Merger {
   // once). Reads the merger only, so votes may be taken on several threads.
   int32_t vote(int32_t c, Scratch& scratch, std::vector<int32_t>& neighbours,
                std::vector<int32_t>* ring) const {
+    if (area_[c] == 1) return vote_on_pixel(c, neighbours, ring);
     const Window w = window_of(c);
     const int wx0 = w.x0, wy0 = w.y0, wx1 = w.x1, wy1 = w.y1, ww = wx1 - wx0;
     std::vector<uint8_t>& window = scratch.window;
@@ -439,6 +536,36 @@ class Merger {
     if (votes.empty()) return -1;
     const auto best = std::max_element(votes.begin(), votes.end());
     return *best > 0 ? static_cast<int32_t>(best - votes.begin()) : -1;
+  }
+
+  // vote for a component of one pixel (most of them on a busy photo): its
+  // ring is the pixels around it, read straight from the component map.
+  int32_t vote_on_pixel(int32_t c, std::vector<int32_t>& neighbours,
+                        std::vector<int32_t>* ring) const {
+    const int y = static_cast<int>(first_[c] / cols_), x = static_cast<int>(first_[c] % cols_);
+    const int32_t own = tint_[c];
+    constexpr int MAX_STACK_TINTS = 64;
+    int32_t stack_votes[MAX_STACK_TINTS] = {};
+    std::vector<int32_t> heap_votes;
+    int32_t* votes = stack_votes;
+    if (k_ > MAX_STACK_TINTS) {
+      heap_votes.assign(static_cast<size_t>(k_), 0);
+      votes = heap_votes.data();
+    }
+    for (int yy = std::max(y - 1, 0); yy < std::min(y + 2, rows_); ++yy) {
+      const int32_t* fc = first_comp_.ptr<int32_t>(yy);
+      for (int xx = std::max(x - 1, 0); xx < std::min(x + 2, cols_); ++xx) {
+        if (yy == y && xx == x) continue;
+        const int32_t f = fc[xx];
+        if (yy == y || xx == x) neighbours.push_back(f);
+        if (ring) ring->push_back(f);
+        const int32_t t = now_tint_[f];
+        if (t != own && t >= 0 && t < k_) ++votes[t];
+      }
+    }
+    if (k_ <= 0) return -1;
+    const int32_t* best = std::max_element(votes, votes + k_);
+    return *best > 0 ? static_cast<int32_t>(best - votes) : -1;
   }
 
   void unite(int32_t a, int32_t b) {
@@ -483,6 +610,12 @@ class Merger {
   // The first-pass components merged in the batch of votes being gone
   // through (also marked IN_BATCH in changed_).
   std::vector<int32_t> batch_merged_;
+  // A bit per hash of each of them, small enough to stay in the cache: a
+  // component whose bit is clear was not merged in the batch, so changed_,
+  // spread over the whole picture, is read only on a hit.
+  static constexpr size_t FILTER_BITS = size_t{1} << 15;
+  static size_t filter_bit(int32_t s) { return static_cast<uint32_t>(s) % FILTER_BITS; }
+  std::bitset<FILTER_BITS> in_batch_filter_;
   std::vector<Lane> lanes_;
 };
 

@@ -338,6 +338,35 @@ TEST(RegionsEquivalenceTest, SameAsThePlainReading) {
   EXPECT_GE(most_passes, 3u);  // later passes, which follow earlier merges, are covered
 }
 
+TEST(RegionsEquivalenceTest, SameAsThePlainReadingOnAGrainyPicture) {
+  // Smooth bands of tints with grain at the pixel scale: a pass meets tens of
+  // thousands of specks of one or two pixels, many batches of votes whose
+  // rings hold specks merged just before, on one thread and on several.
+  cv::Mat grey(240, 320, CV_32F);
+  for (int y = 0; y < grey.rows; ++y) {
+    for (int x = 0; x < grey.cols; ++x) grey.at<float>(y, x) = 0.02f * x + 0.01f * y;
+  }
+  cv::Mat noise(grey.size(), CV_32F);
+  cv::RNG(41).fill(noise, cv::RNG::NORMAL, 0, 0.6);
+  cv::Mat labels;
+  cv::Mat(cv::max(grey + noise, 0.0f)).convertTo(labels, CV_32S);
+  const int k = test::max_label(labels) + 1;
+  const QuantizeResult qr = result_of(labels, k);
+  const int threads = cv::getNumThreads();
+  for (int min_area : {3, 40}) {
+    const MergeResult want = test::reference_merge_small_regions(qr, min_area);
+    ASSERT_GT(want.merged_per_pass.at(0), 10000);
+    for (int n : {1, 2, 4}) {
+      cv::setNumThreads(n);
+      const MergeResult got = merge_small_regions(qr, min_area);
+      EXPECT_TRUE(same(got.labels, want.labels)) << min_area << " " << n;
+      EXPECT_TRUE(same(got.comp_map, want.comp_map)) << min_area << " " << n;
+      EXPECT_EQ(got.merged_per_pass, want.merged_per_pass) << min_area << " " << n;
+    }
+  }
+  cv::setNumThreads(threads);
+}
+
 TEST(RegionsEquivalenceTest, LabelPointsOfLargeRegions) {
   // Distances beyond 256 px no longer fit a float exactly; ties must still
   // resolve as in OpenCV's transform.
