@@ -18,6 +18,7 @@
 #include <cstring>
 #include <numeric>
 #include <thread>
+#include <utility>
 
 #include "tessaro/core/errors.h"
 #include "tessaro/core/palette/palette.h"
@@ -197,7 +198,7 @@ std::vector<Split3> splits3(double max_modulator_share) {
 
 // Linear sRGB of a K/S curve. Written band by band in plain loops so the
 // compiler can work on several bands at once.
-std::array<float, 3> linear_of_ks(const float* ks) {
+inline __attribute__((always_inline)) std::array<float, 3> linear_of_ks(const float* ks) {
   const Observer& o = observer();
   alignas(16) float r[N];
   for (int k = 0; k < N; ++k) r[k] = reflectance_from_ks(ks[k]);
@@ -212,9 +213,38 @@ std::array<float, 3> linear_of_ks(const float* ks) {
   return out;
 }
 
-// Keeps, per target, the first mix of the smallest distance. The targets
-// are held band by band, so the distances of one mix to all of them are
-// computed together.
+// Linear sRGB of the K/S curve pair + share * paint, the mix of a pair's
+// share and a modulator's. The same operations band by band on every
+// processor, so the same values, also where wider vectors do them.
+inline __attribute__((always_inline)) std::array<float, 3> linear_of_mix_body(const float* pair,
+                                                                              float share,
+                                                                              const float* paint) {
+  alignas(32) float ks[N];
+  for (int k = 0; k < N; ++k) ks[k] = pair[k] + share * paint[k];
+  return linear_of_ks(ks);
+}
+std::array<float, 3> linear_of_mix_plain(const float* pair, float share, const float* paint) {
+  return linear_of_mix_body(pair, share, paint);
+}
+using LinearOfMix = std::array<float, 3> (*)(const float*, float, const float*);
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) std::array<float, 3> linear_of_mix_avx2(const float* pair,
+                                                                        float share,
+                                                                        const float* paint) {
+  return linear_of_mix_body(pair, share, paint);
+}
+LinearOfMix linear_of_mix_for_cpu() {
+  return __builtin_cpu_supports("avx2") ? linear_of_mix_avx2 : linear_of_mix_plain;
+}
+#else
+LinearOfMix linear_of_mix_for_cpu() { return linear_of_mix_plain; }
+#endif
+
+// Keeps, per target, the mix of the smallest distance, of equal distances
+// the one of the lowest rank (its place in the order the recipes are meant
+// to be tried in, so a search may visit them in any order; mixes offered
+// with equal ranks keep the first). The targets are held band by band, so
+// the distances of one mix to all of them are computed together.
 class Best {
  public:
   explicit Best(const std::vector<Lab>& targets)
@@ -226,6 +256,7 @@ class Best {
         sq_(n_),
         y_lo_(n_, -1.0f),
         y_hi_(n_, 2.0f),
+        ranks_(n_, 0),
         recipes_(n_) {
     for (size_t t = 0; t < n_; ++t) {
       l_[t] = targets[t][0];
@@ -240,26 +271,32 @@ class Best {
   // test is on the luminance, without a cube root.
   bool may_improve(const std::array<float, 3>& lin) const {
     const float y = 0.212671f * lin[0] + 0.715160f * lin[1] + 0.072169f * lin[2];
-    bool any = false;
-    for (size_t t = 0; t < n_; ++t) any |= y >= y_lo_[t] && y <= y_hi_[t];
-    return any;
+    const float* lo = y_lo_.data();
+    const float* hi = y_hi_.data();
+    for (size_t t = 0; t < n_; ++t) {
+      if (y >= lo[t] && y <= hi[t]) return true;
+    }
+    return false;
   }
 
-  void offer(const Lab& lab, const PartsRecipe& r) {
+  void offer(const Lab& lab, const PartsRecipe& r, uint64_t rank = 0) {
     for (size_t t = 0; t < n_; ++t) {
       const float d0 = lab[0] - l_[t], d1 = lab[1] - a_[t], d2 = lab[2] - b_[t];
       d_[t] = d0 * d0 + d1 * d1 + d2 * d2;
     }
     for (size_t t = 0; t < n_; ++t) {
-      if (d_[t] < sq_[t] || !recipes_[t]) take(t, d_[t], r);
+      // Mostly farther than the best: one comparison.
+      if (!(d_[t] <= sq_[t]) && recipes_[t]) continue;
+      if (!recipes_[t] || d_[t] < sq_[t] || rank < ranks_[t]) take(t, d_[t], r, rank);
     }
   }
 
-  // Takes the bests of a later part of the visiting order.
-  void merge(const Best& later) {
+  // Takes the bests of another part of the search.
+  void merge(const Best& other) {
     for (size_t t = 0; t < n_; ++t) {
-      if (later.recipes_[t] && (!recipes_[t] || later.sq_[t] < sq_[t])) {
-        take(t, later.sq_[t], *later.recipes_[t]);
+      if (other.recipes_[t] && (!recipes_[t] || other.sq_[t] < sq_[t] ||
+                                (other.sq_[t] == sq_[t] && other.ranks_[t] < ranks_[t]))) {
+        take(t, other.sq_[t], *other.recipes_[t], other.ranks_[t]);
       }
     }
   }
@@ -282,8 +319,9 @@ class Best {
     return f * f * f;
   }
 
-  void take(size_t t, float sq, const PartsRecipe& r) {
+  void take(size_t t, float sq, const PartsRecipe& r, uint64_t rank) {
     sq_[t] = sq;
+    ranks_[t] = rank;
     recipes_[t] = r;
     // The luminances whose lightness is within the distance, widened a
     // little for the rounding of both conversions.
@@ -295,6 +333,7 @@ class Best {
   size_t n_;
   std::vector<float> l_, a_, b_, d_, sq_;
   std::vector<float> y_lo_, y_hi_;  // luminances that may still come closer
+  std::vector<uint64_t> ranks_;
   std::vector<std::optional<PartsRecipe>> recipes_;
 };
 
@@ -469,37 +508,57 @@ std::vector<std::optional<PartsRecipe>> PigmentPalette::best_three(const std::ve
                                                                    const WorkControl& work) const {
   if (chromatic_.size() < 2 || modulators_.empty()) return Best(targets).finish();
   const std::vector<Split3> splits = splits3(max_modulator_share);
-  // The work in visiting order: (modulator, first chromatic paint) units,
-  // cut into contiguous blocks, one per thread; the blocks' bests are then
-  // taken in order, so ties keep the first as in one pass.
-  const size_t first_paints = chromatic_.size() - 1;
-  const size_t units = modulators_.size() * first_paints;
+  // The recipes are ranked modulator first, then the chromatic paints, then
+  // the split, and the best of equal distance is the first in that order.
+  // They are visited pair by pair, though: the pair's share of a split's
+  // K/S is the same for every modulator, so it is formed once and each
+  // modulator's share added to it (the same sums in the same order, and the
+  // build keeps products and sums apart, so the same values). The
+  // threads take the pairs in turn, so each gets pairs of every kind.
+  const size_t nc = chromatic_.size(), ns = splits.size();
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  pairs.reserve(nc * (nc - 1) / 2);
+  for (uint32_t ii = 0; ii + 1 < nc; ++ii) {
+    for (uint32_t jj = ii + 1; jj < nc; ++jj) pairs.emplace_back(ii, jj);
+  }
   const size_t cores = work.one_thread ? 1 : static_cast<size_t>(platform::usable_cores());
-  const size_t n_blocks = std::clamp<size_t>(cores, 1, std::min<size_t>(units, 16));
+  const size_t n_blocks = std::clamp<size_t>(cores, 1, std::min<size_t>(pairs.size(), 16));
   // A block that sees the flag stops; the caller throws once all have.
   std::atomic<bool> stopped{false};
   std::vector<Best> bests(n_blocks, Best(targets));
-  auto run_block = [&](size_t block) {
+  // Every eighth pair first: the bests they give narrow the lightnesses the
+  // other pairs' mixes must have to come closer, so fewer of those are
+  // compared with the targets.
+  constexpr size_t SAMPLE = 8;
+  std::vector<size_t> order;
+  order.reserve(pairs.size());
+  for (size_t p = 0; p < pairs.size(); p += SAMPLE) order.push_back(p);
+  const size_t sampled = order.size();
+  for (size_t p = 0; p < pairs.size(); ++p) {
+    if (p % SAMPLE != 0) order.push_back(p);
+  }
+  const LinearOfMix linear_of_mix = linear_of_mix_for_cpu();
+  auto run_block = [&](size_t block, size_t begin, size_t end) {
     Best& best = bests[block];
-    alignas(16) float ks[N];
-    for (size_t u = units * block / n_blocks; u < units * (block + 1) / n_blocks; ++u) {
+    alignas(16) float pair_ks[N];
+    for (size_t o = begin + block; o < end; o += n_blocks) {
+      const size_t p = order[o];
       if (work.cancelled() || stopped.load(std::memory_order_relaxed)) {
         stopped = true;
         return;
       }
-      const int m = modulators_[u / first_paints];
-      const size_t ii = u % first_paints;
-      const float* km = curves_[m].ks.data();
-      const int i = chromatic_[ii];
+      const size_t ii = pairs[p].first, jj = pairs[p].second;
+      const int i = chromatic_[ii], j = chromatic_[jj];
       const float* ki = curves_[i].ks.data();
-      for (size_t jj = ii + 1; jj < chromatic_.size(); ++jj) {
-        const int j = chromatic_[jj];
-        const float* kj = curves_[j].ks.data();
-        for (const Split3& s : splits) {
-          const float total = static_cast<float>(s.a + s.b + s.c);
-          const float wi = s.a / total, wj = s.b / total, wm = s.c / total;
-          for (int k = 0; k < N; ++k) ks[k] = wi * ki[k] + wj * kj[k] + wm * km[k];
-          const std::array<float, 3> lin = linear_of_ks(ks);
+      const float* kj = curves_[j].ks.data();
+      for (size_t si = 0; si < ns; ++si) {
+        const Split3& s = splits[si];
+        const float total = static_cast<float>(s.a + s.b + s.c);
+        const float wi = s.a / total, wj = s.b / total, wm = s.c / total;
+        for (int k = 0; k < N; ++k) pair_ks[k] = wi * ki[k] + wj * kj[k];
+        for (size_t mm = 0; mm < modulators_.size(); ++mm) {
+          const int m = modulators_[mm];
+          const std::array<float, 3> lin = linear_of_mix(pair_ks, wm, curves_[m].ks.data());
           if (!best.may_improve(lin)) continue;
           PartsRecipe r;
           r.i = i;
@@ -508,17 +567,23 @@ std::vector<std::optional<PartsRecipe>> PigmentPalette::best_three(const std::ve
           r.parts_i = s.a;
           r.parts_j = s.b;
           r.parts_m = s.c;
-          best.offer(lab_of_linear(lin[0], lin[1], lin[2]), r);
+          best.offer(lab_of_linear(lin[0], lin[1], lin[2]), r,
+                     ((mm * nc + ii) * nc + jj) * ns + si);
         }
       }
     }
   };
-  std::vector<std::thread> threads;
-  for (size_t b = 1; b < n_blocks; ++b) threads.emplace_back(run_block, b);
-  run_block(0);
-  for (std::thread& t : threads) t.join();
-  if (stopped) throw Cancelled("colour run cancelled");
-  for (size_t b = 1; b < n_blocks; ++b) bests[0].merge(bests[b]);
+  auto run = [&](size_t begin, size_t end) {
+    std::vector<std::thread> threads;
+    for (size_t b = 1; b < n_blocks; ++b) threads.emplace_back(run_block, b, begin, end);
+    run_block(0, begin, end);
+    for (std::thread& t : threads) t.join();
+    if (stopped) throw Cancelled("colour run cancelled");
+    for (size_t b = 1; b < n_blocks; ++b) bests[0].merge(bests[b]);
+  };
+  run(0, sampled);
+  for (size_t b = 1; b < n_blocks; ++b) bests[b] = bests[0];
+  run(sampled, order.size());
   auto out = bests[0].finish();
   for (auto& r : out) {
     if (r) r->colour = mix({r->i, r->j, r->m}, {r->parts_i, r->parts_j, r->parts_m});

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <numeric>
@@ -152,6 +153,42 @@ TEST(PigmentMixTest, RecipesAreWholePartsUpToTen) {
   greys.paints.push_back({"Black", "", "", CARBON_BLACK});
   EXPECT_TRUE(PigmentPalette(greys).best_two(targets)[0]);
   EXPECT_FALSE(PigmentPalette(greys).best_three(targets)[0]);
+}
+
+// The three-paint search gives the recipes it gave before it was made faster
+// (paints, parts and distance), at two modulator limits; the table was
+// printed by the search as it was.
+TEST(PigmentMixTest, ThreePaintRecipesKeepTheirPaintsAndParts) {
+  const PigmentPalette pigments(builtin_maimeri_acrilico_200ml());
+  const std::vector<Rgb> tints{{69, 140, 59}, {200, 60, 40},   {30, 40, 150},  {240, 220, 180},
+                               {90, 70, 50},  {120, 120, 120}, {180, 90, 160}, {20, 90, 100}};
+  struct Expected {
+    int i, j, m, parts_i, parts_j, parts_m;
+    double dE;
+  };
+  const std::vector<Expected> at_most_60{
+      {18, 73, 93, 5, 2, 1, 1.9132}, {32, 62, 93, 2, 6, 1, 0.1204}, {50, 76, 5, 1, 8, 1, 5.9939},
+      {6, 22, 3, 7, 2, 1, 1.4352},   {72, 90, 0, 2, 3, 4, 0.4319},  {46, 84, 94, 3, 1, 2, 0.0703},
+      {50, 86, 0, 5, 1, 4, 0.5361},  {25, 85, 93, 3, 4, 2, 0.4569}};
+  const std::vector<Expected> at_most_30{
+      {18, 73, 93, 5, 2, 1, 1.9132}, {32, 62, 93, 2, 6, 1, 0.1204}, {50, 76, 5, 1, 8, 1, 5.9939},
+      {6, 22, 3, 7, 2, 1, 1.4352},   {90, 91, 5, 1, 7, 1, 0.4392},  {51, 84, 93, 1, 6, 3, 1.0966},
+      {50, 80, 3, 6, 1, 1, 0.7531},  {25, 85, 93, 3, 4, 2, 0.4569}};
+  std::vector<Lab> targets;
+  for (const Rgb& c : tints) targets.push_back(rgb_to_lab(c));
+  for (const auto& [share, expected] : {std::pair{0.6, at_most_60}, std::pair{0.3, at_most_30}}) {
+    const auto found = pigments.best_three(targets, share);
+    ASSERT_EQ(found.size(), expected.size());
+    for (size_t t = 0; t < expected.size(); ++t) {
+      SCOPED_TRACE(testing::Message() << "share " << share << ", tint " << t);
+      ASSERT_TRUE(found[t]);
+      const PartsRecipe& r = *found[t];
+      const Expected& e = expected[t];
+      EXPECT_EQ((std::array{r.i, r.j, r.m, r.parts_i, r.parts_j, r.parts_m}),
+                (std::array{e.i, e.j, e.m, e.parts_i, e.parts_j, e.parts_m}));
+      EXPECT_NEAR(r.dE, e.dE, 1e-4);
+    }
+  }
 }
 
 // A set cancel flag stops both searches (and a colour run in them) at once.
