@@ -58,53 +58,18 @@ ColorRunParams params() {
   return p;
 }
 
-void BM_ColorRunWood16(benchmark::State& state) {
-  const cv::Mat& img = wood();
-  const Palette palette = builtin_maimeri_acrilico_200ml();
-  ColorResult r;
-  const CpuClock cpu;
-  for (auto _ : state) {
-    r = run_color(img, params(), palette);
-    benchmark::DoNotOptimize(r.regions.data());
-  }
-  cpu.report(state);
-  state.SetLabel(digest(r));
-  state.counters["regions"] = static_cast<double>(r.regions.size());
-  for (size_t k = 0; k < r.merged_per_pass.size(); ++k) {
-    state.counters["merged_pass" + std::to_string(k + 1)] = r.merged_per_pass[k];
-  }
-  bench::report_peak_memory(state);
-}
-BENCHMARK(BM_ColorRunWood16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
-// The same on the photo with its own grain (grainy_photo.h): the merge
-// passes meet millions of specks.
-void BM_ColorRunGrainyWood16(benchmark::State& state) {
+// The grain photo of the busy benchmarks (grainy_photo.h).
+const cv::Mat& grainy_wood() {
   static const cv::Mat img = bench::with_grain(wood(), bench::GRAIN_SIGMA);
-  const Palette palette = builtin_maimeri_acrilico_200ml();
-  ColorResult r;
-  const CpuClock cpu;
-  for (auto _ : state) {
-    r = run_color(img, params(), palette);
-    benchmark::DoNotOptimize(r.regions.data());
-  }
-  cpu.report(state);
-  state.SetLabel(digest(r));
-  state.counters["regions"] = static_cast<double>(r.regions.size());
-  for (size_t k = 0; k < r.merged_per_pass.size(); ++k) {
-    state.counters["merged_pass" + std::to_string(k + 1)] = r.merged_per_pass[k];
-  }
-  bench::report_peak_memory(state);
+  return img;
 }
-BENCHMARK(BM_ColorRunGrainyWood16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The same with the regions sized for a 4 mm brush on a print of the given
-// height, as the window runs it.
-void BM_ColorRunWood16Sized(benchmark::State& state, double height_cm) {
-  const cv::Mat& img = wood();
+// Runs the colour run on img with p, timing each run; reports the CPU time,
+// the digest, the regions, the peak memory and, when asked, the merges of
+// each pass.
+void time_colour_run(benchmark::State& state, const cv::Mat& img, const ColorRunParams& p,
+                     bool merges_per_pass) {
   const Palette palette = builtin_maimeri_acrilico_200ml();
-  ColorRunParams p = params();
-  p.print_height_mm = height_cm * 10.0;
   ColorResult r;
   const CpuClock cpu;
   for (auto _ : state) {
@@ -114,7 +79,32 @@ void BM_ColorRunWood16Sized(benchmark::State& state, double height_cm) {
   cpu.report(state);
   state.SetLabel(digest(r));
   state.counters["regions"] = static_cast<double>(r.regions.size());
+  for (size_t k = 0; merges_per_pass && k < r.merged_per_pass.size(); ++k) {
+    state.counters["merged_pass" + std::to_string(k + 1)] = r.merged_per_pass[k];
+  }
   bench::report_peak_memory(state);
+}
+
+// The regions sized for a 4 mm brush on a print of the given height, as the
+// window runs it.
+ColorRunParams sized(double height_cm) {
+  ColorRunParams p = params();
+  p.print_height_mm = height_cm * 10.0;
+  return p;
+}
+
+void BM_ColorRunWood16(benchmark::State& state) { time_colour_run(state, wood(), params(), true); }
+BENCHMARK(BM_ColorRunWood16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same on the photo with its own grain: the merge passes meet millions
+// of specks.
+void BM_ColorRunGrainyWood16(benchmark::State& state) {
+  time_colour_run(state, grainy_wood(), params(), true);
+}
+BENCHMARK(BM_ColorRunGrainyWood16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_ColorRunWood16Sized(benchmark::State& state, double height_cm) {
+  time_colour_run(state, wood(), sized(height_cm), false);
 }
 BENCHMARK_CAPTURE(BM_ColorRunWood16Sized, 60cm, 60.0)
     ->Unit(benchmark::kMillisecond)
@@ -127,20 +117,7 @@ BENCHMARK_CAPTURE(BM_ColorRunWood16Sized, 170cm, 170.0)
 
 // The sized run on the photo with its own grain, as its guide at 170 cm runs it.
 void BM_ColorRunGrainyWood16Sized(benchmark::State& state, double height_cm) {
-  static const cv::Mat img = bench::with_grain(wood(), bench::GRAIN_SIGMA);
-  const Palette palette = builtin_maimeri_acrilico_200ml();
-  ColorRunParams p = params();
-  p.print_height_mm = height_cm * 10.0;
-  ColorResult r;
-  const CpuClock cpu;
-  for (auto _ : state) {
-    r = run_color(img, p, palette);
-    benchmark::DoNotOptimize(r.regions.data());
-  }
-  cpu.report(state);
-  state.SetLabel(digest(r));
-  state.counters["regions"] = static_cast<double>(r.regions.size());
-  bench::report_peak_memory(state);
+  time_colour_run(state, grainy_wood(), sized(height_cm), false);
 }
 BENCHMARK_CAPTURE(BM_ColorRunGrainyWood16Sized, 170cm, 170.0)
     ->Unit(benchmark::kMillisecond)

@@ -9,6 +9,21 @@ namespace tessaro {
 
 namespace {
 
+// The names and colours of a mix's paints, from their indices.
+template <class Mix>
+void name_two_paints(Mix& mm, const std::vector<AcrylicPaint>& paints) {
+  mm.name_i = paints[mm.i].label();
+  mm.name_j = paints[mm.j].label();
+  mm.rgb_i = paints[mm.i].rgb;
+  mm.rgb_j = paints[mm.j].rgb;
+}
+
+void name_three_paints(Mix3Match& mm, const std::vector<AcrylicPaint>& paints) {
+  name_two_paints(mm, paints);
+  mm.name_m = paints[mm.m].label();
+  mm.rgb_m = paints[mm.m].rgb;
+}
+
 Rgb screen_mix_rgb(const std::vector<AcrylicPaint>& paints, const std::vector<int>& idx,
                    const std::vector<double>& fracs) {
   Lab lab{0.0f, 0.0f, 0.0f};
@@ -39,10 +54,7 @@ void match_paint(const std::vector<Lab>& targets, const Palette& palette, bool a
       mm.parts_j = r->parts_j;
       mm.frac_i = static_cast<double>(r->parts_i) / (r->parts_i + r->parts_j);
       mm.dE = r->dE;
-      mm.name_i = paints[r->i].label();
-      mm.name_j = paints[r->j].label();
-      mm.rgb_i = paints[r->i].rgb;
-      mm.rgb_j = paints[r->j].rgb;
+      name_two_paints(mm, paints);
       mm.rgb_mix = r->colour.rgb;
       rec.mix = mm;
     }
@@ -60,12 +72,7 @@ void match_paint(const std::vector<Lab>& targets, const Palette& palette, bool a
       mm.frac_j = r->parts_j / total;
       mm.frac_m = r->parts_m / total;
       mm.dE = r->dE;
-      mm.name_i = paints[r->i].label();
-      mm.name_j = paints[r->j].label();
-      mm.name_m = paints[r->m].label();
-      mm.rgb_i = paints[r->i].rgb;
-      mm.rgb_j = paints[r->j].rgb;
-      mm.rgb_m = paints[r->m].rgb;
+      name_three_paints(mm, paints);
       mm.rgb_mix = r->colour.rgb;
       rec.mix3 = mm;
     }
@@ -135,12 +142,7 @@ MatchList match_clusters(const cv::Mat& centers_rgb, const Palette& palette, boo
         mm.frac_j = (1.0 - m3->g) * (1.0 - m3->t);
         mm.frac_m = m3->g;
         mm.dE = m3->dE;
-        mm.name_i = paints[m3->i].label();
-        mm.name_j = paints[m3->j].label();
-        mm.name_m = paints[m3->m].label();
-        mm.rgb_i = paints[m3->i].rgb;
-        mm.rgb_j = paints[m3->j].rgb;
-        mm.rgb_m = paints[m3->m].rgb;
+        name_three_paints(mm, paints);
         mm.rgb_mix = screen_mix_rgb(paints, {mm.i, mm.j, mm.m}, {mm.frac_i, mm.frac_j, mm.frac_m});
         rec.mix3 = mm;
       }
